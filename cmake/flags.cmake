@@ -1,0 +1,21 @@
+# Compiler flags shared by every target.
+#
+# The measurement line is computed in single precision with exactly one rounding per
+# operation, so the floating-point model is pinned here for the whole build: SSE
+# arithmetic (never the x87 stack with its wider registers), no fast-math, and no
+# contraction of a multiply and a following add or divide into one fused operation.
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wno-missing-field-initializers)
+add_compile_options(-ffp-contract=off -fno-fast-math)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fexcess-precision=standard)
+endif()
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86")
+  add_compile_options(-msse2 -mfpmath=sse)
+endif()
+if(TAVRINEL_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(TAVRINEL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
