@@ -1,0 +1,49 @@
+// One paint of a 1920 by 1080 client area, as the main window does it (the whole area
+// filled white, then the measurement line centred and broken at blanks), beside a plain
+// memset of the same pixels. The paint should take at most twice the memset's time.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "gdi/dc.h"
+#include "gdi/surface.h"
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+void BM_Memset(benchmark::State& state) {
+  gdi::Surface surface;
+  surface.setArea({0, 0, kWidth, kHeight});
+  for (auto _ : state) {
+    std::memset(surface.pixels.data(), 0xFF, surface.pixels.size() * sizeof(gdi::Pixel));
+    benchmark::DoNotOptimize(surface.pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_Memset);
+
+void BM_Paint(benchmark::State& state) {
+  gdi::Surface surface;
+  surface.setArea({0, 0, kWidth, kHeight});
+  gdi::DcSetup setup;
+  setup.window = 1;
+  setup.clientArea = true;
+  setup.surface = &surface;
+  setup.clip = gdi::Region(surface.area);
+  const HDC hdc = gdi::CreateContext(setup);
+  const char line[] = "640 pixels by 480 pixels";
+  for (auto _ : state) {
+    PatBlt(hdc, 0, 0, kWidth, kHeight, WHITENESS);
+    RECT r{8, 16, kWidth - 8, kHeight - 16};
+    DrawText(hdc, line, sizeof line - 1, &r, DT_CENTER | DT_WORDBREAK);
+    benchmark::DoNotOptimize(surface.pixels.data());
+    benchmark::ClobberMemory();
+  }
+  gdi::DeleteContext(hdc);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_Paint);
+
+}  // namespace

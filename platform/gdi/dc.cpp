@@ -1,0 +1,58 @@
+#include "gdi/dc.h"
+
+#include <array>
+#include <map>
+
+namespace gdi {
+
+namespace {
+
+constexpr size_t kMaxContexts = 64;
+std::array<DeviceContext, kMaxContexts> contexts;
+std::array<bool, kMaxContexts> inUse{};
+std::map<HWND, std::string> lastClientText;
+
+}  // namespace
+
+HDC CreateContext(const DcSetup& setup) {
+  for (size_t i = 0; i < kMaxContexts; ++i) {
+    if (inUse[i]) continue;
+    inUse[i] = true;
+    DeviceContext& dc = contexts[i];
+    dc = DeviceContext{};
+    dc.window = setup.window;
+    dc.clientArea = setup.clientArea;
+    dc.surface = setup.surface;
+    dc.originX = setup.originX;
+    dc.originY = setup.originY;
+    dc.clip = setup.clip;
+    if (dc.surface) dc.clip.intersect(dc.surface->area);
+    else dc.clip.clear();
+    dc.caps = setup.caps;
+    return static_cast<HDC>(i + 1);
+  }
+  return 0;
+}
+
+void DeleteContext(HDC hdc) {
+  if (hdc >= 1 && hdc <= kMaxContexts) inUse[hdc - 1] = false;
+}
+
+DeviceContext* LookupContext(HDC hdc) {
+  if (hdc < 1 || hdc > kMaxContexts || !inUse[hdc - 1]) return nullptr;
+  return &contexts[hdc - 1];
+}
+
+const std::string& LastClientText(HWND window) {
+  static const std::string none;
+  auto it = lastClientText.find(window);
+  return it == lastClientText.end() ? none : it->second;
+}
+
+void NoteClientText(HWND window, const char* text, int count) {
+  lastClientText[window].assign(text, count > 0 ? static_cast<size_t>(count) : 0);
+}
+
+void ForgetWindow(HWND window) { lastClientText.erase(window); }
+
+}  // namespace gdi

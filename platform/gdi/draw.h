@@ -1,0 +1,44 @@
+// Drawing primitives that the window system uses for what it draws itself (the frame,
+// menus, dialog controls) and that the public GDI calls are built on.
+//
+// Every coordinate is relative to the context's origin; every primitive clips to the
+// context's clip region and marks what it touched dirty on the surface.
+#ifndef TAVRINEL_GDI_DRAW_H
+#define TAVRINEL_GDI_DRAW_H
+
+#include "gdi/dc.h"
+#include "gdi/geometry.h"
+#include "kernel/resource.h"
+
+namespace gdi {
+
+// The system font: DejaVu Sans rendered so that its character height (tmHeight) is 16
+// pixels. The same pixels on every backend.
+struct FontMetrics {
+  int height = 0;  // ascent + descent
+  int ascent = 0;
+  int descent = 0;
+  int internalLeading = 0;
+  int externalLeading = 0;
+  int aveCharWidth = 0;
+  int maxCharWidth = 0;
+};
+const FontMetrics& SystemFontMetrics();
+int TextWidth(const char* text, int count);
+
+void FillSolid(DeviceContext& dc, const Rect& r, COLORREF color);
+void InvertRect(DeviceContext& dc, const Rect& r);
+void FrameSolid(DeviceContext& dc, const Rect& r, int thickness, COLORREF color);
+void DottedFrame(DeviceContext& dc, const Rect& r);  // the focus rectangle
+// One line of text whose character cell starts at (x, y); in opaque mode the cells
+// take `bg` first. Returns the width drawn.
+int DrawTextLine(DeviceContext& dc, int x, int y, const char* text, int count, COLORREF fg, COLORREF bg,
+                 bool opaque);
+void DrawIconImage(DeviceContext& dc, int x, int y, const kernel::IconImage& icon);
+
+// Icons loaded by LoadIcon.
+const kernel::IconImage* LookupIcon(HICON icon);
+
+}  // namespace gdi
+
+#endif

@@ -1,0 +1,181 @@
+// The system font: DejaVu Sans, found through fontconfig and rendered by FreeType.
+//
+// The pixel size is the one at which the character height, ascent plus descent each
+// rounded to the nearest pixel from the font's own ascender and descender, is exactly
+// 16 pixels (14 pixels per em for DejaVu Sans). Glyphs are hinted with FreeType's
+// light auto-hinting and rendered as 8-bit coverage. The FreeType library is set up
+// without reading FREETYPE_PROPERTIES from the environment, so the same FreeType and
+// the same font give the same pixels on every machine and every backend.
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_MODULE_H
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "gdi/draw.h"
+#include "gdi/font.h"
+
+namespace gdi {
+
+namespace {
+
+constexpr int kCharHeight = 16;
+constexpr const char* kFamily = "DejaVu Sans";
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "tavrinel: system font: %s\n", what);
+  std::abort();
+}
+
+void* FtAlloc(FT_Memory, long size) { return std::malloc(static_cast<size_t>(size)); }
+void FtFree(FT_Memory, void* block) { std::free(block); }
+void* FtRealloc(FT_Memory, long, long newSize, void* block) {
+  return std::realloc(block, static_cast<size_t>(newSize));
+}
+
+// Rounds value * num / den to the nearest integer, halves away from zero (den > 0).
+long RoundScaled(long value, long num, long den) {
+  long p = value * num;
+  return p >= 0 ? (2 * p + den) / (2 * den) : -((-2 * p + den) / (2 * den));
+}
+
+std::string FindFontFile(int& index) {
+  if (!FcInit()) Fail("fontconfig could not be initialised");
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
+  FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+  FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) Fail("DejaVu Sans not found (the Debian package fonts-dejavu-core provides it)");
+  // fontconfig always offers some font; only DejaVu Sans itself will do.
+  bool isDejaVu = false;
+  FcChar8* family = nullptr;
+  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+    if (std::strcmp(reinterpret_cast<const char*>(family), kFamily) == 0) isDejaVu = true;
+  FcChar8* file = nullptr;
+  if (!isDejaVu || FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) {
+    FcPatternDestroy(match);
+    Fail("DejaVu Sans not found (the Debian package fonts-dejavu-core provides it)");
+  }
+  std::string path(reinterpret_cast<const char*>(file));
+  if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+  FcPatternDestroy(match);
+  FcFini();  // nothing else asks fontconfig anything
+  return path;
+}
+
+class SystemFont {
+ public:
+  SystemFont() {
+    static FT_MemoryRec_ memory{nullptr, FtAlloc, FtFree, FtRealloc};
+    if (FT_New_Library(&memory, &library_)) Fail("FreeType could not be initialised");
+    FT_Add_Default_Modules(library_);
+    int index = 0;
+    std::string path = FindFontFile(index);
+    if (FT_New_Face(library_, path.c_str(), index, &face_)) Fail(("cannot open " + path).c_str());
+    if (!FT_IS_SCALABLE(face_)) Fail(("not a scalable font: " + path).c_str());
+    ChooseSize();
+    int widest = 0;
+    for (int c = 32; c <= 126; ++c) widest = std::max(widest, Glyph(static_cast<unsigned char>(c)).advance);
+    metrics_.aveCharWidth = Glyph('x').advance;  // the average character width is the width of 'x'
+    metrics_.maxCharWidth = widest;
+  }
+
+  const FontMetrics& metrics() const { return metrics_; }
+
+  const gdi::Glyph& Glyph(unsigned char c) {
+    if (c < 32) c = kDefaultChar;
+    std::unique_ptr<gdi::Glyph>& slot = glyphs_[c];
+    if (!slot) slot = Render(c);
+    return *slot;
+  }
+
+ private:
+  // The size, in 1/64 pixel per em, whose rounded ascent and descent add up to 16;
+  // whole pixel sizes first, as hinting suits them best.
+  void ChooseSize() {
+    const long upem = face_->units_per_EM, asc = face_->ascender, desc = -face_->descender;
+    auto heightAt = [&](long size64) {
+      return RoundScaled(asc, size64, upem * 64) + RoundScaled(desc, size64, upem * 64);
+    };
+    long chosen = 0;
+    for (long size64 = 64 * 40; size64 >= 64 * 4 && !chosen; size64 -= 64)
+      if (heightAt(size64) == kCharHeight) chosen = size64;
+    for (long size64 = 64 * 40; size64 >= 64 * 4 && !chosen; --size64)
+      if (heightAt(size64) == kCharHeight) chosen = size64;
+    if (!chosen || FT_Set_Char_Size(face_, 0, chosen, 72, 72)) Fail("no size gives a 16-pixel character height");
+    metrics_.ascent = static_cast<int>(RoundScaled(asc, chosen, upem * 64));
+    metrics_.descent = static_cast<int>(RoundScaled(desc, chosen, upem * 64));
+    metrics_.height = metrics_.ascent + metrics_.descent;
+    metrics_.internalLeading = metrics_.height - static_cast<int>((chosen + 32) / 64);
+    if (metrics_.internalLeading < 0) metrics_.internalLeading = 0;
+    // The font's line gap beyond its ascent and descent (none for DejaVu Sans).
+    long gap = face_->height - asc - desc;
+    metrics_.externalLeading = gap > 0 ? static_cast<int>(RoundScaled(gap, chosen, upem * 64)) : 0;
+  }
+
+  std::unique_ptr<gdi::Glyph> Render(unsigned char c) {
+    auto g = std::make_unique<gdi::Glyph>();
+    // Bytes are Latin-1, whose codes are the first 256 of Unicode; a code without a
+    // character in the font gets the font's own missing-character glyph (index 0).
+    FT_UInt index = FT_Get_Char_Index(face_, c);
+    const FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP;
+    if (FT_Load_Glyph(face_, index, flags) || FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_LIGHT)) return g;
+    FT_GlyphSlot slot = face_->glyph;
+    g->advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    const FT_Bitmap& bm = slot->bitmap;
+    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) return g;
+    g->left = slot->bitmap_left;
+    g->top = metrics_.ascent - slot->bitmap_top;
+    g->width = static_cast<int>(bm.width);
+    g->height = static_cast<int>(bm.rows);
+    g->coverage.resize(static_cast<size_t>(g->width) * g->height);
+    const int levels = bm.num_grays > 1 ? bm.num_grays - 1 : 255;
+    for (int y = 0; y < g->height; ++y) {
+      const unsigned char* src = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+      uint8_t* dst = g->coverage.data() + static_cast<size_t>(y) * g->width;
+      for (int x = 0; x < g->width; ++x) dst[x] = static_cast<uint8_t>((src[x] * 255 + levels / 2) / levels);
+    }
+    return g;
+  }
+
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+  FontMetrics metrics_;
+  std::array<std::unique_ptr<gdi::Glyph>, 256> glyphs_;
+};
+
+// Made on first use and kept for the life of the process.
+SystemFont& Font() {
+  static SystemFont font;
+  return font;
+}
+
+}  // namespace
+
+const FontMetrics& SystemFontMetrics() { return Font().metrics(); }
+
+const Glyph& GlyphFor(unsigned char c) { return Font().Glyph(c); }
+
+int TextWidth(const char* text, int count) {
+  if (!text) return 0;
+  SystemFont& font = Font();
+  int width = 0;
+  for (int i = 0; (count < 0 || i < count) && text[i]; ++i)
+    width += font.Glyph(static_cast<unsigned char>(text[i])).advance;
+  return width;
+}
+
+}  // namespace gdi

@@ -1,0 +1,21 @@
+# GDI: surfaces, device contexts, regions, the system font, fills, text and icons.
+# Included from platform/CMakeLists.txt; paths are relative to this file, so the
+# include directories are platform/ and platform/include.
+find_package(Freetype REQUIRED)
+find_package(Fontconfig REQUIRED)
+
+set(_gdi_dir ${CMAKE_CURRENT_LIST_DIR})
+add_library(platform_gdi STATIC
+  ${_gdi_dir}/attributes.cpp
+  ${_gdi_dir}/dc.cpp
+  ${_gdi_dir}/drawtext.cpp
+  ${_gdi_dir}/fill.cpp
+  ${_gdi_dir}/font.cpp
+  ${_gdi_dir}/icon.cpp
+  ${_gdi_dir}/region.cpp
+  ${_gdi_dir}/surface.cpp
+  ${_gdi_dir}/text.cpp
+)
+target_include_directories(platform_gdi PUBLIC ${_gdi_dir}/.. ${_gdi_dir}/../include)
+target_link_libraries(platform_gdi PUBLIC platform_resources PRIVATE Freetype::Freetype Fontconfig::Fontconfig)
+unset(_gdi_dir)

@@ -1,0 +1,59 @@
+// Rectangles and regions in 32-bit screen or client coordinates.
+//
+// The API's RECT is 16-bit; inside the window system positions are kept in 32 bits so
+// that a window of 32767 pixels placed away from the origin never wraps.
+#ifndef TAVRINEL_GDI_GEOMETRY_H
+#define TAVRINEL_GDI_GEOMETRY_H
+
+#include <algorithm>
+#include <vector>
+
+namespace gdi {
+
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+  bool empty() const { return right <= left || bottom <= top; }
+  bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+  Rect offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
+  Rect inset(int dx, int dy) const { return {left + dx, top + dy, right - dx, bottom - dy}; }
+  Rect intersect(const Rect& o) const {
+    Rect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
+    return r.empty() ? Rect{} : r;
+  }
+  Rect unite(const Rect& o) const {
+    if (empty()) return o;
+    if (o.empty()) return *this;
+    return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right), std::max(bottom, o.bottom)};
+  }
+  bool operator==(const Rect&) const = default;
+};
+
+// A set of pixels as non-overlapping rectangles. Small by nature here (update regions
+// and clip lists of a few windows), so the operations are simple rather than clever.
+class Region {
+ public:
+  Region() = default;
+  explicit Region(const Rect& r) { add(r); }
+
+  bool empty() const { return rects_.empty(); }
+  const std::vector<Rect>& rects() const { return rects_; }
+  Rect bounds() const;
+  void clear() { rects_.clear(); }
+
+  void add(const Rect& r);            // union
+  void subtract(const Rect& r);       // difference
+  void intersect(const Rect& r);      // clip to one rectangle
+  void intersect(const Region& other);
+  void offset(int dx, int dy);
+  bool contains(int x, int y) const;
+
+ private:
+  std::vector<Rect> rects_;
+};
+
+}  // namespace gdi
+
+#endif

@@ -1,0 +1,83 @@
+#include "gdi/geometry.h"
+
+namespace gdi {
+
+namespace {
+
+// Appends the parts of `r` that lie outside `cut` (at most four bands).
+void AppendDifference(const Rect& r, const Rect& cut, std::vector<Rect>& out) {
+  Rect c = r.intersect(cut);
+  if (c.empty()) {
+    out.push_back(r);
+    return;
+  }
+  if (r.top < c.top) out.push_back({r.left, r.top, r.right, c.top});
+  if (c.bottom < r.bottom) out.push_back({r.left, c.bottom, r.right, r.bottom});
+  if (r.left < c.left) out.push_back({r.left, c.top, c.left, c.bottom});
+  if (c.right < r.right) out.push_back({c.right, c.top, r.right, c.bottom});
+}
+
+}  // namespace
+
+Rect Region::bounds() const {
+  Rect b;
+  for (const Rect& r : rects_) b = b.unite(r);
+  return b;
+}
+
+void Region::add(const Rect& r) {
+  if (r.empty()) return;
+  // Keep the rectangles disjoint: add only the parts of r not yet covered.
+  std::vector<Rect> pieces{r};
+  for (const Rect& have : rects_) {
+    std::vector<Rect> next;
+    for (const Rect& p : pieces) AppendDifference(p, have, next);
+    pieces.swap(next);
+    if (pieces.empty()) return;
+  }
+  rects_.insert(rects_.end(), pieces.begin(), pieces.end());
+  // An update region that grew into many pieces is replaced by its bounds: painting a
+  // little more than needed is always correct, and keeps every operation cheap.
+  if (rects_.size() > 32) {
+    Rect b = bounds();
+    rects_.assign(1, b);
+  }
+}
+
+void Region::subtract(const Rect& r) {
+  if (r.empty()) return;
+  std::vector<Rect> next;
+  for (const Rect& have : rects_) AppendDifference(have, r, next);
+  rects_.swap(next);
+}
+
+void Region::intersect(const Rect& r) {
+  std::vector<Rect> next;
+  for (const Rect& have : rects_) {
+    Rect c = have.intersect(r);
+    if (!c.empty()) next.push_back(c);
+  }
+  rects_.swap(next);
+}
+
+void Region::intersect(const Region& other) {
+  std::vector<Rect> next;
+  for (const Rect& a : rects_)
+    for (const Rect& b : other.rects_) {
+      Rect c = a.intersect(b);
+      if (!c.empty()) next.push_back(c);
+    }
+  rects_.swap(next);
+}
+
+void Region::offset(int dx, int dy) {
+  for (Rect& r : rects_) r = r.offset(dx, dy);
+}
+
+bool Region::contains(int x, int y) const {
+  for (const Rect& r : rects_)
+    if (r.contains(x, y)) return true;
+  return false;
+}
+
+}  // namespace gdi

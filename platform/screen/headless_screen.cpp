@@ -1,0 +1,64 @@
+#include "screen/headless_screen.h"
+
+#include <algorithm>
+
+namespace screen {
+
+HeadlessScreen::HeadlessScreen(int widthPixels, int heightPixels, int widthMm, int heightMm) {
+  metrics_.widthPixels = widthPixels;
+  metrics_.heightPixels = heightPixels;
+  metrics_.widthMm = widthMm;
+  metrics_.heightMm = heightMm;
+}
+
+gdi::Rect HeadlessScreen::screenRect() { return {0, 0, metrics_.widthPixels, metrics_.heightPixels}; }
+
+Metrics HeadlessScreen::metricsAt(const gdi::Rect&) { return metrics_; }
+
+void HeadlessScreen::windowChanged(const TopLevel& window) { windows_[window.hwnd] = window; }
+
+void HeadlessScreen::windowDestroyed(HWND hwnd) {
+  windows_.erase(hwnd);
+  stacking_.erase(std::remove(stacking_.begin(), stacking_.end(), hwnd), stacking_.end());
+}
+
+void HeadlessScreen::restack(const std::vector<HWND>& stacking) { stacking_ = stacking; }
+
+void HeadlessScreen::present(HWND, const gdi::Surface&, const gdi::Rect& dirty) {
+  // The picture is put together from the surfaces when it is asked for; nothing to copy.
+  presentedPixels_ += static_cast<long>(dirty.width()) * dirty.height();
+}
+
+InputEvent HeadlessScreen::waitForInput() {
+  if (!source_) {
+    InputEvent end;
+    end.kind = InputEvent::Kind::EndOfInput;
+    return end;
+  }
+  return source_->next();
+}
+
+std::vector<gdi::Pixel> HeadlessScreen::picture() const {
+  int w = metrics_.widthPixels, h = metrics_.heightPixels;
+  std::vector<gdi::Pixel> out(static_cast<size_t>(std::max(w, 0)) * std::max(h, 0), kDesktopColor);
+  gdi::Rect screen{0, 0, w, h};
+  for (HWND hwnd : stacking_) {
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end() || !it->second.visible || !it->second.surface) continue;
+    const TopLevel& t = it->second;
+    const gdi::Surface& s = *t.surface;
+    gdi::Rect onScreen = s.area.offset(t.rect.left, t.rect.top).intersect(screen);
+    for (int y = onScreen.top; y < onScreen.bottom; ++y) {
+      const gdi::Pixel* from = s.row(y - t.rect.top);
+      gdi::Pixel* to = out.data() + static_cast<size_t>(y) * w;
+      for (int x = onScreen.left; x < onScreen.right; ++x) to[x] = from[x - t.rect.left];
+    }
+  }
+  return out;
+}
+
+bool HeadlessScreen::writePng(const std::string& path) const {
+  return WritePng(path, picture(), metrics_.widthPixels, metrics_.heightPixels);
+}
+
+}  // namespace screen

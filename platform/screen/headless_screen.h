@@ -1,0 +1,56 @@
+// The headless screen: an in-memory screen of a chosen size, whose input comes from a
+// script, and whose picture can be written as a PNG.
+#ifndef TAVRINEL_SCREEN_HEADLESS_SCREEN_H
+#define TAVRINEL_SCREEN_HEADLESS_SCREEN_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "screen/screen_backend.h"
+
+namespace screen {
+
+// Where the headless screen's input comes from: asked only when the window system has
+// nothing left to do.
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  virtual InputEvent next() = 0;
+};
+
+class HeadlessScreen : public ScreenBackend {
+ public:
+  HeadlessScreen(int widthPixels, int heightPixels, int widthMm, int heightMm);
+
+  void setInputSource(InputSource* source) { source_ = source; }
+
+  gdi::Rect screenRect() override;
+  Metrics metricsAt(const gdi::Rect& where) override;
+  void windowChanged(const TopLevel& window) override;
+  void windowDestroyed(HWND hwnd) override;
+  void restack(const std::vector<HWND>& stacking) override;
+  void present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect& dirty) override;
+  InputEvent waitForInput() override;
+
+  // The whole screen as it looks now: the desktop, then each shown window bottom to top.
+  std::vector<gdi::Pixel> picture() const;
+  bool writePng(const std::string& path) const;
+  int presentedPixels() const { return presentedPixels_; }
+
+ private:
+  Metrics metrics_;
+  InputSource* source_ = nullptr;
+  std::map<HWND, TopLevel> windows_;
+  std::vector<HWND> stacking_;
+  long presentedPixels_ = 0;
+};
+
+// Writes 0x00RRGGBB pixels as an 8-bit RGB PNG; false (and nothing left behind) on failure.
+bool WritePng(const std::string& path, const std::vector<gdi::Pixel>& pixels, int width, int height);
+
+constexpr gdi::Pixel kDesktopColor = 0x808080;
+
+}  // namespace screen
+
+#endif

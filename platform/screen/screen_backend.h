@@ -1,0 +1,106 @@
+// ScreenBackend: everything the window system knows about the screen.
+//
+// The window system keeps the pixels of every top-level window itself (gdi::Surface)
+// and tells the backend where its windows are, which pixels changed, and asks it for
+// the next input. There are two backends: a headless in-memory screen for tests and
+// machines without a display, and X11 for a real desktop.
+#ifndef TAVRINEL_SCREEN_BACKEND_H
+#define TAVRINEL_SCREEN_BACKEND_H
+
+#include <string>
+#include <vector>
+
+#include "gdi/geometry.h"
+#include "gdi/surface.h"
+#include "kernel/resource.h"
+#include "winsys.h"
+
+namespace screen {
+
+// What the display reports: the screen's size in pixels and millimetres (for the
+// monitor that shows a given place, where the backend knows monitors).
+struct Metrics {
+  int widthPixels = 0, heightPixels = 0;
+  int widthMm = 0, heightMm = 0;
+};
+
+enum class WindowKind {
+  Normal,  // an overlapped top-level window
+  Dialog,  // a pop-up owned by another window (transient for it)
+  Menu,    // a pop-up menu: shown above everything, never managed by a host window manager
+};
+
+// A top-level window as the backend sees it. `surface` stays valid until
+// windowDestroyed; its pixels are current up to what has been presented.
+struct TopLevel {
+  HWND hwnd = 0;
+  WindowKind kind = WindowKind::Normal;
+  HWND owner = 0;
+  gdi::Rect rect;  // screen coordinates of the whole window, frame included
+  bool visible = false;
+  std::string title;
+  const kernel::IconImage* icon = nullptr;
+  const gdi::Surface* surface = nullptr;
+};
+
+struct InputEvent {
+  enum class Kind {
+    None,
+    Wake,          // nothing to deliver, but look at the queue again
+    MouseMove,
+    ButtonDown,
+    ButtonUp,
+    KeyDown,
+    KeyUp,
+    CloseRequest,  // the host asks `window` to close
+    Exposed,       // `area` of `window` (window-relative) must be drawn again
+    Configured,    // the host moved or sized `window` to `rect`
+    FocusOut,      // the host took the keyboard away from `window`
+    EndOfInput,    // no input will ever come again
+  };
+  Kind kind = Kind::None;
+  HWND window = 0;
+  int x = 0, y = 0;  // pointer position, screen coordinates
+  int button = 1;    // 1 left, 2 middle, 3 right
+  WORD vk = 0;       // virtual key
+  char ch = 0;       // the character the key makes, 0 if none
+  bool shift = false, ctrl = false, alt = false;
+  DWORD time = 0;    // milliseconds
+  gdi::Rect area;    // Exposed
+  gdi::Rect rect;    // Configured
+};
+
+class ScreenBackend {
+ public:
+  virtual ~ScreenBackend() = default;
+
+  // The whole screen, and the metrics of the monitor showing `where`.
+  virtual gdi::Rect screenRect() = 0;
+  virtual Metrics metricsAt(const gdi::Rect& where) = 0;
+
+  // Windows are described again whenever they are created, moved, sized, shown,
+  // hidden or retitled; `stacking` is bottom to top.
+  virtual void windowChanged(const TopLevel& window) = 0;
+  virtual void windowDestroyed(HWND hwnd) = 0;
+  virtual void restack(const std::vector<HWND>& stacking) = 0;
+
+  // Shows the `dirty` part (window-relative) of a window's surface.
+  virtual void present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect& dirty) = 0;
+
+  // Waits for the next input. Never busy-waits.
+  virtual InputEvent waitForInput() = 0;
+
+  // Lets the host's window manager move or size the window from the pointer's
+  // position (hit is an HT* code). False when there is none and we must do it.
+  virtual bool beginHostMoveSize(HWND /*hwnd*/, int /*hit*/, int /*x*/, int /*y*/) { return false; }
+  // Gives the keyboard to this window (X11); nothing to do headless.
+  virtual void focusWindow(HWND /*hwnd*/) {}
+};
+
+// The backend that the task start-up made; always set while WinMain runs.
+ScreenBackend& Backend();
+void SetBackend(ScreenBackend* backend);
+
+}  // namespace screen
+
+#endif

@@ -1,0 +1,79 @@
+// tool_support.cpp: file handling shared by the build-time tools.
+#include "platform/tools/tool_support.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace tools {
+
+bool ReadFile(const std::string& path, std::string& content) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return false;
+  content = buffer.str();
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& content, std::string& error) {
+  std::string temp = path + ".tmp." + std::to_string(getpid());
+  std::FILE* out = std::fopen(temp.c_str(), "wb");
+  if (out == nullptr) {
+    error = "cannot create " + temp + ": " + std::strerror(errno);
+    return false;
+  }
+  bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size();
+  int writeErrno = errno;
+  if (std::fclose(out) != 0 && written) {
+    written = false;
+    writeErrno = errno;
+  }
+  if (!written) {
+    error = "cannot write " + temp + ": " + std::strerror(writeErrno);
+    std::remove(temp.c_str());
+    return false;
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    error = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+void RemoveOutput(const std::string& path) { std::remove(path.c_str()); }
+
+std::string CppStringBody(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      // Three octal digits always end the escape, whatever character follows.
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\%03o", c);
+      out += escape;
+    }
+  }
+  return out;
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DirName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace tools

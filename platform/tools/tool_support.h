@@ -1,0 +1,41 @@
+// tool_support.h: what the build-time tools share: errors that name a file and line,
+// reading input files, and writing an output file whole or not at all.
+#ifndef TAVRINEL_PLATFORM_TOOLS_TOOL_SUPPORT_H
+#define TAVRINEL_PLATFORM_TOOLS_TOOL_SUPPORT_H
+
+#include <stdexcept>
+#include <string>
+
+namespace tools {
+
+// An error in an input file; what() is "file:line: message".
+class InputError : public std::runtime_error {
+ public:
+  InputError(const std::string& file, int line, const std::string& message)
+      : std::runtime_error(file + ":" + std::to_string(line) + ": " + message) {}
+};
+
+// The whole content of `path`; false when it cannot be read.
+bool ReadFile(const std::string& path, std::string& content);
+
+// Writes `content` to a temporary file beside `path`, then renames it to `path`, so
+// that `path` is either the complete new output or untouched. On failure the temporary
+// file is removed and `error` says why.
+bool WriteFileAtomically(const std::string& path, const std::string& content, std::string& error);
+
+// Removes an output left by an earlier run, so that a failed run leaves none.
+void RemoveOutput(const std::string& path);
+
+// `text` as the body of a C++ string literal (quotes, backslashes and non-printable
+// characters escaped).
+std::string CppStringBody(const std::string& text);
+
+// The last component of a path.
+std::string BaseName(const std::string& path);
+
+// The directory part of a path, with its trailing '/', or "" for a bare file name.
+std::string DirName(const std::string& path);
+
+}  // namespace tools
+
+#endif

@@ -1,0 +1,110 @@
+// DefWindowProc: what a window does with the messages its procedure leaves alone.
+#include "gdi/dc.h"
+#include "user/frame.h"
+#include "user/internal.h"
+#include "user/menu.h"
+#include "user/menutrack.h"
+#include "user/window.h"
+
+using namespace user;
+
+LONG DefWindowProc(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
+  Window* w = Find(hwnd);
+  if (!w) return 0;
+  switch (message) {
+    case WM_NCCREATE:
+      return TRUE;
+    case WM_NCHITTEST:
+      return HitTestFrame(*w, static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
+    case WM_NCPAINT:
+      PaintFrame(*w);
+      return 0;
+    case WM_NCACTIVATE:
+      if (FrameIsActive(*w) != (wParam != 0)) {
+        SetFrameActive(*w, wParam != 0);
+        w->frameNeeded = true;
+      }
+      return TRUE;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      HBRUSH brush = w->windowClass ? w->windowClass->background : 0;
+      if (!brush) return 0;
+      RECT all;
+      GetClientRect(hwnd, &all);
+      FillRect(wParam, &all, brush);
+      return 1;
+    }
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_SETTEXT:
+      SetWindowText(hwnd, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(static_cast<DWORD>(lParam))));
+      return 0;
+    case WM_GETTEXTLENGTH:
+      return static_cast<LONG>(w->title.size());
+    case WM_NCLBUTTONDOWN: {
+      int x = static_cast<SHORT>(LOWORD(lParam)), y = static_cast<SHORT>(HIWORD(lParam));
+      switch (static_cast<SHORT>(wParam)) {
+        case HTCAPTION:
+        case HTLEFT:
+        case HTRIGHT:
+        case HTTOP:
+        case HTBOTTOM:
+        case HTTOPLEFT:
+        case HTTOPRIGHT:
+        case HTBOTTOMLEFT:
+        case HTBOTTOMRIGHT:
+          if (wParam == HTCAPTION || (w->style & WS_THICKFRAME)) TrackMoveSize(hwnd, static_cast<SHORT>(wParam), x, y);
+          return 0;
+        case HTSYSMENU:
+        case HTMENU:
+          TrackMenuWithMouse(hwnd, static_cast<SHORT>(wParam), x, y);
+          return 0;
+        default:
+          return 0;
+      }
+    }
+    case WM_NCLBUTTONDBLCLK:
+      if (static_cast<SHORT>(wParam) == HTSYSMENU) {
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+      }
+      return 0;
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_F4 && (lParam & (1L << 29))) {
+        Window* top = TopLevelOf(hwnd);
+        if (top) PostMessage(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+      }
+      if (wParam == VK_F10) {
+        TrackMenuWithKeyboard(hwnd, 0);
+        return 0;
+      }
+      if (wParam == VK_MENU) NoteAltPressed(hwnd);
+      return 0;
+    case WM_SYSKEYUP:
+      if (wParam == VK_MENU && AltPressedAlone(hwnd)) TrackMenuWithKeyboard(hwnd, 0);
+      return 0;
+    case WM_SYSCHAR:
+      if (wParam == ' ') TrackMenuWithKeyboard(hwnd, ' ');
+      return 0;
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+          SendMessage(hwnd, WM_CLOSE, 0, 0);
+          return 0;
+        case SC_MOVE:
+        case SC_SIZE:
+          KeyboardMoveSize(hwnd, wParam & 0xFFF0);
+          return 0;
+        default:
+          return 0;
+      }
+    default:
+      return 0;
+  }
+}

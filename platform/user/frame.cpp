@@ -1,0 +1,174 @@
+#include "user/frame.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gdi/dc.h"
+#include "gdi/draw.h"
+#include "screen/screen_backend.h"
+#include "user/internal.h"
+#include "user/menu.h"
+#include "user/metrics.h"
+
+namespace user {
+
+namespace {
+
+constexpr LONG kActiveFlag = 1;  // bit of Window::data[3] that the frame keeps
+
+}  // namespace
+
+bool FrameIsActive(const Window& w) { return (w.data[3] & kActiveFlag) != 0; }
+void SetFrameActive(Window& w, bool active) {
+  if (active) w.data[3] |= kActiveFlag;
+  else w.data[3] &= ~kActiveFlag;
+}
+
+FrameLayout LayoutFrame(const Window& w) {
+  FrameLayout l;
+  FrameMetrics m = MetricsFor(w.style, w.menu != 0 && IsTopLevel(w));
+  l.border = m.border;
+  int width = w.rect.width();
+  if (m.caption) {
+    l.caption = {m.border, m.border, width - m.border, m.border + m.caption};
+    if (w.style & WS_SYSMENU) l.systemBox = {l.caption.left, l.caption.top, l.caption.left + m.caption, l.caption.bottom};
+  }
+  if (m.menuBar) l.menuBar = {m.border, m.border + m.caption, width - m.border, m.border + m.caption + m.menuBar};
+  return l;
+}
+
+void PaintFrame(Window& w) {
+  HDC hdc = GetWindowContext(w.hwnd);
+  gdi::DeviceContext* dc = gdi::LookupContext(hdc);
+  if (!dc) return;
+  FrameLayout l = LayoutFrame(w);
+  gdi::Rect all{0, 0, w.rect.width(), w.rect.height()};
+  // Only the non-client part: the client area belongs to the window procedure.
+  int ox = 0, oy = 0;
+  ClientOrigin(w, ox, oy);
+  dc->clip.subtract(gdi::Rect{0, 0, w.client.width(), w.client.height()}.offset(ox, oy));
+
+  if (l.border > 0) {
+    if (w.style & WS_THICKFRAME) {
+      gdi::FillSolid(*dc, all, kFrameColor);
+      gdi::FrameSolid(*dc, all, 1, kWindowFrame);
+      gdi::FrameSolid(*dc, all.inset(l.border - 1, l.border - 1), 1, kWindowFrame);
+    } else if ((w.style & WS_CAPTION) == WS_DLGFRAME) {
+      // A dialog frame: a black line, a band of the caption colour, a black line.
+      gdi::FillSolid(*dc, all, FrameIsActive(w) ? kActiveCaption : kFrameColor);
+      gdi::FrameSolid(*dc, all, 1, kWindowFrame);
+      gdi::FrameSolid(*dc, all.inset(l.border - 1, l.border - 1), 1, kWindowFrame);
+    } else {
+      gdi::FrameSolid(*dc, all, l.border, kWindowFrame);
+    }
+  }
+  if (!l.caption.empty()) {
+    bool active = FrameIsActive(w);
+    gdi::FillSolid(*dc, l.caption, active ? kActiveCaption : kInactiveCaption);
+    gdi::FillSolid(*dc, {l.caption.left, l.caption.bottom - 1, l.caption.right, l.caption.bottom}, kWindowFrame);
+    int left = l.caption.left;
+    if (!l.systemBox.empty()) {
+      // The system-menu box: a white box holding a bar, as wide as the caption is tall.
+      gdi::Rect box = l.systemBox;
+      box.bottom -= 1;
+      gdi::FillSolid(*dc, box, kFrameColor);
+      gdi::FillSolid(*dc, {box.right - 1, box.top, box.right, box.bottom}, kWindowFrame);
+      int h = box.height();
+      gdi::Rect bar{box.left + h / 4, box.top + h / 2 - 2, box.right - h / 4 - 1, box.top + h / 2 + 1};
+      gdi::FillSolid(*dc, bar, 0xFFFFFF);
+      gdi::FrameSolid(*dc, bar, 1, kWindowFrame);
+      left = l.systemBox.right;
+    }
+    const gdi::FontMetrics& fm = gdi::SystemFontMetrics();
+    int textWidth = gdi::TextWidth(w.title.c_str(), static_cast<int>(w.title.size()));
+    int span = l.caption.right - left;
+    int x = left + (span - textWidth) / 2;
+    int y = l.caption.top + (l.caption.height() - 1 - fm.height) / 2;
+    gdi::DeviceContext captionDc = *dc;
+    captionDc.clip.intersect(gdi::Rect{left, l.caption.top, l.caption.right, l.caption.bottom - 1});
+    gdi::DrawTextLine(captionDc, x, y, w.title.c_str(), static_cast<int>(w.title.size()),
+                      active ? kActiveCaptionText : kInactiveCaptionText,
+                      active ? kActiveCaption : kInactiveCaption, false);
+  }
+  if (!l.menuBar.empty()) PaintMenuBar(w, hdc, l.menuBar);
+  gdi::DeleteContext(hdc);
+}
+
+int HitTestFrame(const Window& w, int sx, int sy) {
+  gdi::Rect wr = WindowRectOnScreen(w);
+  if (!wr.contains(sx, sy)) return HTNOWHERE;
+  int x = sx - wr.left, y = sy - wr.top;
+  if (w.client.contains(x, y)) return HTCLIENT;
+  FrameLayout l = LayoutFrame(w);
+  if (!l.systemBox.empty() && l.systemBox.contains(x, y)) return HTSYSMENU;
+  if (!l.caption.empty() && l.caption.contains(x, y)) return HTCAPTION;
+  if (!l.menuBar.empty() && l.menuBar.contains(x, y)) return HTMENU;
+  if (w.style & WS_THICKFRAME) {
+    int width = w.rect.width(), height = w.rect.height();
+    // Corners reach along the edges as far as a caption is tall.
+    int corner = CaptionHeight();
+    bool left = x < l.border, right = x >= width - l.border;
+    bool top = y < l.border, bottom = y >= height - l.border;
+    bool nearLeft = x < corner, nearRight = x >= width - corner;
+    bool nearTop = y < corner, nearBottom = y >= height - corner;
+    if ((top && nearLeft) || (left && nearTop)) return HTTOPLEFT;
+    if ((top && nearRight) || (right && nearTop)) return HTTOPRIGHT;
+    if ((bottom && nearLeft) || (left && nearBottom)) return HTBOTTOMLEFT;
+    if ((bottom && nearRight) || (right && nearBottom)) return HTBOTTOMRIGHT;
+    if (left) return HTLEFT;
+    if (right) return HTRIGHT;
+    if (top) return HTTOP;
+    if (bottom) return HTBOTTOM;
+  }
+  return HTBORDER;
+}
+
+// The rectangle that dragging to (x, y) from a press at (startX, startY) asks for.
+static gdi::Rect DraggedRect(const gdi::Rect& start, int hit, int dx, int dy) {
+  gdi::Rect r = start;
+  if (hit == HTCAPTION) return start.offset(dx, dy);
+  int minW = MinTrackWidth(), minH = MinTrackHeight();
+  bool left = hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT;
+  bool right = hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT;
+  bool top = hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT;
+  bool bottom = hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT;
+  if (left) r.left = std::min(start.left + dx, start.right - minW);
+  if (right) r.right = std::max(start.right + dx, start.left + minW);
+  if (top) r.top = std::min(start.top + dy, start.bottom - minH);
+  if (bottom) r.bottom = std::max(start.bottom + dy, start.top + minH);
+  return r;
+}
+
+void TrackMoveSize(HWND hwnd, int hit, int x, int y) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  if (screen::Backend().beginHostMoveSize(hwnd, hit, x, y)) return;
+  gdi::Rect start = w->rect;
+  SetCapture(hwnd);
+  for (;;) {
+    MSG msg;
+    NextMessage(&msg, 0, 0, 0, true, true);
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<SHORT>(msg.wParam));
+      break;
+    }
+    if (!Find(hwnd)) break;
+    bool mouse = msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP || msg.message == WM_NCMOUSEMOVE ||
+                 msg.message == WM_NCLBUTTONUP;
+    if (mouse) {
+      gdi::Rect r = DraggedRect(start, hit, msg.pt.x - x, msg.pt.y - y);
+      if (r != Find(hwnd)->rect) SetWindowRect(hwnd, r);
+      if (msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP) break;
+      continue;
+    }
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+      SetWindowRect(hwnd, start);
+      break;
+    }
+    if (msg.message >= WM_KEYDOWN && msg.message <= WM_SYSCHAR) continue;
+    DispatchMessage(&msg);
+  }
+  if (CaptureWindow() == hwnd) ReleaseCapture();
+}
+
+}  // namespace user

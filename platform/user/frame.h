@@ -1,0 +1,42 @@
+// The non-client area: the frame, the caption with its system-menu box, and the menu
+// bar, drawn and answered for by DefWindowProc.
+#ifndef TAVRINEL_USER_FRAME_H
+#define TAVRINEL_USER_FRAME_H
+
+#include "gdi/geometry.h"
+#include "user/window.h"
+
+namespace user {
+
+struct FrameLayout {
+  gdi::Rect caption;     // window-relative; empty without a caption
+  gdi::Rect systemBox;   // the system-menu box at the caption's left
+  gdi::Rect menuBar;     // empty without a menu
+  int border = 0;
+};
+FrameLayout LayoutFrame(const Window& w);
+
+void PaintFrame(Window& w);
+bool FrameIsActive(const Window& w);
+void SetFrameActive(Window& w, bool active);
+int HitTestFrame(const Window& w, int screenX, int screenY);
+
+// Moves (HTCAPTION) or sizes (an edge or corner) the window while the left button is
+// held, from the press at (x, y). Returns when the button is released.
+void TrackMoveSize(HWND hwnd, int hit, int x, int y);
+
+// Colours of what the window system draws.
+constexpr COLORREF kActiveCaption = 0x800000;    // navy (0x00BBGGRR)
+constexpr COLORREF kInactiveCaption = 0xFFFFFF;
+constexpr COLORREF kActiveCaptionText = 0xFFFFFF;
+constexpr COLORREF kInactiveCaptionText = 0x000000;
+constexpr COLORREF kFrameColor = 0xC0C0C0;
+constexpr COLORREF kWindowFrame = 0x000000;
+constexpr COLORREF kMenuColor = 0xFFFFFF;
+constexpr COLORREF kMenuText = 0x000000;
+constexpr COLORREF kGrayText = 0x808080;
+constexpr COLORREF kDialogColor = 0xFFFFFF;
+
+}  // namespace user
+
+#endif

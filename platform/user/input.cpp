@@ -1,0 +1,226 @@
+// Input from the screen turned into messages: the pointer, the buttons, the keyboard,
+// keyboard focus and mouse capture.
+#include <cstdlib>
+
+#include "screen/screen_backend.h"
+#include "user/internal.h"
+#include "user/window.h"
+
+namespace user {
+
+namespace {
+
+HWND focusWindow = 0;
+HWND captureWindow = 0;
+POINT cursor{0, 0};
+DWORD now = 0;
+
+// The last button press, to recognise a double click.
+struct LastPress {
+  HWND hwnd = 0;
+  int hit = 0;
+  int x = 0, y = 0;
+  DWORD time = 0;
+  bool valid = false;
+} lastPress;
+
+constexpr DWORD kDoubleClickTime = 500;  // milliseconds
+constexpr int kDoubleClickSlop = 4;       // pixels
+
+HWND ChildAt(HWND hwnd, int x, int y) {
+  Window* w = Find(hwnd);
+  if (!w) return 0;
+  gdi::Rect client = ClientRectOnScreen(*w);
+  if (!client.contains(x, y)) return hwnd;
+  // The last child created lies on top.
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+    Window* c = Find(*it);
+    if (c && c->visible && WindowRectOnScreen(*c).contains(x, y)) return ChildAt(*it, x, y);
+  }
+  return hwnd;
+}
+
+// The enabled window to which a disabled one's input goes: the pop-up it owns.
+HWND EnabledPopupOf(HWND hwnd) {
+  const std::vector<HWND>& s = Stacking();
+  for (auto it = s.rbegin(); it != s.rend(); ++it) {
+    Window* w = Find(*it);
+    if (w && w->owner == hwnd && w->visible && w->enabled) return *it;
+  }
+  return 0;
+}
+
+LONG ScreenLParam(int x, int y) { return MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)); }
+
+LONG ClientLParam(HWND hwnd, int x, int y) {
+  Window* w = Find(hwnd);
+  gdi::Rect c = w ? ClientRectOnScreen(*w) : gdi::Rect{};
+  return MAKELONG(static_cast<WORD>(x - c.left), static_cast<WORD>(y - c.top));
+}
+
+bool MouseMessage(const screen::InputEvent& ev, MSG& msg) {
+  cursor = POINT{static_cast<SHORT>(ev.x), static_cast<SHORT>(ev.y)};
+  using Kind = screen::InputEvent::Kind;
+  bool down = ev.kind == Kind::ButtonDown;
+  bool up = ev.kind == Kind::ButtonUp;
+  if ((down || up) && ev.button != 1 && ev.button != 3) return false;
+
+  HWND target = Find(captureWindow) ? captureWindow : WindowAtPoint(ev.x, ev.y);
+  Window* w = Find(target);
+  if (!w) return false;
+  Window* top = TopLevelOf(target);
+
+  // A window made inactive by a modal dialog takes no input; a press on it brings the
+  // dialog forward instead.
+  if (!captureWindow) {
+    Window* t = Find(target);
+    while (t && !IsTopLevel(*t) && t->enabled) t = Find(t->parent);
+    if (t && !t->enabled) {
+      if (down && top) {
+        if (HWND popup = EnabledPopupOf(top->hwnd)) ActivateWindow(popup, true);
+      }
+      return false;
+    }
+  }
+  if (down && top && !captureWindow && top->windowClass->name != "#menu" && top->hwnd != ActiveWindow()) {
+    ActivateWindow(top->hwnd, true);
+    if (!Find(target)) return false;
+  }
+
+  int hit = HTCLIENT;
+  if (!captureWindow) hit = static_cast<SHORT>(SendMessage(target, WM_NCHITTEST, 0, ScreenLParam(ev.x, ev.y)));
+  if (!Find(target)) return false;
+
+  bool dbl = false;
+  if (down) {
+    dbl = lastPress.valid && lastPress.hwnd == target && lastPress.hit == hit &&
+          ev.time - lastPress.time <= kDoubleClickTime && std::abs(ev.x - lastPress.x) <= kDoubleClickSlop &&
+          std::abs(ev.y - lastPress.y) <= kDoubleClickSlop;
+    if (dbl) lastPress.valid = false;
+    else lastPress = LastPress{target, hit, ev.x, ev.y, ev.time, true};
+  }
+
+  msg = MSG{};
+  msg.hwnd = target;
+  msg.time = ev.time;
+  msg.pt = cursor;
+  bool right = ev.button == 3;
+  if (hit == HTCLIENT) {
+    WORD cs = w->windowClass ? w->windowClass->style : 0;
+    if (ev.kind == Kind::MouseMove) msg.message = WM_MOUSEMOVE;
+    else if (down && right) msg.message = WM_RBUTTONDOWN;
+    else if (up && right) msg.message = WM_RBUTTONUP;
+    else if (down) msg.message = (dbl && (cs & CS_DBLCLKS)) ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+    else msg.message = WM_LBUTTONUP;
+    msg.wParam = down ? (right ? 2 : 1) : 0;
+    msg.lParam = ClientLParam(target, ev.x, ev.y);
+  } else {
+    if (right) return false;
+    if (ev.kind == Kind::MouseMove) msg.message = WM_NCMOUSEMOVE;
+    else if (down) msg.message = dbl ? WM_NCLBUTTONDBLCLK : WM_NCLBUTTONDOWN;
+    else msg.message = WM_NCLBUTTONUP;
+    msg.wParam = static_cast<WORD>(hit);
+    msg.lParam = ScreenLParam(ev.x, ev.y);
+  }
+  return true;
+}
+
+bool KeyMessage(const screen::InputEvent& ev, MSG& msg) {
+  HWND target = Find(focusWindow) ? focusWindow : ActiveWindow();
+  if (!target) return false;
+  bool noFocus = !Find(focusWindow);
+  bool sys = ev.alt || ev.vk == VK_F10 || noFocus;
+  bool down = ev.kind == screen::InputEvent::Kind::KeyDown;
+  msg = MSG{};
+  msg.hwnd = target;
+  msg.time = ev.time;
+  msg.pt = cursor;
+  if (down) msg.message = sys ? WM_SYSKEYDOWN : WM_KEYDOWN;
+  else msg.message = sys ? WM_SYSKEYUP : WM_KEYUP;
+  msg.wParam = ev.vk;
+  // Repeat count 1; the character in bits 16 to 23 (where a keyboard would put its
+  // scan code, which nobody here reads); bit 29 when Alt is held.
+  DWORD lp = 1 | (static_cast<DWORD>(static_cast<BYTE>(down ? ev.ch : 0)) << 16);
+  if (ev.alt) lp |= 1u << 29;
+  if (!down) lp |= 3u << 30;
+  msg.lParam = static_cast<LONG>(lp);
+  return true;
+}
+
+}  // namespace
+
+POINT CursorPosition() { return cursor; }
+DWORD CurrentTime() { return now; }
+HWND CaptureWindow() { return Find(captureWindow) ? captureWindow : 0; }
+
+HWND WindowAtPoint(int x, int y) {
+  const std::vector<HWND>& s = Stacking();
+  for (auto it = s.rbegin(); it != s.rend(); ++it) {
+    Window* w = Find(*it);
+    if (w && w->visible && w->rect.contains(x, y)) return ChildAt(*it, x, y);
+  }
+  return 0;
+}
+
+void ForgetWindowInput(HWND hwnd) {
+  if (focusWindow == hwnd) focusWindow = 0;
+  if (captureWindow == hwnd) captureWindow = 0;
+  if (lastPress.hwnd == hwnd) lastPress.valid = false;
+}
+
+bool TranslateInput(const screen::InputEvent& ev, MSG& msg) {
+  using Kind = screen::InputEvent::Kind;
+  if (ev.time > now) now = ev.time;
+  switch (ev.kind) {
+    case Kind::MouseMove:
+    case Kind::ButtonDown:
+    case Kind::ButtonUp:
+      return MouseMessage(ev, msg);
+    case Kind::KeyDown:
+    case Kind::KeyUp:
+      return KeyMessage(ev, msg);
+    case Kind::CloseRequest:
+      if (Window* w = Find(ev.window); w && w->enabled) PostMessage(ev.window, WM_CLOSE, 0, 0);
+      return false;
+    case Kind::Exposed:
+      if (Window* w = Find(ev.window)) InvalidateWindowArea(*w, ev.area, true);
+      return false;
+    case Kind::Configured:
+      if (Find(ev.window)) SetWindowRect(ev.window, ev.rect);
+      return false;
+    case Kind::FocusOut:
+      return false;
+    default:
+      return false;
+  }
+}
+
+}  // namespace user
+
+using namespace user;
+
+HWND SetFocus(HWND hwnd) {
+  HWND old = Find(focusWindow) ? focusWindow : 0;
+  if (hwnd && !Find(hwnd)) return old;
+  if (hwnd == old) return old;
+  if (hwnd) {
+    Window* top = TopLevelOf(hwnd);
+    if (top && top->hwnd != ActiveWindow() && top->windowClass->name != "#menu") ActivateWindow(top->hwnd, false);
+    old = Find(focusWindow) ? focusWindow : 0;
+    if (hwnd == old) return old;
+  }
+  focusWindow = hwnd;
+  if (old) SendMessage(old, WM_KILLFOCUS, hwnd, 0);
+  if (hwnd && focusWindow == hwnd) SendMessage(hwnd, WM_SETFOCUS, old, 0);
+  return old;
+}
+
+HWND GetFocus() { return Find(focusWindow) ? focusWindow : 0; }
+
+HWND SetCapture(HWND hwnd) {
+  HWND old = CaptureWindow();
+  captureWindow = Find(hwnd) ? hwnd : 0;
+  return old;
+}
+
+void ReleaseCapture() { captureWindow = 0; }

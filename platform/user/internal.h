@@ -1,0 +1,50 @@
+// What the parts of USER share among themselves and nobody else needs.
+#ifndef TAVRINEL_USER_INTERNAL_H
+#define TAVRINEL_USER_INTERNAL_H
+
+#include "gdi/geometry.h"
+#include "screen/screen_backend.h"
+#include "user/window.h"
+#include "winsys.h"
+
+namespace user {
+
+// Painting (paint.cpp). `rect` is in client coordinates; nullptr means all of it.
+void InvalidateClient(Window& w, const gdi::Rect* rect, bool erase);
+// `rect` is window-relative; covers client and frame alike.
+void InvalidateWindowArea(Window& w, const gdi::Rect& rect, bool erase);
+// The window that should be painted next, or 0.
+HWND NextWindowToPaint();
+// Sends WM_NCPAINT if the frame needs it.
+void PaintFrameIfNeeded(Window& w);
+// Shows every changed pixel; called before the task waits for input.
+void PresentAll();
+// A context on the whole window, frame included (origin at its top-left), for the
+// window system's own drawing of frames and menus.
+HDC GetWindowContext(HWND hwnd);
+
+// Activation with or without moving the keyboard focus.
+void ActivateWindow(HWND hwnd, bool moveFocus);
+void DescribeToBackend(const Window& w);
+const WindowClass* AddClass(const WNDCLASS& wc);
+
+// Input (input.cpp): turns one event of the screen into a message for the queue.
+// False when the event was handled inside the window system.
+bool TranslateInput(const screen::InputEvent& event, MSG& msg);
+void ForgetWindowInput(HWND hwnd);
+POINT CursorPosition();
+DWORD CurrentTime();
+HWND CaptureWindow();
+// Screen point to the deepest visible window there (children included).
+HWND WindowAtPoint(int x, int y);
+
+// The queue (queue.cpp). Waits for input when `wait` and nothing is pending.
+bool NextMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax, bool wait, bool remove);
+// Runs one message from the queue (a step of a modal loop). False on WM_QUIT, which
+// is then left pending for the outer loop.
+bool PumpOneMessage();
+bool QuitPending();
+
+}  // namespace user
+
+#endif

@@ -1,0 +1,47 @@
+// The menu bar: its layout and its drawing.
+#include "gdi/dc.h"
+#include "gdi/draw.h"
+#include "user/frame.h"
+#include "user/menu.h"
+
+namespace user {
+
+namespace {
+constexpr int kItemPadding = 8;  // pixels left and right of an item's text
+}
+
+std::vector<gdi::Rect> MenuBarItemRects(const Window& w, const gdi::Rect& bar) {
+  std::vector<gdi::Rect> rects;
+  Menu* m = FindMenu(w.menu);
+  if (!m) return rects;
+  int x = bar.left;
+  for (const MenuItem& item : m->items) {
+    int width = gdi::TextWidth(item.text.c_str(), static_cast<int>(item.text.size())) + 2 * kItemPadding;
+    if (item.flags & MF_SEPARATOR) width = kItemPadding;
+    rects.push_back({x, bar.top, x + width, bar.bottom - 1});
+    x += width;
+  }
+  return rects;
+}
+
+void PaintMenuBar(Window& w, HDC windowContext, const gdi::Rect& bar) {
+  gdi::DeviceContext* dc = gdi::LookupContext(windowContext);
+  Menu* m = FindMenu(w.menu);
+  if (!dc || !m) return;
+  gdi::FillSolid(*dc, bar, kMenuColor);
+  gdi::FillSolid(*dc, {bar.left, bar.bottom - 1, bar.right, bar.bottom}, kWindowFrame);
+  std::vector<gdi::Rect> rects = MenuBarItemRects(w, bar);
+  const gdi::FontMetrics& fm = gdi::SystemFontMetrics();
+  gdi::DeviceContext barDc = *dc;
+  barDc.clip.intersect(gdi::Rect{bar.left, bar.top, bar.right, bar.bottom - 1});
+  for (size_t i = 0; i < m->items.size() && i < rects.size(); ++i) {
+    const MenuItem& item = m->items[i];
+    if (item.flags & MF_SEPARATOR) continue;
+    bool gray = (item.flags & MF_GRAYED) != 0;
+    int y = rects[i].top + (rects[i].height() - fm.height) / 2;
+    gdi::DrawTextLine(barDc, rects[i].left + kItemPadding, y, item.text.c_str(), static_cast<int>(item.text.size()),
+                      gray ? kGrayText : kMenuText, kMenuColor, false);
+  }
+}
+
+}  // namespace user

@@ -1,0 +1,35 @@
+#include "user/metrics.h"
+
+#include <algorithm>
+
+#include "gdi/draw.h"
+
+namespace user {
+
+int CaptionHeight() { return gdi::SystemFontMetrics().height + 4; }
+int MenuBarHeight() { return gdi::SystemFontMetrics().height + 4; }
+int SizingBorder() { return 4; }
+int DialogBorder() { return 4; }
+int ThinBorder() { return 1; }
+int MinTrackWidth() { return 4 * CaptionHeight() + 2 * SizingBorder() + 60; }
+int MinTrackHeight() { return CaptionHeight() + MenuBarHeight() + 2 * SizingBorder() + 2; }
+
+FrameMetrics MetricsFor(DWORD style, bool hasMenu) {
+  FrameMetrics m;
+  if (style & WS_THICKFRAME) m.border = SizingBorder();
+  else if ((style & WS_CAPTION) == WS_DLGFRAME) m.border = DialogBorder();
+  else if (style & WS_BORDER) m.border = ThinBorder();
+  if ((style & WS_CAPTION) == WS_CAPTION) m.caption = CaptionHeight();
+  if (hasMenu && !(style & WS_CHILD)) m.menuBar = MenuBarHeight();
+  return m;
+}
+
+gdi::Rect ClientRectFor(DWORD style, bool hasMenu, int width, int height) {
+  FrameMetrics m = MetricsFor(style, hasMenu);
+  gdi::Rect c{m.border, m.border + m.caption + m.menuBar, width - m.border, height - m.border};
+  c.right = std::max(c.right, c.left);
+  c.bottom = std::max(c.bottom, c.top);
+  return c;
+}
+
+}  // namespace user

@@ -1,0 +1,178 @@
+// The task's message queue: posted messages, input from the screen, the quit flag and
+// paint messages, in that order of priority.
+#include <deque>
+
+#include "screen/screen_backend.h"
+#include "user/internal.h"
+#include "user/window.h"
+
+namespace user {
+
+namespace {
+
+std::deque<MSG> posted;
+std::deque<screen::InputEvent> input;
+bool quitPosted = false;
+SHORT quitCode = 0;
+
+bool Matches(const MSG& m, HWND hwnd, WORD filterMin, WORD filterMax) {
+  if (hwnd) {
+    HWND h = m.hwnd;
+    bool inside = false;
+    while (Window* w = Find(h)) {
+      if (h == hwnd) {
+        inside = true;
+        break;
+      }
+      if (IsTopLevel(*w)) break;
+      h = w->parent;
+    }
+    if (!inside) return false;
+  }
+  if (filterMin == 0 && filterMax == 0) return true;
+  return m.message >= filterMin && m.message <= filterMax;
+}
+
+void Stamp(MSG& m) {
+  m.time = CurrentTime();
+  m.pt = CursorPosition();
+}
+
+}  // namespace
+
+bool QuitPending() { return quitPosted; }
+
+bool NextMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax, bool wait, bool remove) {
+  for (;;) {
+    for (auto it = posted.begin(); it != posted.end(); ++it) {
+      if (!Matches(*it, hwnd, filterMin, filterMax)) continue;
+      *msg = *it;
+      if (remove) posted.erase(it);
+      return true;
+    }
+    while (!input.empty()) {
+      screen::InputEvent ev = input.front();
+      input.pop_front();
+      MSG m{};
+      if (TranslateInput(ev, m)) {
+        if (!remove) posted.push_front(m);
+        *msg = m;
+        return true;
+      }
+      // Handling an event may have posted messages: look at those first.
+      if (!posted.empty()) break;
+    }
+    if (!posted.empty()) continue;
+    if (quitPosted) {
+      *msg = MSG{};
+      msg->message = WM_QUIT;
+      msg->wParam = static_cast<WORD>(quitCode);
+      Stamp(*msg);
+      if (remove) quitPosted = false;
+      return true;
+    }
+    if (HWND p = NextWindowToPaint()) {
+      Window* w = Find(p);
+      if (w->update.empty()) {
+        // Only the frame needs drawing: the window system does that by itself.
+        PaintFrameIfNeeded(*w);
+        continue;
+      }
+      if (!hwnd || Matches(MSG{p, WM_PAINT, 0, 0, 0, {0, 0}}, hwnd, filterMin, filterMax)) {
+        *msg = MSG{};
+        msg->hwnd = p;
+        msg->message = WM_PAINT;
+        Stamp(*msg);
+        return true;
+      }
+    }
+    if (!wait) return false;
+    PresentAll();
+    screen::InputEvent ev = screen::Backend().waitForInput();
+    if (ev.kind == screen::InputEvent::Kind::EndOfInput) {
+      // Nothing can ever reach the program again: end the task as a closed screen would.
+      quitPosted = true;
+      quitCode = 0;
+      input.clear();
+      continue;
+    }
+    if (ev.kind != screen::InputEvent::Kind::Wake && ev.kind != screen::InputEvent::Kind::None)
+      input.push_back(ev);
+  }
+}
+
+bool PumpOneMessage() {
+  MSG msg;
+  NextMessage(&msg, 0, 0, 0, true, true);
+  if (msg.message == WM_QUIT) {
+    // Leave it for the task's own loop.
+    PostQuitMessage(static_cast<SHORT>(msg.wParam));
+    return false;
+  }
+  TranslateMessage(&msg);
+  DispatchMessage(&msg);
+  return true;
+}
+
+}  // namespace user
+
+using namespace user;
+
+BOOL GetMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax) {
+  if (!msg) return FALSE;
+  NextMessage(msg, hwnd, filterMin, filterMax, true, true);
+  return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL PeekMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax, WORD remove) {
+  if (!msg) return FALSE;
+  return NextMessage(msg, hwnd, filterMin, filterMax, false, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (!msg) return FALSE;
+  if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
+  // The input layer keeps the key's character in bits 16 to 23 of lParam.
+  char ch = static_cast<char>((static_cast<DWORD>(msg->lParam) >> 16) & 0xFF);
+  if (!ch) return FALSE;
+  MSG m = *msg;
+  m.message = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+  m.wParam = static_cast<BYTE>(ch);
+  posted.push_front(m);
+  return TRUE;
+}
+
+LONG DispatchMessage(const MSG* msg) {
+  if (!msg) return 0;
+  Window* w = Find(msg->hwnd);
+  if (!w || !w->proc) return 0;
+  return w->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL PostMessage(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
+  if (hwnd && !Find(hwnd)) return FALSE;
+  MSG m{};
+  m.hwnd = hwnd;
+  m.message = message;
+  m.wParam = wParam;
+  m.lParam = lParam;
+  Stamp(m);
+  if (message == WM_QUIT) {
+    quitPosted = true;
+    quitCode = static_cast<SHORT>(wParam);
+    return TRUE;
+  }
+  posted.push_back(m);
+  return TRUE;
+}
+
+LONG SendMessage(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
+  Window* w = Find(hwnd);
+  if (!w || !w->proc) return 0;
+  return w->proc(hwnd, message, wParam, lParam);
+}
+
+void PostQuitMessage(SHORT exitCode) {
+  quitPosted = true;
+  quitCode = exitCode;
+}

@@ -1,0 +1,507 @@
+// The window table: creation, destruction, placement, visibility and stacking.
+#include "user/window.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include "gdi/dc.h"
+#include "gdi/draw.h"
+#include "screen/screen_backend.h"
+#include "user/internal.h"
+#include "user/menu.h"
+#include "user/metrics.h"
+
+namespace user {
+
+namespace {
+
+std::vector<std::unique_ptr<Window>> windows;  // index = handle - 1
+std::vector<HWND> stacking;                    // top-level windows, bottom to top
+std::vector<std::unique_ptr<WindowClass>> classes;
+HWND activeWindow = 0;
+HWND mainWindow = 0;
+int cascadeIndex = 0;
+
+bool SameName(const std::string& a, const char* b) {
+  size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+HWND NewHandle() {
+  // Handles are never reused while the task runs, so a stale one stays invalid.
+  windows.push_back(std::make_unique<Window>());
+  return static_cast<HWND>(windows.size());
+}
+
+screen::WindowKind KindOf(const Window& w) {
+  if (w.windowClass && w.windowClass->name == "#menu") return screen::WindowKind::Menu;
+  if ((w.style & WS_POPUP) && w.owner) return screen::WindowKind::Dialog;
+  return screen::WindowKind::Normal;
+}
+
+}  // namespace
+
+// ---- lookups ------------------------------------------------------------------------
+
+Window* Find(HWND hwnd) {
+  if (hwnd == 0 || hwnd > windows.size()) return nullptr;
+  Window* w = windows[hwnd - 1].get();
+  return (w && w->hwnd) ? w : nullptr;
+}
+
+bool IsTopLevel(const Window& w) { return (w.style & WS_CHILD) == 0; }
+
+Window* TopLevelOf(HWND hwnd) {
+  Window* w = Find(hwnd);
+  while (w && !IsTopLevel(*w)) w = Find(w->parent);
+  return w;
+}
+
+const std::vector<HWND>& Stacking() { return stacking; }
+
+std::vector<HWND> AllWindows() {
+  std::vector<HWND> all;
+  for (auto& w : windows)
+    if (w && w->hwnd) all.push_back(w->hwnd);
+  return all;
+}
+
+HWND MainWindow() { return Find(mainWindow) ? mainWindow : 0; }
+HWND ActiveWindow() { return Find(activeWindow) ? activeWindow : 0; }
+
+void ClientOrigin(const Window& w, int& x, int& y) {
+  x = w.client.left;
+  y = w.client.top;
+  const Window* c = &w;
+  while (!IsTopLevel(*c)) {
+    x += c->rect.left;
+    y += c->rect.top;
+    const Window* p = Find(c->parent);
+    if (!p) break;
+    x += p->client.left;
+    y += p->client.top;
+    c = p;
+  }
+}
+
+gdi::Rect WindowRectOnScreen(const Window& w) {
+  if (IsTopLevel(w)) return w.rect;
+  const Window* p = Find(w.parent);
+  if (!p) return w.rect;
+  gdi::Rect pc = ClientRectOnScreen(*p);
+  return w.rect.offset(pc.left, pc.top);
+}
+
+gdi::Rect ClientRectOnScreen(const Window& w) {
+  gdi::Rect wr = WindowRectOnScreen(w);
+  return w.client.offset(wr.left, wr.top);
+}
+
+// ---- classes ------------------------------------------------------------------------
+
+const WindowClass* FindClass(const char* name) {
+  if (!name) return nullptr;
+  for (auto& c : classes)
+    if (SameName(c->name, name)) return c.get();
+  return nullptr;
+}
+
+const WindowClass* RegisterSystemClass(const char* name, WORD style, WNDPROC proc) {
+  if (const WindowClass* have = FindClass(name)) return have;
+  auto c = std::make_unique<WindowClass>();
+  c->name = name;
+  c->style = style;
+  c->proc = proc;
+  c->system = true;
+  classes.push_back(std::move(c));
+  return classes.back().get();
+}
+
+const WindowClass* AddClass(const WNDCLASS& wc) {
+  auto c = std::make_unique<WindowClass>();
+  c->name = wc.lpszClassName;
+  c->style = wc.style;
+  c->proc = wc.lpfnWndProc;
+  c->instance = wc.hInstance;
+  c->icon = wc.hIcon;
+  c->cursor = wc.hCursor;
+  c->background = wc.hbrBackground;
+  if (wc.lpszMenuName && reinterpret_cast<uintptr_t>(wc.lpszMenuName) > 0xFFFF) c->menuName = wc.lpszMenuName;
+  classes.push_back(std::move(c));
+  return classes.back().get();
+}
+
+// ---- the backend's view of top-level windows ---------------------------------------
+
+void DescribeToBackend(const Window& w) {
+  if (!IsTopLevel(w)) return;
+  screen::TopLevel t;
+  t.hwnd = w.hwnd;
+  t.kind = KindOf(w);
+  t.owner = w.owner;
+  t.rect = w.rect;
+  t.visible = w.visible;
+  t.title = w.title;
+  t.icon = w.windowClass ? gdi::LookupIcon(w.windowClass->icon) : nullptr;
+  t.surface = w.surface.get();
+  screen::Backend().windowChanged(t);
+}
+
+// Gives a top-level window pixels for the part of it that is on the screen. What was
+// not on the screen before must be drawn now.
+void UpdateSurfaceArea(Window& w) {
+  if (!IsTopLevel(w)) return;
+  if (!w.surface) w.surface = std::make_unique<gdi::Surface>();
+  gdi::Rect onScreen = w.rect.intersect(screen::Backend().screenRect());
+  gdi::Rect area = onScreen.offset(-w.rect.left, -w.rect.top);
+  if (onScreen.empty()) area = gdi::Rect{};
+  gdi::Rect old = w.surface->area;
+  if (area == old) return;
+  w.surface->setArea(area);
+  // Newly uncovered pixels: the client part is invalidated, the frame drawn again.
+  gdi::Region fresh(area);
+  fresh.subtract(old);
+  if (!fresh.empty()) {
+    w.frameNeeded = true;
+    for (const gdi::Rect& r : fresh.rects()) InvalidateWindowArea(w, r, true);
+  }
+}
+
+// ---- placement ------------------------------------------------------------------------
+
+static void ApplyRect(Window& w, const gdi::Rect& rect, bool repaint) {
+  gdi::Rect oldRect = w.rect;
+  gdi::Rect oldClient = w.client;
+  w.rect = rect;
+  w.client = ClientRectFor(w.style, w.menu != 0 && IsTopLevel(w), rect.width(), rect.height());
+  bool moved = oldRect.left != rect.left || oldRect.top != rect.top;
+  bool sized = oldClient.width() != w.client.width() || oldClient.height() != w.client.height();
+  bool frameSized = oldRect.width() != rect.width() || oldRect.height() != rect.height();
+
+  if (frameSized) w.frameNeeded = true;
+  UpdateSurfaceArea(w);
+  if (sized && repaint) {
+    WORD cs = w.windowClass ? w.windowClass->style : 0;
+    bool widthChanged = oldClient.width() != w.client.width();
+    bool heightChanged = oldClient.height() != w.client.height();
+    if ((widthChanged && (cs & CS_HREDRAW)) || (heightChanged && (cs & CS_VREDRAW))) {
+      InvalidateClient(w, nullptr, true);
+    } else {
+      // Only what the new size uncovered.
+      gdi::Region fresh(gdi::Rect{0, 0, w.client.width(), w.client.height()});
+      fresh.subtract(gdi::Rect{0, 0, oldClient.width(), oldClient.height()});
+      for (const gdi::Rect& r : fresh.rects()) InvalidateClient(w, &r, true);
+    }
+  }
+  if (!IsTopLevel(w) && (moved || frameSized)) {
+    // A child that moved leaves its old place to the parent.
+    if (Window* p = Find(w.parent)) {
+      InvalidateClient(*p, &oldRect, true);
+      InvalidateClient(*p, &w.rect, true);
+    }
+  }
+  if (IsTopLevel(w)) DescribeToBackend(w);
+  if (moved) SendMessage(w.hwnd, WM_MOVE, 0, MAKELONG(w.client.left + rect.left, w.client.top + rect.top));
+  if (sized && Find(w.hwnd))
+    SendMessage(w.hwnd, WM_SIZE, SIZENORMAL,
+                MAKELONG(static_cast<WORD>(w.client.width()), static_cast<WORD>(w.client.height())));
+}
+
+void SetWindowRect(HWND hwnd, const gdi::Rect& rect, bool repaint) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  gdi::Rect r = rect;
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  ApplyRect(*w, r, repaint);
+}
+
+void SetClientSize(HWND hwnd, int width, int height) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  gdi::Rect c = ClientRectFor(w->style, w->menu != 0 && IsTopLevel(*w), 1000, 1000);
+  int extraW = 1000 - c.width();
+  int extraH = 1000 - c.height();
+  SetWindowRect(hwnd, {w->rect.left, w->rect.top, w->rect.left + width + extraW, w->rect.top + height + extraH});
+}
+
+// ---- stacking and activation ---------------------------------------------------------
+
+void BringToTop(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (!w || !IsTopLevel(*w)) return;
+  auto it = std::find(stacking.begin(), stacking.end(), hwnd);
+  if (it != stacking.end()) stacking.erase(it);
+  stacking.push_back(hwnd);
+  // Windows it owns stay above it.
+  std::vector<HWND> owned;
+  for (HWND h : stacking)
+    if (Window* o = Find(h); o && o->owner == hwnd) owned.push_back(h);
+  for (HWND h : owned) {
+    stacking.erase(std::find(stacking.begin(), stacking.end(), h));
+    stacking.push_back(h);
+  }
+  screen::Backend().restack(stacking);
+}
+
+void Activate(HWND hwnd) { ActivateWindow(hwnd, true); }
+
+void ActivateWindow(HWND hwnd, bool moveFocus) {
+  Window* w = TopLevelOf(hwnd);
+  HWND target = w ? w->hwnd : 0;
+  if (target == activeWindow) return;
+  HWND old = activeWindow;
+  activeWindow = target;
+  if (Window* o = Find(old)) {
+    SendMessage(old, WM_NCACTIVATE, FALSE, 0);
+    SendMessage(old, WM_ACTIVATE, 0, MAKELONG(target, 0));
+    (void)o;
+  }
+  if (w) {
+    BringToTop(target);
+    SendMessage(target, WM_NCACTIVATE, TRUE, 0);
+    SendMessage(target, WM_ACTIVATE, 1, MAKELONG(old, 0));
+    screen::Backend().focusWindow(target);
+    // The focus goes with the activation unless it is already inside the window.
+    Window* f = TopLevelOf(GetFocus());
+    if (moveFocus && (!f || f->hwnd != target)) SetFocus(target);
+  }
+}
+
+// ---- destruction ---------------------------------------------------------------------
+
+static void DestroyTree(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (!w || w->destroying) return;
+  w->destroying = true;
+  if (w->visible && IsTopLevel(*w)) {
+    w->visible = false;
+    DescribeToBackend(*w);
+  }
+  SendMessage(hwnd, WM_DESTROY, 0, 0);
+  // Owned pop-ups and children go with it.
+  for (HWND h : AllWindows())
+    if (Window* o = Find(h); o && o->owner == hwnd && IsTopLevel(*o)) DestroyTree(h);
+  std::vector<HWND> kids = w->children;
+  for (HWND c : kids) DestroyTree(c);
+  SendMessage(hwnd, WM_NCDESTROY, 0, 0);
+  w = Find(hwnd);
+  if (!w) return;
+  ForgetWindowInput(hwnd);
+  gdi::ForgetWindow(hwnd);
+  DestroyWindowMenus(*w);
+  if (Window* p = Find(w->parent)) {
+    auto& ch = p->children;
+    ch.erase(std::remove(ch.begin(), ch.end(), hwnd), ch.end());
+    if (w->visible) InvalidateClient(*p, &w->rect, true);
+  }
+  auto it = std::find(stacking.begin(), stacking.end(), hwnd);
+  if (it != stacking.end()) {
+    stacking.erase(it);
+    screen::Backend().windowDestroyed(hwnd);
+    screen::Backend().restack(stacking);
+  }
+  if (activeWindow == hwnd) {
+    activeWindow = 0;
+    // The owner, or the topmost remaining window, becomes active.
+    HWND next = Find(w->owner) ? w->owner : 0;
+    if (!next)
+      for (auto r = stacking.rbegin(); r != stacking.rend(); ++r)
+        if (Window* c = Find(*r); c && c->visible && c->enabled) {
+          next = *r;
+          break;
+        }
+    if (next) Activate(next);
+  }
+  windows[hwnd - 1]->hwnd = 0;
+  windows[hwnd - 1]->surface.reset();
+  windows[hwnd - 1]->children.clear();
+}
+
+}  // namespace user
+
+using namespace user;
+
+// ---- public API ------------------------------------------------------------------------
+
+BOOL RegisterClass(const WNDCLASS* wc) {
+  if (!wc || !wc->lpfnWndProc || !wc->lpszClassName || !wc->lpszClassName[0]) return FALSE;
+  if (FindClass(wc->lpszClassName)) return FALSE;
+  AddClass(*wc);
+  return TRUE;
+}
+
+HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, SHORT x, SHORT y, SHORT width, SHORT height,
+                  HWND parent, HMENU menu, HINSTANCE hInstance, void* param) {
+  const WindowClass* wc = FindClass(className);
+  if (!wc) return 0;
+  if ((style & WS_CHILD) && !Find(parent)) return 0;
+  HWND hwnd = NewHandle();
+  Window& w = *windows[hwnd - 1];
+  w.hwnd = hwnd;
+  w.windowClass = wc;
+  w.proc = wc->proc;
+  w.style = style & ~WS_VISIBLE;
+  w.instance = hInstance;
+  w.title = windowName ? windowName : "";
+  if (style & WS_CHILD) {
+    w.parent = parent;
+    w.id = menu;
+    Find(parent)->children.push_back(hwnd);
+  } else {
+    w.owner = Find(parent) ? TopLevelOf(parent)->hwnd : 0;
+    if (menu) w.menu = menu;
+    else if (!wc->menuName.empty() && !(style & WS_POPUP)) w.menu = LoadMenu(wc->instance, wc->menuName.c_str());
+  }
+  if (style & WS_DISABLED) w.enabled = false;
+
+  gdi::Rect rect{x, y, x + width, y + height};
+  if (!(style & WS_CHILD) && !(style & WS_POPUP) && x == 0 && y == 0 && width == 0 && height == 0) {
+    // The default placement: three quarters of the screen, cascaded.
+    gdi::Rect s = screen::Backend().screenRect();
+    int step = CaptionHeight() + SizingBorder();
+    int dw = s.width() * 3 / 4, dh = s.height() * 3 / 4;
+    int n = cascadeIndex++ % 6;
+    int left = s.left + step / 2 + n * step, top = s.top + step / 2 + n * step;
+    rect = {left, top, left + dw, top + dh};
+  }
+  w.rect = rect;
+  w.client = ClientRectFor(w.style, w.menu != 0 && IsTopLevel(w), rect.width(), rect.height());
+  if (IsTopLevel(w)) {
+    stacking.insert(stacking.begin(), hwnd);  // new windows start at the bottom until shown
+    UpdateSurfaceArea(w);
+    DescribeToBackend(w);
+    screen::Backend().restack(stacking);
+    if (!mainWindow && !(style & WS_POPUP) && wc->name != "#menu") mainWindow = hwnd;
+  }
+
+  if (SendMessage(hwnd, WM_NCCREATE, 0, 0) == 0 && Find(hwnd) && !wc->system) {
+    // Our DefWindowProc always accepts; a procedure that refuses ends creation.
+  }
+  if (SendMessage(hwnd, WM_CREATE, 0, static_cast<LONG>(reinterpret_cast<uintptr_t>(param) & 0xFFFFFFFF)) == -1) {
+    DestroyWindow(hwnd);
+    return 0;
+  }
+  if (!Find(hwnd)) return 0;
+  SendMessage(hwnd, WM_SIZE, SIZENORMAL,
+              MAKELONG(static_cast<WORD>(w.client.width()), static_cast<WORD>(w.client.height())));
+  SendMessage(hwnd, WM_MOVE, 0, MAKELONG(w.rect.left + w.client.left, w.rect.top + w.client.top));
+  InvalidateClient(w, nullptr, true);
+  w.frameNeeded = true;
+  if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
+  return hwnd;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+  if (!Find(hwnd)) return FALSE;
+  DestroyTree(hwnd);
+  return TRUE;
+}
+
+BOOL ShowWindow(HWND hwnd, SHORT cmdShow) {
+  Window* w = Find(hwnd);
+  if (!w) return FALSE;
+  bool was = w->visible;
+  bool show = cmdShow != SW_HIDE;
+  if (show == was) {
+    if (show && IsTopLevel(*w) && cmdShow != SW_SHOWNOACTIVATE) Activate(hwnd);
+    return was;
+  }
+  w->visible = show;
+  if (show) w->style |= WS_VISIBLE;
+  else w->style &= ~WS_VISIBLE;
+  SendMessage(hwnd, WM_SHOWWINDOW, show, 0);
+  if (IsTopLevel(*w)) {
+    DescribeToBackend(*w);
+    if (show) {
+      w->frameNeeded = true;
+      InvalidateClient(*w, nullptr, true);
+      if (cmdShow != SW_SHOWNOACTIVATE && w->windowClass->name != "#menu") Activate(hwnd);
+      else BringToTop(hwnd);
+    } else if (activeWindow == hwnd) {
+      activeWindow = 0;
+      if (Find(w->owner)) Activate(w->owner);
+    }
+  } else if (Window* p = Find(w->parent)) {
+    InvalidateClient(*p, &w->rect, true);
+    if (show) InvalidateClient(*w, nullptr, true);
+  }
+  return was;
+}
+
+BOOL IsWindow(HWND hwnd) { return Find(hwnd) != nullptr; }
+BOOL IsWindowVisible(HWND hwnd) {
+  Window* w = Find(hwnd);
+  while (w) {
+    if (!w->visible) return FALSE;
+    if (IsTopLevel(*w)) return TRUE;
+    w = Find(w->parent);
+  }
+  return FALSE;
+}
+HWND GetParent(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (!w) return 0;
+  return IsTopLevel(*w) ? w->owner : w->parent;
+}
+
+static RECT ToRECT(const gdi::Rect& r) {
+  return RECT{static_cast<SHORT>(r.left), static_cast<SHORT>(r.top), static_cast<SHORT>(r.right),
+              static_cast<SHORT>(r.bottom)};
+}
+
+void GetClientRect(HWND hwnd, RECT* rect) {
+  Window* w = Find(hwnd);
+  if (!rect) return;
+  *rect = w ? ToRECT({0, 0, w->client.width(), w->client.height()}) : RECT{0, 0, 0, 0};
+}
+
+void GetWindowRect(HWND hwnd, RECT* rect) {
+  Window* w = Find(hwnd);
+  if (!rect) return;
+  *rect = w ? ToRECT(WindowRectOnScreen(*w)) : RECT{0, 0, 0, 0};
+}
+
+void MoveWindow(HWND hwnd, SHORT x, SHORT y, SHORT width, SHORT height, BOOL repaint) {
+  SetWindowRect(hwnd, {x, y, x + width, y + height}, repaint != 0);
+}
+
+void SetWindowText(HWND hwnd, LPCSTR text) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  w->title = text ? text : "";
+  w->frameNeeded = true;
+  if (IsTopLevel(*w)) DescribeToBackend(*w);
+  else InvalidateClient(*w, nullptr, true);
+}
+
+SHORT GetWindowText(HWND hwnd, LPSTR buffer, SHORT bufferMax) {
+  Window* w = Find(hwnd);
+  if (!w || !buffer || bufferMax <= 0) return 0;
+  size_t n = std::min<size_t>(w->title.size(), static_cast<size_t>(bufferMax - 1));
+  std::memcpy(buffer, w->title.data(), n);
+  buffer[n] = 0;
+  return static_cast<SHORT>(n);
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  Window* w = Find(hwnd);
+  if (!w) return FALSE;
+  bool wasDisabled = !w->enabled;
+  if (w->enabled != (enable != 0)) {
+    w->enabled = enable != 0;
+    if (enable) w->style &= ~WS_DISABLED;
+    else w->style |= WS_DISABLED;
+    SendMessage(hwnd, WM_ENABLE, enable, 0);
+    if (!IsTopLevel(*w)) InvalidateClient(*w, nullptr, true);
+  }
+  return wasDisabled;
+}
+
+HWND GetActiveWindow() { return ActiveWindow(); }

@@ -1,0 +1,94 @@
+// Windows and window classes as the window system keeps them.
+//
+// Handles are small numbers into one table owned by window.cpp. Positions are 32-bit:
+// a top-level window's `rect` is in screen coordinates, a child's in its parent's
+// client coordinates; `client` is the client area relative to the window's own
+// top-left corner.
+#ifndef TAVRINEL_USER_WINDOW_H
+#define TAVRINEL_USER_WINDOW_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gdi/geometry.h"
+#include "gdi/surface.h"
+#include "winsys.h"
+
+namespace user {
+
+struct WindowClass {
+  std::string name;
+  WORD style = 0;
+  WNDPROC proc = nullptr;
+  HINSTANCE instance = 0;
+  HICON icon = 0;
+  HCURSOR cursor = 0;
+  HBRUSH background = 0;
+  std::string menuName;
+  bool system = false;  // the window system's own classes (button, static, dialog, menu)
+};
+
+struct Window {
+  HWND hwnd = 0;
+  const WindowClass* windowClass = nullptr;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  HWND parent = 0;  // child windows only
+  HWND owner = 0;   // pop-ups: the window they belong to
+  HINSTANCE instance = 0;
+  WORD id = 0;      // a child's control id
+  std::string title;
+  gdi::Rect rect;
+  gdi::Rect client;
+  HMENU menu = 0;
+  HMENU systemMenu = 0;
+  bool visible = false;
+  bool enabled = true;
+  bool destroying = false;
+
+  // Painting: what must be drawn again, in client coordinates.
+  gdi::Region update;
+  bool eraseNeeded = false;
+  bool frameNeeded = false;  // the non-client area must be drawn again
+
+  std::unique_ptr<gdi::Surface> surface;  // top-level windows only
+  std::vector<HWND> children;             // in creation order
+
+  // Words that the window's own class code keeps (dialogs, controls).
+  LONG data[4] = {0, 0, 0, 0};
+  void* extra = nullptr;  // owned by the class code; freed on WM_NCDESTROY
+};
+
+Window* Find(HWND hwnd);  // nullptr for 0, unknown or destroyed handles
+bool IsTopLevel(const Window& w);
+Window* TopLevelOf(HWND hwnd);
+const std::vector<HWND>& Stacking();  // top-level windows, bottom to top
+std::vector<HWND> AllWindows();       // every live window, creation order
+
+// Where a window's client area starts, relative to its top-level window's top-left,
+// and its client area in screen coordinates.
+void ClientOrigin(const Window& w, int& x, int& y);
+gdi::Rect ClientRectOnScreen(const Window& w);
+gdi::Rect WindowRectOnScreen(const Window& w);
+
+// Moves and sizes a window with 32-bit coordinates (MoveWindow is limited to 16).
+void SetWindowRect(HWND hwnd, const gdi::Rect& rect, bool repaint = true);
+// Sizes a top-level window so that its client area is exactly width by height.
+void SetClientSize(HWND hwnd, int width, int height);
+
+void BringToTop(HWND hwnd);
+HWND ActiveWindow();
+void Activate(HWND hwnd);
+
+// Class lookups, the system classes included ("button", "static" ...).
+const WindowClass* FindClass(const char* name);
+const WindowClass* RegisterSystemClass(const char* name, WORD style, WNDPROC proc);
+
+// The main window of the task: the first top-level window it created that is not a
+// dialog or a menu. 0 when there is none (any more).
+HWND MainWindow();
+
+}  // namespace user
+
+#endif

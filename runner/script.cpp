@@ -1,0 +1,482 @@
+#include "runner/script.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+
+#include "gdi/dc.h"
+#include "user/frame.h"
+#include "user/internal.h"
+#include "user/menu.h"
+#include "user/menutrack.h"
+#include "user/window.h"
+
+namespace runner {
+
+using Kind = screen::InputEvent::Kind;
+
+namespace {
+
+constexpr DWORD kCommandGap = 100;  // milliseconds between two commands
+constexpr DWORD kPressGap = 20;     // between the press and the release of a click
+
+bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(s.c_str(), &end, 0);
+  if (errno || *end || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+bool CenterOf(const gdi::Rect& r, int& x, int& y) {
+  if (r.empty()) return false;
+  x = (r.left + r.right) / 2;
+  y = (r.top + r.bottom) / 2;
+  return true;
+}
+
+// The screen rectangle of the menu-bar item with this text.
+bool MenuBarItem(HWND hwnd, const std::string& text, gdi::Rect& out) {
+  user::Window* w = user::Find(hwnd);
+  if (!w) return false;
+  user::Menu* m = user::FindMenu(w->menu);
+  if (!m) return false;
+  user::FrameLayout l = user::LayoutFrame(*w);
+  std::vector<gdi::Rect> rects = user::MenuBarItemRects(*w, l.menuBar);
+  for (size_t i = 0; i < m->items.size() && i < rects.size(); ++i)
+    if (SameText(m->items[i].text, text)) {
+      out = rects[i].offset(w->rect.left, w->rect.top);
+      return true;
+    }
+  return false;
+}
+
+// The active dialog's control with this text.
+bool DialogControl(const std::string& text, gdi::Rect& out) {
+  HWND active = user::ActiveWindow();
+  user::Window* d = user::Find(active);
+  if (!d) return false;
+  for (HWND c : d->children) {
+    user::Window* k = user::Find(c);
+    if (k && k->visible && SameText(k->title, text)) {
+      out = user::WindowRectOnScreen(*k);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+void DumpMenu(std::ostream& out, HMENU menu, const std::string& indent, const char* kind) {
+  user::Menu* m = user::FindMenu(menu);
+  if (!m) return;
+  for (const user::MenuItem& i : m->items) {
+    out << indent << kind;
+    if (i.flags & MF_SEPARATOR) {
+      out << " separator\n";
+      continue;
+    }
+    if (i.popup) out << " popup " << Quoted(i.text);
+    else out << " " << i.id << " " << Quoted(i.text);
+    if (i.flags & MF_CHECKED) out << " checked";
+    if (i.flags & MF_GRAYED) out << " grayed";
+    out << "\n";
+    if (i.popup) DumpMenu(out, i.popup, indent + "  ", "item");
+  }
+}
+
+}  // namespace
+
+bool SplitWords(const std::string& line, std::vector<std::string>& words) {
+  words.clear();
+  size_t i = 0;
+  while (i < line.size()) {
+    if (std::isspace(static_cast<unsigned char>(line[i]))) {
+      ++i;
+      continue;
+    }
+    std::string word;
+    if (line[i] == '"') {
+      size_t close = line.find('"', i + 1);
+      if (close == std::string::npos) return false;
+      word = line.substr(i + 1, close - i - 1);
+      i = close + 1;
+    } else {
+      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) word += line[i++];
+    }
+    words.push_back(word);
+  }
+  return true;
+}
+
+ScriptRunner::ScriptRunner(std::istream& script, screen::HeadlessScreen& screen, std::ostream& out, std::ostream& err)
+    : script_(script), screen_(screen), out_(out), err_(err) {}
+
+screen::InputEvent ScriptRunner::stamp(screen::InputEvent e) {
+  e.time = clock_;
+  return e;
+}
+
+void ScriptRunner::refuse(const std::string& why) {
+  ++errors_;
+  err_ << "tavrinel-headless: line " << lineNumber_ << ": " << why << "\n";
+  err_.flush();
+}
+
+void ScriptRunner::queueMouse(Kind kind, int x, int y) {
+  steps_.push_back([this, kind, x, y](screen::InputEvent& e) {
+    e = stamp({});
+    e.kind = kind;
+    e.x = x;
+    e.y = y;
+    e.button = 1;
+    if (kind == Kind::ButtonUp) clock_ += kPressGap;
+    return true;
+  });
+}
+
+void ScriptRunner::queueClick(std::function<bool(int&, int&)> where) {
+  // The place is found when the click is made, after everything before it has run.
+  auto pos = std::make_shared<std::pair<int, int>>(0, 0);
+  steps_.push_back([this, where, pos](screen::InputEvent& e) {
+    if (!where(pos->first, pos->second)) return false;
+    e = stamp({});
+    e.kind = Kind::MouseMove;
+    e.x = pos->first;
+    e.y = pos->second;
+    return true;
+  });
+  steps_.push_back([this, pos](screen::InputEvent& e) {
+    e = stamp({});
+    e.kind = Kind::ButtonDown;
+    e.x = pos->first;
+    e.y = pos->second;
+    return true;
+  });
+  steps_.push_back([this, pos](screen::InputEvent& e) {
+    clock_ += kPressGap;
+    e = stamp({});
+    e.kind = Kind::ButtonUp;
+    e.x = pos->first;
+    e.y = pos->second;
+    return true;
+  });
+}
+
+void ScriptRunner::queueKey(const std::string& name) {
+  struct Key {
+    WORD vk;
+    char ch;
+    bool shift, alt;
+  };
+  Key k{0, 0, false, false};
+  std::string base = name;
+  if (name.rfind("Shift+", 0) == 0) {
+    k.shift = true;
+    base = name.substr(6);
+  } else if (name.rfind("Alt+", 0) == 0) {
+    k.alt = true;
+    base = name.substr(4);
+  }
+  if (base == "Enter") k = {VK_RETURN, '\r', k.shift, k.alt};
+  else if (base == "Escape") k = {VK_ESCAPE, 0x1B, k.shift, k.alt};
+  else if (base == "Tab") k = {VK_TAB, '\t', k.shift, k.alt};
+  else if (base == "Space") k = {VK_SPACE, ' ', k.shift, k.alt};
+  else if (base == "Up") k = {VK_UP, 0, k.shift, k.alt};
+  else if (base == "Down") k = {VK_DOWN, 0, k.shift, k.alt};
+  else if (base == "Left") k = {VK_LEFT, 0, k.shift, k.alt};
+  else if (base == "Right") k = {VK_RIGHT, 0, k.shift, k.alt};
+  else if (base == "F10") k = {VK_F10, 0, k.shift, k.alt};
+  else if (base == "F4") k = {VK_F4, 0, k.shift, k.alt};
+  else if (base == "Alt" && !k.alt && !k.shift) k = {VK_MENU, 0, false, true};
+  else if (base.size() == 1 && std::isalpha(static_cast<unsigned char>(base[0]))) {
+    char c = base[0];
+    k = {static_cast<WORD>(std::toupper(static_cast<unsigned char>(c))), static_cast<char>(c), k.shift, k.alt};
+  }
+  auto push = [this](Kind kind, Key key) {
+    steps_.push_back([this, kind, key](screen::InputEvent& e) {
+      e = stamp({});
+      e.kind = kind;
+      e.vk = key.vk;
+      e.ch = kind == Kind::KeyDown ? key.ch : 0;
+      e.shift = key.shift;
+      e.alt = key.alt;
+      return true;
+    });
+  };
+  Key modifier{static_cast<WORD>(k.shift ? VK_SHIFT : VK_MENU), 0, k.shift, k.alt};
+  bool combined = (k.shift || k.alt) && k.vk != VK_SHIFT && k.vk != VK_MENU;
+  if (combined) push(Kind::KeyDown, modifier);
+  push(Kind::KeyDown, k);
+  push(Kind::KeyUp, k);
+  if (combined) {
+    Key up = modifier;
+    up.shift = false;
+    up.alt = false;
+    push(Kind::KeyUp, up);
+  }
+}
+
+bool IsKnownKey(const std::string& name) {
+  static const char* names[] = {"Enter", "Escape", "Tab", "Shift+Tab", "Space", "Up", "Down", "Left", "Right",
+                                "F10", "Alt", "Alt+Space", "Alt+F4"};
+  for (const char* n : names)
+    if (name == n) return true;
+  return name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0]));
+}
+
+void ScriptRunner::queueCloseProgram() {
+  // As a user would: an open dialog is dismissed first, then the system menu's Close.
+  steps_.push_back([this](screen::InputEvent& e) {
+    HWND main = user::MainWindow();
+    if (!main) {
+      e = stamp({});
+      e.kind = Kind::Wake;
+      return true;
+    }
+    HWND active = user::ActiveWindow();
+    if (user::MenuIsOpen()) {
+      queueKey("Escape");
+      steps_.push_back([this](screen::InputEvent& ev) {
+        ev = stamp({});
+        ev.kind = Kind::Wake;
+        queueCloseProgram();
+        return true;
+      });
+    } else if (active && active != main && closeAttempts_ < 8) {
+      ++closeAttempts_;
+      queueKey("Escape");
+      queueCloseProgram();
+    } else {
+      std::vector<std::string> words{"sysmenu", "Close"};
+      command(words);
+    }
+    e = stamp({});
+    e.kind = Kind::Wake;
+    return true;
+  });
+}
+
+void ScriptRunner::dump() {
+  HWND focus = GetFocus();
+  HWND active = user::ActiveWindow();
+  for (HWND h : user::AllWindows()) {
+    user::Window* w = user::Find(h);
+    if (!w || !user::IsTopLevel(*w)) continue;
+    if (w->windowClass && w->windowClass->name == "#menu") continue;
+    out_ << "window " << h << " " << Quoted(w->title) << " class " << Quoted(w->windowClass->name) << " at "
+         << w->rect.left << "," << w->rect.top << " size " << w->rect.width() << "x" << w->rect.height()
+         << " client " << w->client.width() << "x" << w->client.height();
+    if (w->visible) out_ << " visible";
+    if (!w->enabled) out_ << " disabled";
+    if (h == active) out_ << " active";
+    if (h == focus) out_ << " focus";
+    out_ << "\n";
+    DumpMenu(out_, w->menu, "  ", "menu");
+    DumpMenu(out_, w->systemMenu, "  ", "sysmenu");
+    for (HWND c : w->children) {
+      user::Window* k = user::Find(c);
+      if (!k) continue;
+      gdi::Rect r = k->rect;
+      out_ << "  control " << static_cast<SHORT>(k->id) << " " << k->windowClass->name << " " << Quoted(k->title)
+           << " at " << r.left << "," << r.top << " size " << r.width() << "x" << r.height();
+      if (k->windowClass->name == "button" && SendMessage(c, BM_GETCHECK, 0, 0)) out_ << " checked";
+      if (!k->visible) out_ << " hidden";
+      if (c == focus) out_ << " focus";
+      out_ << "\n";
+    }
+  }
+  out_.flush();
+}
+
+bool ScriptRunner::command(const std::vector<std::string>& w) {
+  const std::string& c = w[0];
+  long long a = 0, b = 0, x2 = 0, y2 = 0;
+  if (c == "size") {
+    if (w.size() != 3 || !ParseInt(w[1], 0, 32767, a) || !ParseInt(w[2], 0, 32767, b)) return false;
+    steps_.push_back([this, a, b](screen::InputEvent& e) {
+      user::SetClientSize(user::MainWindow(), static_cast<int>(a), static_cast<int>(b));
+      e = stamp({});
+      e.kind = Kind::Wake;
+      return true;
+    });
+    return true;
+  }
+  if (c == "menu") {
+    if (w.size() < 2 || w.size() > 3) return false;
+    std::string item = w[1];
+    queueClick([item](int& x, int& y) {
+      gdi::Rect r;
+      return MenuBarItem(user::MainWindow(), item, r) && CenterOf(r, x, y);
+    });
+    if (w.size() == 3) {
+      std::string sub = w[2];
+      queueClick([sub](int& x, int& y) {
+        gdi::Rect r;
+        return user::OpenMenuItemRect(sub.c_str(), r) && CenterOf(r, x, y);
+      });
+    }
+    return true;
+  }
+  if (c == "sysmenu") {
+    if (w.size() != 2) return false;
+    std::string item = w[1];
+    queueClick([](int& x, int& y) {
+      user::Window* m = user::Find(user::MainWindow());
+      if (!m) return false;
+      user::FrameLayout l = user::LayoutFrame(*m);
+      return CenterOf(l.systemBox.offset(m->rect.left, m->rect.top), x, y);
+    });
+    queueClick([item](int& x, int& y) {
+      gdi::Rect r;
+      return user::OpenMenuItemRect(item.c_str(), r) && CenterOf(r, x, y);
+    });
+    return true;
+  }
+  if (c == "click") {
+    if (w.size() != 2) return false;
+    std::string text = w[1];
+    queueClick([text](int& x, int& y) {
+      gdi::Rect r;
+      return DialogControl(text, r) && CenterOf(r, x, y);
+    });
+    return true;
+  }
+  if (c == "key") {
+    if (w.size() != 2 || !IsKnownKey(w[1])) return false;
+    queueKey(w[1]);
+    return true;
+  }
+  if (c == "mouse") {
+    if (w.size() != 3 || !ParseInt(w[1], -32768, 32767, a) || !ParseInt(w[2], -32768, 32767, b)) return false;
+    int x = static_cast<int>(a), y = static_cast<int>(b);
+    queueClick([x, y](int& px, int& py) {
+      px = x;
+      py = y;
+      return true;
+    });
+    return true;
+  }
+  if (c == "drag") {
+    if (w.size() != 5 || !ParseInt(w[1], -32768, 32767, a) || !ParseInt(w[2], -32768, 32767, b) ||
+        !ParseInt(w[3], -32768, 32767, x2) || !ParseInt(w[4], -32768, 32767, y2))
+      return false;
+    int sx = static_cast<int>(a), sy = static_cast<int>(b), ex = static_cast<int>(x2), ey = static_cast<int>(y2);
+    queueMouse(Kind::MouseMove, sx, sy);
+    queueMouse(Kind::ButtonDown, sx, sy);
+    for (int i = 1; i <= 4; ++i) queueMouse(Kind::MouseMove, sx + (ex - sx) * i / 4, sy + (ey - sy) * i / 4);
+    queueMouse(Kind::ButtonUp, ex, ey);
+    return true;
+  }
+  if (c == "post") {
+    if (w.size() != 4 || !ParseInt(w[1], 0, 65535, a) || !ParseInt(w[2], 0, 65535, b) ||
+        !ParseInt(w[3], -2147483648LL, 4294967295LL, x2))
+      return false;
+    WORD msg = static_cast<WORD>(a), wp = static_cast<WORD>(b);
+    LONG lp = static_cast<LONG>(static_cast<DWORD>(x2 & 0xFFFFFFFF));
+    steps_.push_back([this, msg, wp, lp](screen::InputEvent& e) {
+      PostMessage(user::MainWindow(), msg, wp, lp);
+      e = stamp({});
+      e.kind = Kind::Wake;
+      return true;
+    });
+    return true;
+  }
+  if (c == "print") {
+    if (w.size() != 1) return false;
+    steps_.push_back([this](screen::InputEvent& e) {
+      out_ << gdi::LastClientText(user::MainWindow()) << "\n";
+      out_.flush();
+      e = stamp({});
+      e.kind = Kind::Wake;
+      return true;
+    });
+    return true;
+  }
+  if (c == "dump") {
+    if (w.size() != 1) return false;
+    steps_.push_back([this](screen::InputEvent& e) {
+      dump();
+      e = stamp({});
+      e.kind = Kind::Wake;
+      return true;
+    });
+    return true;
+  }
+  if (c == "shot") {
+    if (w.size() != 2) return false;
+    std::string file = w[1];
+    int line = lineNumber_;
+    steps_.push_back([this, file, line](screen::InputEvent& e) {
+      if (!screen_.writePng(file)) {
+        ++errors_;
+        err_ << "tavrinel-headless: line " << line << ": cannot write " << file << "\n";
+      }
+      e = stamp({});
+      e.kind = Kind::Wake;
+      return true;
+    });
+    return true;
+  }
+  return false;
+}
+
+bool ScriptRunner::runLine(const std::string& raw) {
+  std::string line = raw;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos || line[first] == '#') return true;
+  std::vector<std::string> words;
+  if (!SplitWords(line, words)) {
+    refuse("a quote is not closed");
+    return false;
+  }
+  if (!command(words)) {
+    refuse("cannot understand \"" + line.substr(first) + "\"");
+    return false;
+  }
+  return true;
+}
+
+screen::InputEvent ScriptRunner::next() {
+  for (;;) {
+    while (!steps_.empty()) {
+      Step step = steps_.front();
+      steps_.pop_front();
+      screen::InputEvent e;
+      if (step(e)) return e;
+      // The thing to click is not there (a menu did not open, no such control): the
+      // rest of this command is dropped.
+      while (!steps_.empty()) steps_.pop_front();
+      err_ << "tavrinel-headless: line " << lineNumber_ << ": nothing to click there\n";
+      ++errors_;
+    }
+    if (ended_) {
+      screen::InputEvent end;
+      end.kind = Kind::EndOfInput;
+      return end;
+    }
+    std::string line;
+    if (std::getline(script_, line)) {
+      ++lineNumber_;
+      clock_ += kCommandGap;
+      runLine(line);
+      continue;
+    }
+    ended_ = true;
+    queueCloseProgram();
+  }
+}
+
+}  // namespace runner

@@ -1,0 +1,60 @@
+// The headless runner's script: one command a line, read and carried out one at a time
+// whenever the window system waits for input.
+#ifndef TAVRINEL_RUNNER_SCRIPT_H
+#define TAVRINEL_RUNNER_SCRIPT_H
+
+#include <deque>
+#include <functional>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "screen/headless_screen.h"
+
+namespace runner {
+
+// Splits a line into words; a word in double quotes may hold blanks. False when a
+// quote is not closed.
+bool SplitWords(const std::string& line, std::vector<std::string>& words);
+
+class ScriptRunner : public screen::InputSource {
+ public:
+  ScriptRunner(std::istream& script, screen::HeadlessScreen& screen, std::ostream& out, std::ostream& err);
+
+  screen::InputEvent next() override;
+
+  // True when some line was refused; the runner then exits with status 2.
+  bool hadErrors() const { return errors_ > 0; }
+
+ private:
+  // A step yields the next event; it may look at the window system when it runs, so
+  // that a click on a menu item finds the pop-up that the previous click opened.
+  using Step = std::function<bool(screen::InputEvent&)>;
+
+  bool runLine(const std::string& line);  // false: the line was refused
+  bool command(const std::vector<std::string>& w);
+  void refuse(const std::string& why);
+
+  void queueClick(std::function<bool(int&, int&)> where);
+  void queueKey(const std::string& name);
+  void queueMouse(screen::InputEvent::Kind kind, int x, int y);
+  void queueCloseProgram();
+
+  void dump();
+  screen::InputEvent stamp(screen::InputEvent e);
+
+  std::istream& script_;
+  screen::HeadlessScreen& screen_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::deque<Step> steps_;
+  int lineNumber_ = 0;
+  int errors_ = 0;
+  bool ended_ = false;
+  int closeAttempts_ = 0;
+  DWORD clock_ = 1000;
+};
+
+}  // namespace runner
+
+#endif
