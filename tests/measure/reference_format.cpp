@@ -42,35 +42,6 @@ uint64_t Pow10(int n) {
   return r;
 }
 
-void AppendUnsigned(char*& p, uint64_t v) {
-  char tmp[24];
-  int n = 0;
-  do {
-    tmp[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n > 0) {
-    *p++ = tmp[--n];
-  }
-}
-
-// Appends "." and the three decimals of frac (0..999) without their trailing zeros.
-void AppendThousandths(char*& p, uint64_t frac) {
-  if (frac == 0) {
-    return;
-  }
-  char d[3] = {static_cast<char>('0' + frac / 100), static_cast<char>('0' + frac / 10 % 10),
-               static_cast<char>('0' + frac % 10)};
-  int n = 3;
-  while (d[n - 1] == '0') {
-    --n;
-  }
-  *p++ = '.';
-  for (int i = 0; i < n; ++i) {
-    *p++ = d[i];
-  }
-}
-
 }  // namespace
 
 ReferenceDigits ReferenceDecimal(uint32_t bits) {
@@ -150,45 +121,120 @@ ReferenceDigits ReferenceDecimal(uint32_t bits) {
   return r;
 }
 
-void ReferenceFormatG3(uint32_t bits, char* out) {
+void ReferenceFormatG(uint32_t bits, int precision, char* out) {
   const int biased = static_cast<int>((bits >> 23) & 0xFF);
   if (biased == 0xFF) {
     std::strcpy(out, (bits & 0x7FFFFF) != 0 ? "NAN" : ((bits >> 31) != 0 ? "-INF" : "INF"));
     return;
   }
   const ReferenceDigits d = ReferenceDecimal(bits);
-  char* p = out;
   if (d.digits16 == 0) {
     std::strcpy(out, "0");
     return;
   }
-  if (d.negative) {
-    *p++ = '-';
-  }
-  const int power = d.exponent - 1;  // of the first digit
-  if (power >= -4 && power <= 3) {
-    // The value in thousandths, rounded half up: d16 * 10^(exponent - 16 + 3).
-    const uint64_t scale = Pow10(13 - d.exponent);
-    const uint64_t thousandths = (d.digits16 + scale / 2) / scale;
-    AppendUnsigned(p, thousandths / 1000);
-    AppendThousandths(p, thousandths % 1000);
-  } else {
-    uint64_t four = (d.digits16 + Pow10(12) / 2) / Pow10(12);
-    int shown = power;
-    if (four == 10000) {
-      four = 1000;
-      ++shown;
+  // The 16 digits as text without their trailing zeros.
+  char digits[17];
+  int count = 16;
+  {
+    uint64_t v = d.digits16;
+    for (int i = 15; i >= 0; --i) {
+      digits[i] = static_cast<char>('0' + v % 10);
+      v /= 10;
     }
-    AppendUnsigned(p, four / 1000);
-    AppendThousandths(p, four % 1000);
-    *p++ = 'E';
-    *p++ = shown < 0 ? '-' : '+';
-    const int a = shown < 0 ? -shown : shown;
-    *p++ = static_cast<char>('0' + a / 100);
-    *p++ = static_cast<char>('0' + a / 10 % 10);
-    *p++ = static_cast<char>('0' + a % 10);
+    while (digits[count - 1] == '0') {
+      --count;
+    }
   }
-  *p = '\0';
+  const int p = precision;
+  const int power = d.exponent - 1;
+  const bool exponentForm = power < -4 || power > p;
+
+  // The kept digits, spelt out: n of them, zero-filled, rounded by the one digit that
+  // follows, a carry out of the first place making "1" and n zeros.
+  const int n = exponentForm ? p + 1 : d.exponent + p;
+  char kept[64];
+  int keptCount = 0;
+  int exponent = d.exponent;
+  if (n >= 0) {
+    for (int i = 0; i < n; ++i) {
+      kept[keptCount++] = i < count ? digits[i] : '0';
+    }
+    if (n < count && digits[n] >= '5') {
+      int i = n - 1;
+      for (; i >= 0 && kept[i] == '9'; --i) {
+        kept[i] = '0';
+      }
+      if (i >= 0) {
+        ++kept[i];
+      } else {
+        kept[0] = '1';
+        for (int j = 1; j <= n; ++j) {
+          kept[j] = '0';
+        }
+        keptCount = n + 1;
+        ++exponent;
+      }
+    }
+  }
+
+  char text[128];
+  int len = 0;
+  if (d.negative) {
+    text[len++] = '-';
+  }
+  if (exponentForm) {
+    text[len++] = kept[0];
+    text[len++] = '.';
+    for (int i = 1; i <= p; ++i) {
+      text[len++] = kept[i];
+    }
+    text[len++] = 'E';
+    const int shown = exponent - 1;
+    text[len++] = shown < 0 ? '-' : '+';
+    const int a = shown < 0 ? -shown : shown;
+    text[len++] = static_cast<char>('0' + a / 100);
+    text[len++] = static_cast<char>('0' + a / 10 % 10);
+    text[len++] = static_cast<char>('0' + a % 10);
+  } else {
+    if (exponent <= 0) {
+      text[len++] = '0';
+    } else {
+      for (int i = 0; i < exponent; ++i) {
+        text[len++] = kept[i];
+      }
+    }
+    text[len++] = '.';
+    if (exponent < 0) {
+      for (int i = 0; i < (p < -exponent ? p : -exponent); ++i) {
+        text[len++] = '0';
+      }
+      for (int i = 0; i < keptCount; ++i) {
+        text[len++] = kept[i];
+      }
+    } else {
+      for (int i = exponent; i < keptCount; ++i) {
+        text[len++] = kept[i];
+      }
+    }
+  }
+
+  // Trailing zeros of the fraction, then a bare point, go; an exponent stays.
+  int fractionEnd = exponentForm ? len - 5 : len;
+  int cut = fractionEnd;
+  while (text[cut - 1] == '0') {
+    --cut;
+  }
+  if (text[cut - 1] == '.') {
+    --cut;
+  }
+  int o = 0;
+  for (int i = 0; i < cut; ++i) {
+    out[o++] = text[i];
+  }
+  for (int i = fractionEnd; i < len; ++i) {
+    out[o++] = text[i];
+  }
+  out[o] = '\0';
 }
 
 // ---------------------------------------------------------------------------
@@ -284,7 +330,8 @@ uint32_t SamplePattern(uint64_t index) {
   return Near(b, offset, index);
 }
 
-uint64_t CompareWithReference(PatternSource source, uint64_t first, uint64_t last, unsigned threads) {
+uint64_t CompareWithReference(PatternSource source, uint64_t first, uint64_t last, int precision,
+                              unsigned threads) {
   if (threads == 0) {
     threads = 1;
   }
@@ -293,13 +340,13 @@ uint64_t CompareWithReference(PatternSource source, uint64_t first, uint64_t las
   int reported = 0;
   auto work = [&](uint64_t from, uint64_t to) {
     uint64_t bad = 0;
-    char got[64];
-    char want[32];
+    char got[80];
+    char want[80];
     for (uint64_t index = from; index < to; ++index) {
       const uint32_t bits = source(index);
       const double v = static_cast<double>(std::bit_cast<float>(bits));
-      FormatRealG(v, 3, true, got, sizeof got);
-      ReferenceFormatG3(bits, want);
+      FormatRealG(v, precision, true, got, sizeof got);
+      ReferenceFormatG(bits, precision, want);
       bool same = std::strcmp(got, want) == 0;
       if (same && ((bits >> 23) & 0xFF) != 0xFF) {
         const DecimalDigits d = ToDecimalDigits(v);

@@ -1,10 +1,12 @@
-// An independent model of the "%.3G" text of a binary32 value, for checking
+// An independent model of the "%.<p>G" text of a binary32 value, for checking
 // FormatRealG over millions of values.
 //
-// It works unlike the library code: the exact value is expanded into a decimal
-// integer in base-10^9 limbs (m * 5^n over 10^n, or m * 2^n), its leading digits are
-// read off that expansion, and the shown number is found by integer rounding of the
-// 16-digit value scaled to 3 decimals or 4 significant digits, not by digit-text rules.
+// It works unlike the library code, which scales the binary value by a power of ten
+// in binary limbs and rounds whole integers: here the exact value is expanded into a
+// decimal integer in base-10^9 limbs (m * 5^n over 10^n, or m * 2^n), its leading
+// digits are read off that expansion, and the text is spelt out digit by digit:
+// kept digits, the one digit that decides the rounding, the carry, the two forms and
+// the trimming of zeros.
 #ifndef TAVRINEL_TESTS_MEASURE_REFERENCE_FORMAT_H
 #define TAVRINEL_TESTS_MEASURE_REFERENCE_FORMAT_H
 
@@ -20,18 +22,20 @@ struct ReferenceDigits {
 // The value's first 16 significant digits, rounded half up at the 16th.
 ReferenceDigits ReferenceDecimal(uint32_t bits);
 
-// The "%.3G" text of the binary32 number with these bits into out (at least 16 bytes).
-void ReferenceFormatG3(uint32_t bits, char* out);
+// The "%.<precision>G" text (0 <= precision <= 20) of the binary32 number with these
+// bits into out (at least 64 bytes).
+void ReferenceFormatG(uint32_t bits, int precision, char* out);
 
 // A fixed sample of binary32 bit patterns: every exponent with a spread of
 // significands, and the neighbours of every kind of rounding boundary of the text.
 uint64_t SampleSize();
 uint32_t SamplePattern(uint64_t index);
 
-// Checks FormatRealG(precision 3, 'E') and ToDecimalDigits against the model for the
+// Checks FormatRealG (capital 'E') and ToDecimalDigits against the model for the
 // patterns first..last-1 of a generator, on `threads` threads. Returns the number of
 // mismatches and prints the first few of them to stderr.
 using PatternSource = uint32_t (*)(uint64_t index);
-uint64_t CompareWithReference(PatternSource source, uint64_t first, uint64_t last, unsigned threads);
+uint64_t CompareWithReference(PatternSource source, uint64_t first, uint64_t last, int precision,
+                              unsigned threads);
 
 #endif
