@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
       int w = 0, h = 0;
       if (!ParseSize(argv[++i], w, h)) return Usage();
       if (a == "--screen") {
-        if (w == 0 || h == 0) return Usage();
+        // 0 is allowed: a broken display that reports no pixels.
         width = w;
         height = h;
       } else {
