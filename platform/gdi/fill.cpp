@@ -15,15 +15,15 @@ namespace {
 // time, so a full-screen fill takes about as long as a memset of its bytes.
 void FillWindowRect(DeviceContext& dc, const Rect& r, Pixel value) {
   ForEachVisible(dc, r, [&](const Rect& p) {
-    const Pixel* first = dc.surface->row(p.top) + p.left;
-    std::fill(dc.surface->row(p.top) + p.left, dc.surface->row(p.top) + p.right, value);
+    const Pixel* first = dc.surface->pixel(p.left, p.top);
+    std::fill(dc.surface->pixel(p.left, p.top), dc.surface->pixel(p.left, p.top) + (p.right - p.left), value);
     const size_t bytes = static_cast<size_t>(p.width()) * sizeof(Pixel);
-    for (int y = p.top + 1; y < p.bottom; ++y) std::memcpy(dc.surface->row(y) + p.left, first, bytes);
+    for (int y = p.top + 1; y < p.bottom; ++y) std::memcpy(dc.surface->pixel(p.left, y), first, bytes);
   });
 }
 
 void InvertWindowPixel(DeviceContext& dc, int x, int y) {
-  ForEachVisible(dc, Rect{x, y, x + 1, y + 1}, [&](const Rect&) { dc.surface->row(y)[x] ^= 0xFFFFFF; });
+  ForEachVisible(dc, Rect{x, y, x + 1, y + 1}, [&](const Rect&) { *dc.surface->pixel(x, y) ^= 0xFFFFFF; });
 }
 
 constexpr COLORREF kStockColors[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
@@ -37,8 +37,8 @@ void FillSolid(DeviceContext& dc, const Rect& r, COLORREF color) {
 void InvertRect(DeviceContext& dc, const Rect& r) {
   ForEachVisible(dc, r.offset(dc.originX, dc.originY), [&](const Rect& p) {
     for (int y = p.top; y < p.bottom; ++y) {
-      Pixel* row = dc.surface->row(y);
-      for (int x = p.left; x < p.right; ++x) row[x] ^= 0xFFFFFF;
+      Pixel* row = dc.surface->pixel(p.left, y);
+      for (int x = 0; x < p.width(); ++x) row[x] ^= 0xFFFFFF;
     }
   });
 }

@@ -40,7 +40,7 @@ void DrawIconImage(DeviceContext& dc, int x, int y, const kernel::IconImage& ico
   const Rect box = Rect{0, 0, icon.width, icon.height}.offset(x + dc.originX, y + dc.originY);
   ForEachVisible(dc, box, [&](const Rect& p) {
     for (int py = p.top; py < p.bottom; ++py) {
-      Pixel* out = dc.surface->row(py) + p.left;
+      Pixel* out = dc.surface->pixel(p.left, py);
       const size_t from = static_cast<size_t>(py - box.top) * icon.width + (p.left - box.left);
       for (int i = 0; i < p.width(); ++i) {
         Pixel keep = icon.andMask[from + i] ? 0xFFFFFF : 0;

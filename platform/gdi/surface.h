@@ -26,11 +26,14 @@ struct Surface {
   std::vector<Pixel> pixels;  // area.width() * area.height(), row-major
   Rect dirty;                 // changed since the screen was last shown them
 
-  Pixel* row(int y) { return pixels.data() + static_cast<size_t>(y - area.top) * area.width() - area.left; }
-  const Pixel* row(int y) const {
-    return pixels.data() + static_cast<size_t>(y - area.top) * area.width() - area.left;
+  // The pixel at window-relative (x, y), which must lie inside `area`.
+  Pixel* pixel(int x, int y) {
+    return pixels.data() + static_cast<size_t>(y - area.top) * area.width() + (x - area.left);
   }
-  Pixel at(int x, int y) const { return row(y)[x]; }
+  const Pixel* pixel(int x, int y) const {
+    return pixels.data() + static_cast<size_t>(y - area.top) * area.width() + (x - area.left);
+  }
+  Pixel at(int x, int y) const { return *pixel(x, y); }
 
   // Gives the surface a new area; pixels in both the old and the new area are kept,
   // the rest are set to `fill`.

@@ -22,7 +22,7 @@ int DrawTextLine(DeviceContext& dc, int x, int y, const char* text, int count, C
     const Rect box{pen + g.left, wy + g.top, pen + g.left + g.width, wy + g.top + g.height};
     ForEachVisible(dc, box, [&](const Rect& p) {
       for (int py = p.top; py < p.bottom; ++py) {
-        Pixel* out = surface.row(py) + p.left;
+        Pixel* out = surface.pixel(p.left, py);
         const uint8_t* cov = g.coverage.data() + static_cast<size_t>(py - box.top) * g.width + (p.left - box.left);
         for (int k = 0; k < p.width(); ++k) out[k] = Blend(fgPixel, out[k], cov[k]);
       }

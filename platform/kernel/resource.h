@@ -116,7 +116,7 @@ struct ResourceEntry {
 };
 
 // Reads and checks a whole resource image: signature, table, names and that every
-// name and resource lies inside the image. False (and `entries` unspecified) when
+// name and resource lies inside the image. False (and `entries` left incomplete) when
 // damaged. The views in `entries` point into `image`.
 bool ParseResourceTable(std::span<const uint8_t> image, std::vector<ResourceEntry>& entries);
 

@@ -49,9 +49,9 @@ std::vector<gdi::Pixel> HeadlessScreen::picture() const {
     const gdi::Surface& s = *t.surface;
     gdi::Rect onScreen = s.area.offset(t.rect.left, t.rect.top).intersect(screen);
     for (int y = onScreen.top; y < onScreen.bottom; ++y) {
-      const gdi::Pixel* from = s.row(y - t.rect.top);
-      gdi::Pixel* to = out.data() + static_cast<size_t>(y) * w;
-      for (int x = onScreen.left; x < onScreen.right; ++x) to[x] = from[x - t.rect.left];
+      const gdi::Pixel* from = s.pixel(onScreen.left - t.rect.left, y - t.rect.top);
+      gdi::Pixel* to = out.data() + static_cast<size_t>(y) * w + onScreen.left;
+      std::copy(from, from + onScreen.width(), to);
     }
   }
   return out;

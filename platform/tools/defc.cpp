@@ -94,7 +94,9 @@ std::vector<Token> Lex(const std::string& file, const std::string& src) {
       throw InputError(file, line, std::string("unexpected character ") + shown);
     }
   }
-  tokens.push_back(Token{Token::kEnd, "", line});
+  // The end is placed on the file's last line.
+  int lastLine = (!src.empty() && src.back() == '\n' && line > 1) ? line - 1 : line;
+  tokens.push_back(Token{Token::kEnd, "", lastLine});
   return tokens;
 }
 
@@ -231,7 +233,7 @@ class Parser {
   void ExportEntry() {
     Token name = Next();
     if (!IsCIdentifier(name.text)) Fail(name, "export name " + name.text + " is not a C identifier");
-    if (Peek().kind != Token::kAt) Fail(Peek(), "export " + name.text + " needs an ordinal (@n)");
+    if (Peek().kind != Token::kAt) Fail(name, "export " + name.text + " needs an ordinal (@n)");
     Next();
     const Token& at = Peek();
     uint16_t ordinal = Number("the ordinal", 1);

@@ -246,10 +246,12 @@ class Preprocessor {
   std::vector<Token> Run(const std::string& path) {
     std::string src;
     if (!tools::ReadFile(path, src)) throw std::runtime_error("cannot open " + path);
-    int lastLine = LexSource(path, src, 0);
-    Token end;
+    LexSource(path, src, 0);
+    Token end;  // placed on the file's last line
     end.file = path;
-    end.line = lastLine;
+    end.line = 1 + static_cast<int>(std::count(src.begin(), src.end(), '\n'));
+    if (!src.empty() && src.back() == '\n') --end.line;
+    end.line = std::max(end.line, 1);
     out_.push_back(end);
     return std::move(out_);
   }
@@ -270,7 +272,7 @@ class Preprocessor {
 
   bool Active() const { return conds_.empty() || (conds_.back().parentActive && conds_.back().taking); }
 
-  int LexSource(const std::string& path, const std::string& src, int depth) {
+  void LexSource(const std::string& path, const std::string& src, int depth) {
     Scanner sc(path, src);
     size_t condBase = conds_.size();
     bool lineStart = true;
@@ -292,7 +294,6 @@ class Preprocessor {
     if (conds_.size() != condBase) {
       throw InputError(conds_.back().file, conds_.back().line, "#ifdef or #ifndef without #endif");
     }
-    return sc.line();
   }
 
   std::vector<Token> RestOfLine(Scanner& sc) {
@@ -576,7 +577,7 @@ class Parser {
   int64_t Unary() {
     Token t = Next();
     if (IsPunct(t, '-')) return -Unary();
-    if (IsPunct(t, '~')) return static_cast<int64_t>(~static_cast<uint32_t>(Unary()));
+    if (IsPunct(t, '~')) return ~Unary();
     if (IsPunct(t, '(')) {
       int64_t value = Expression();
       Expect(')');

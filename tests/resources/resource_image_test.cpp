@@ -236,8 +236,11 @@ TEST_F(ResourceImageTest, IconSizeBorderAndTheDotOfTheQuestionMark) {
     for (int x = 0; x < 64; ++x) {
       bool border = y < 5 || y >= 60 || x < 4 || x >= 60;
       bool insideEdge = !border && (y == 5 || y == 59 || x == 4 || x == 59);
-      if (border) EXPECT_TRUE(black(x, y)) << x << "," << y;
-      if (insideEdge) EXPECT_FALSE(black(x, y)) << x << "," << y;
+      if (border) {
+        EXPECT_TRUE(black(x, y)) << x << "," << y;
+      } else if (insideEdge) {
+        EXPECT_FALSE(black(x, y)) << x << "," << y;
+      }
     }
   }
 
@@ -315,6 +318,14 @@ TEST_F(ResourceImageTest, LoadStringLimitsCountTheTerminatingZero) {
     EXPECT_EQ(LoadString(0, IDS_APP_NAME, buffer, limit), 0);
     EXPECT_EQ(buffer[0], 'x');
   }
+
+  // The highest ids live in block 4096, a number that is still no pointer.
+  const std::vector<uint8_t> lastBlock = Hex("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00  04 6c 61 73 74");
+  std::vector<uint8_t> image = restest::MakeImage({{ResourceType::String, 4096, "", 0x1030, lastBlock}});
+  SetResourceImageForTesting(image);
+  char buffer[8];
+  EXPECT_EQ(LoadString(0, 65535, buffer, sizeof buffer), 4);
+  EXPECT_STREQ(buffer, "last");
 }
 
 }  // namespace

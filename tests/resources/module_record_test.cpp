@@ -1,0 +1,63 @@
+// The program's module record, compiled from resources/tavrinel.def, and the lookups in
+// its export table. The three exported procedures are stand-ins defined here, so that
+// the record links without the program's own code.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/kernel/module.h"
+#include "winsys.h"
+
+EXPORT LONG MAINWNDPROC(HWND, WORD message, WORD, LONG) { return 1000 + message; }
+EXPORT BOOL ABOUTWNDPROC(HWND, WORD, WORD, LONG) { return 2; }
+EXPORT BOOL UNITSWNDPROC(HWND, WORD, WORD, LONG) { return 3; }
+
+namespace {
+
+using namespace kernel;
+
+LONG NotExported(HWND, WORD, WORD, LONG) { return 0; }
+
+TEST(ModuleRecordTest, HoldsTheModuleDefinition) {
+  EXPECT_STREQ(kModuleRecord.name, "TAVRINEL");
+  EXPECT_STREQ(kModuleRecord.description, "A Windows Application");
+  EXPECT_EQ(kModuleRecord.codeFlags, kSegmentMoveable);
+  EXPECT_EQ(kModuleRecord.dataFlags, kSegmentMoveable | kDataMultiple);
+  EXPECT_EQ(kModuleRecord.heapSize, 1024);
+  EXPECT_EQ(kModuleRecord.stackSize, 4096);
+  ASSERT_EQ(kModuleRecord.exportCount, 3);
+  const char* names[] = {"MAINWNDPROC", "ABOUTWNDPROC", "UNITSWNDPROC"};
+  void (*addresses[])() = {ExportAddress(&MAINWNDPROC), ExportAddress(&ABOUTWNDPROC), ExportAddress(&UNITSWNDPROC)};
+  for (uint16_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(kModuleRecord.exports[i].ordinal, i + 1);
+    EXPECT_STREQ(kModuleRecord.exports[i].name, names[i]);
+    EXPECT_EQ(kModuleRecord.exports[i].address, addresses[i]);
+  }
+}
+
+TEST(ModuleRecordTest, ExportsAreFoundByNameAddressAndOrdinal) {
+  const ExportEntry* about = FindExportByName("ABOUTWNDPROC");
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(about->ordinal, 2);
+  EXPECT_EQ(FindExportByName("aboutwndproc"), nullptr);  // exported names match exactly
+  EXPECT_EQ(FindExportByName("ABOUTWNDPROCX"), nullptr);
+  EXPECT_EQ(FindExportByName(nullptr), nullptr);
+
+  const ExportEntry* units = FindExportByAddress(ExportAddress(&UNITSWNDPROC));
+  ASSERT_NE(units, nullptr);
+  EXPECT_STREQ(units->name, "UNITSWNDPROC");
+  EXPECT_EQ(FindExportByAddress(ExportAddress(&NotExported)), nullptr);
+  EXPECT_EQ(FindExportByAddress(nullptr), nullptr);
+
+  EXPECT_STREQ(FindExportByOrdinal(1)->name, "MAINWNDPROC");
+  EXPECT_EQ(FindExportByOrdinal(0), nullptr);
+  EXPECT_EQ(FindExportByOrdinal(4), nullptr);
+
+  // A caller casts the stored address back to the procedure type it knows.
+  auto proc = reinterpret_cast<WNDPROC>(FindExportByName("MAINWNDPROC")->address);
+  EXPECT_EQ(proc(1, WM_PAINT, 0, 0), 1000 + WM_PAINT);
+  auto dialogProc = reinterpret_cast<DLGPROC>(FindExportByOrdinal(3)->address);
+  EXPECT_EQ(dialogProc(1, WM_INITDIALOG, 0, 0), 3);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// The resource compiler and the module-definition compiler, run as the build runs them.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "platform/kernel/resource.h"
+#include "resource_test_util.h"
+#include "winsys.h"
+
+namespace fs = std::filesystem;
+using namespace kernel;
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string err;
+};
+
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(testing::TempDir()) / (std::string("tavrinel_tools_") + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Write(const std::map<std::string, std::string>& files) {
+    for (const auto& [name, content] : files) std::ofstream(dir_ / name, std::ios::binary) << content;
+  }
+
+  ToolRun Tool(const std::string& tool, const std::string& args) {
+    std::string command = "cd '" + dir_.string() + "' && '" + tool + "' " + args + " 2> stderr.txt";
+    int raw = std::system(command.c_str());
+    std::ifstream in(dir_ / "stderr.txt");
+    std::stringstream err;
+    err << in.rdbuf();
+    fs::remove(dir_ / "stderr.txt");
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, err.str()};
+  }
+
+  std::vector<std::string> Files() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ToolTest, MalformedInputFailsWithFileAndLineAndLeavesNoOutput) {
+  struct Case {
+    const char* what;
+    bool rc;  // else the module-definition compiler
+    std::map<std::string, std::string> files;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unknown resource type", true, {{"bad.rc", "// resources\n\nX FOO\n"}}, "bad.rc:3: unknown resource type FOO"},
+      {"unterminated string", true,
+       {{"bad.rc", "STRINGTABLE\nBEGIN\n  1, \"open\nEND\n"}}, "bad.rc:3: unterminated string"},
+      {"undefined name", true,
+       {{"bad.rc", "M MENU\nBEGIN\n  MENUITEM \"A\", IDM_NOWHERE\nEND\n"}}, "bad.rc:3: undefined name IDM_NOWHERE"},
+      {"error inside an included header", true,
+       {{"bad.rc", "#include \"ids.h\"\n"}, {"ids.h", "#define A 1\n#pragma once\n"}}, "ids.h:2: unknown directive #pragma"},
+      {"missing header", true, {{"bad.rc", "\n#include \"none.h\"\n"}}, "bad.rc:2: cannot open included file \"none.h\""},
+      {"macro redefined differently", true,
+       {{"bad.rc", "#define A 1\n#define A 1\n#define A 2\n"}}, "bad.rc:3: A redefined (first defined at"},
+      {"ragged icon picture", true,
+       {{"bad.rc", "I ICON \"pic.icon\"\n"}, {"pic.icon", "####\n#..#\n#.#\n####\n"}},
+       "pic.icon:3: row has 3 pixels, the first row 4"},
+      {"odd pixel in the icon picture", true,
+       {{"bad.rc", "I ICON \"pic.icon\"\n"}, {"pic.icon", "##\n#o\n"}}, "pic.icon:2: unexpected character 'o'"},
+      {"missing END", true, {{"bad.rc", "M MENU\nBEGIN\n  MENUITEM \"A\", 1\n"}}, "bad.rc:3: expected POPUP, MENUITEM or END, found end of file"},
+      {"empty pop-up", true,
+       {{"bad.rc", "M MENU\nBEGIN\n  POPUP \"P\"\n  BEGIN\n  END\nEND\n"}}, "bad.rc:4: a menu needs at least one item"},
+      {"string defined twice", true,
+       {{"bad.rc", "STRINGTABLE\nBEGIN\n  101, \"a\"\n  101, \"b\"\nEND\n"}}, "bad.rc:4: string 101 defined twice (first at"},
+      {"coordinate out of range", true,
+       {{"bad.rc", "D DIALOG 0, 40000, 10, 10\nBEGIN\nEND\n"}}, "bad.rc:1: y 40000 is out of range"},
+      {"missing comma in a control", true,
+       {{"bad.rc", "D DIALOG 0, 0, 10, 10\nBEGIN\n  CONTROL \"Ok\", 1, \"button\" 0, 1, 2, 3, 4\nEND\n"}},
+       "bad.rc:3: expected ',', found 0"},
+      {"duplicate resource", true,
+       {{"bad.rc", "d DIALOG 0, 0, 1, 1\nBEGIN\nEND\nD DIALOG 0, 0, 1, 1\nBEGIN\nEND\n"}}, "bad.rc:4: duplicate DIALOG D (first at"},
+      {"PRELOAD", true, {{"bad.rc", "I ICON PRELOAD \"pic.icon\"\n"}}, "bad.rc:1: PRELOAD is not supported"},
+      {"export without ordinal", false,
+       {{"bad.def", "NAME T\nEXPORTS\n  ONEPROC\n  TWOPROC @2\n"}}, "bad.def:3: export ONEPROC needs an ordinal (@n)"},
+      {"ordinal given twice", false,
+       {{"bad.def", "NAME T\nEXPORTS\n  ONEPROC @1\n  TWOPROC @1\n"}}, "bad.def:4: ordinal @1 given twice (first for ONEPROC)"},
+      {"unknown statement", false, {{"bad.def", "NAME T\n\nSEGMENTS\n"}}, "bad.def:3: expected a statement"},
+      {"unterminated description", false, {{"bad.def", "NAME T\nDESCRIPTION 'A Windows\n"}}, "bad.def:2: unterminated string"},
+      {"heap too large", false, {{"bad.def", "NAME T\nHEAPSIZE 70000\n"}}, "bad.def:2: the heap size 70000 is out of range"},
+      {"no NAME", false, {{"bad.def", "; nothing\nHEAPSIZE 1024\n"}}, "bad.def:2: missing NAME statement"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Write(c.files);
+    Write({{"out.cpp", "// an output from an earlier run\n"}});
+    std::vector<std::string> inputs;
+    for (const auto& [name, content] : c.files) inputs.push_back(name);
+
+    ToolRun run = c.rc ? Tool(TAVRINEL_RC_TOOL, "-o out.cpp --image out.bin bad.rc") : Tool(TAVRINEL_DEFC_TOOL, "-o out.cpp bad.def");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(Files(), inputs) << "no output, no temporary file";
+  }
+}
+
+// A script using what the program's own script does not: numbers for names, a second
+// string block, conditionals, expressions, item options, separators, a class by name,
+// memory options.
+TEST_F(ToolTest, ScriptFeaturesCompileToTheDocumentedFormats) {
+  Write({{"ids.h", "#ifndef IDS_H\n#define IDS_H\n#define FIRST 0x10\n#define SECOND (FIRST + 1)\n#endif\n"},
+         {"pic.icon", "#.#.#.#.#.#.#.#.#\n.................\n"},
+         {"good.rc", R"(
+#include "ids.h"
+#include "ids.h"   /* the guard keeps it from counting twice */
+#ifdef FIRST
+  #define SHOWN 1
+#else
+  #define SHOWN 0
+#endif
+5 ICON FIXED "pic.icon"
+menu MENU
+{
+    POPUP "P", GRAYED
+    {
+        MENUITEM "A", FIRST, CHECKED
+        MENUITEM SEPARATOR
+        MENUITEM "B", SECOND INACTIVE MENUBARBREAK
+    }
+}
+Box DIALOG LOADONCALL MOVEABLE -1, ~-2, 3 + 4, 2 - 3
+STYLE DS_SYSMODAL | WS_POPUP
+BEGIN
+    CONTROL "say ""hi""\t", SHOWN, "MyClass", WS_CHILD | 0x7, 1, 2, 3, 4
+    CONTROL "", -2, "EDIT", 0xFFFFFFFF, 0, 0, 0, 0
+END
+STRINGTABLE IMPURE MOVEABLE
+BEGIN
+    0 "zero"
+    SECOND, "seventeen"
+END
+)"}});
+  ToolRun run = Tool(TAVRINEL_RC_TOOL, "-o out.cpp --image out.bin good.rc");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Files(), (std::vector<std::string>{"good.rc", "ids.h", "out.bin", "out.cpp", "pic.icon"}));
+
+  std::ifstream in(dir_ / "out.bin", std::ios::binary);
+  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<ResourceEntry> entries;
+  ASSERT_TRUE(ParseResourceTable(image, entries));
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[0].number, 5);
+  EXPECT_EQ(entries[0].options, 0);  // FIXED alone: none of the options
+  EXPECT_EQ(entries[1].name, "MENU");
+  EXPECT_EQ(entries[1].options, 0x1030);  // the default
+  EXPECT_EQ(entries[2].name, "BOX");
+  EXPECT_EQ(entries[2].options, kResourceMoveable);
+  EXPECT_EQ(entries[3].number, 1);  // ids 0 to 15
+  EXPECT_EQ(entries[4].number, 2);  // ids 16 to 31
+  EXPECT_EQ(entries[3].options, kResourceMoveable);
+
+  IconImage icon;
+  ASSERT_TRUE(ParseIcon(entries[0].bytes, icon));
+  EXPECT_EQ(restest::ToVector(entries[0].bytes.subspan(0, 8)), restest::Hex("11 00 02 00 01 01 04 00"));
+  EXPECT_EQ(restest::ToVector(entries[0].bytes.subspan(16, 8)), restest::Hex("55 55 00 00  ff ff 80 00"));  // XOR rows
+  EXPECT_EQ(icon.xorMask[0], 0);
+  EXPECT_EQ(icon.xorMask[1], 1);
+
+  EXPECT_EQ(restest::ToVector(entries[1].bytes),
+            restest::Hex("91 50 00  08 10 00 41 00  00 00 00 00  a2 11 00 42 00"));
+
+  DialogTemplate box;
+  ASSERT_TRUE(ParseDialogTemplate(entries[2].bytes, box));
+  EXPECT_EQ(box.style, 0x80000002u);
+  EXPECT_EQ((std::array{box.x, box.y, box.cx, box.cy}), (std::array<int16_t, 4>{-1, 1, 7, -1}));
+  ASSERT_EQ(box.items.size(), 2u);
+  EXPECT_EQ(box.items[0].text, "say \"hi\"\t");
+  EXPECT_EQ(box.items[0].id, 1);
+  EXPECT_EQ(box.items[0].classCode, 0);
+  EXPECT_EQ(box.items[0].className, "MyClass");
+  EXPECT_EQ(box.items[0].style, 0x40000007u);
+  EXPECT_EQ(box.items[1].classCode, kClassEdit);
+  EXPECT_EQ(box.items[1].id, 0xFFFE);
+  EXPECT_EQ(box.items[1].style, 0xFFFFFFFFu);
+
+  std::array<std::string_view, 16> slots;
+  ASSERT_TRUE(ParseStringBlock(entries[3].bytes, slots));
+  EXPECT_EQ(slots[0], "zero");
+  ASSERT_TRUE(ParseStringBlock(entries[4].bytes, slots));
+  EXPECT_EQ(slots[1], "seventeen");
+}
+
+}  // namespace
