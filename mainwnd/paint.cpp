@@ -6,6 +6,9 @@
 #include "measure/format.h"
 #include "resources/ids.h"
 
+// The conversion names the units by the same numbers as the resources.
+static_assert(IDM_PIXELS == UNIT_PIXELS && IDM_MILLIMETERS == UNIT_MILLIMETERS && IDM_INCHES == UNIT_INCHES);
+
 void PaintMainWindow(HWND hwnd) {
   UnitSize size;
   PAINTSTRUCT paint;

@@ -94,7 +94,7 @@ void BigDivSmall(BigInt& x, uint64_t divisor) {
 }
 
 // The 64 bits of the limbs `limb[0..size)` from bit `shift` upwards.
-uint64_t ExtractBits(const uint64_t* limb, int size, int shift) {
+inline uint64_t ExtractBits(const uint64_t* limb, int size, int shift) {
   const int index = shift / 64;
   const int offset = shift % 64;
   const uint64_t lo = index < size ? limb[index] : 0;
@@ -105,37 +105,27 @@ uint64_t ExtractBits(const uint64_t* limb, int size, int shift) {
   return (lo >> offset) | (hi << (64 - offset));
 }
 
-// floor(m * 2^e * 10^s), for m < 2^53 and a result below 2^64.
-uint64_t ScaledFloor(uint64_t m, int e, int s) {
+uint64_t Pow5(int n) {
+  uint64_t r = 1;
+  for (int i = 0; i < n; ++i) {
+    r *= 5;
+  }
+  return r;
+}
+
+constexpr uint64_t kPow5To27 = 7450580596923828125ull;  // the largest power of 5 below 2^63
+
+// ScaledFloor beyond the table: values below about 10^-46 (s > 63) and at or above
+// 10^17 (s < 0), by multi-limb arithmetic.
+[[gnu::noinline]] uint64_t ScaledFloorWide(uint64_t m, int e, int s) {
   if (s >= 0) {
-    const int t = s + e;
-    if (s <= kPow5TableMax) {
-      // m * 5^s in four limbs.
-      const uint64_t* p = kPow5[static_cast<std::size_t>(s)].limb;
-      uint64_t prod[4];
-      Uint128 acc = static_cast<Uint128>(m) * p[0];
-      prod[0] = static_cast<uint64_t>(acc);
-      acc = (acc >> 64) + static_cast<Uint128>(m) * p[1];
-      prod[1] = static_cast<uint64_t>(acc);
-      acc = (acc >> 64) + static_cast<Uint128>(m) * p[2];
-      prod[2] = static_cast<uint64_t>(acc);
-      prod[3] = static_cast<uint64_t>(acc >> 64);
-      if (t >= 0) {
-        return prod[0] << t;
-      }
-      return ExtractBits(prod, 4, -t);
-    }
     BigInt x{{m}, 1};
     int left = s;
-    constexpr uint64_t kPow5To27 = 7450580596923828125ull;  // the largest power of 5 below 2^63
     for (; left >= 27; left -= 27) {
       BigMulSmall(x, kPow5To27);
     }
-    uint64_t rest = 1;
-    for (; left > 0; --left) {
-      rest *= 5;
-    }
-    BigMulSmall(x, rest);
+    BigMulSmall(x, Pow5(left));
+    const int t = s + e;
     if (t >= 0) {
       return x.limb[0] << t;
     }
@@ -147,23 +137,12 @@ uint64_t ScaledFloor(uint64_t m, int e, int s) {
   if (u < 0) {
     // Not reached for a result of 17 or 18 digits, kept for completeness.
     const uint64_t n = -u >= 64 ? 0 : m >> -u;
-    if (j > 27) {
-      return 0;
-    }
-    uint64_t pow5 = 1;
-    for (int i = 0; i < j; ++i) {
-      pow5 *= 5;
-    }
-    return n / pow5;
+    return j > 27 ? 0 : n / Pow5(j);
   }
   if (u <= 75 && j <= 27) {
     // m * 2^u fits 128 bits (m < 2^53), 5^j fits 64.
-    uint64_t pow5 = 1;
-    for (int i = 0; i < j; ++i) {
-      pow5 *= 5;
-    }
     const Uint128 n = static_cast<Uint128>(m) << u;
-    return static_cast<uint64_t>(n / pow5);
+    return static_cast<uint64_t>(n / Pow5(j));
   }
   BigInt x{{}, 0};
   const int wordShift = u / 64;
@@ -175,16 +154,41 @@ uint64_t ScaledFloor(uint64_t m, int e, int s) {
   x.limb[wordShift + 1] = bitShift == 0 ? 0 : m >> (64 - bitShift);
   x.size = wordShift + 2;
   int left = j;
-  constexpr uint64_t kPow5To27 = 7450580596923828125ull;
   for (; left >= 27; left -= 27) {
     BigDivSmall(x, kPow5To27);
   }
-  uint64_t rest = 1;
-  for (; left > 0; --left) {
-    rest *= 5;
-  }
-  BigDivSmall(x, rest);
+  BigDivSmall(x, Pow5(left));
   return x.size == 0 ? 0 : x.limb[0];
+}
+
+// floor(m * 2^e * 10^s), for m < 2^53 and a result below 2^64.
+[[gnu::always_inline]] inline uint64_t ScaledFloor(uint64_t m, int e, int s) {
+  if (s < 0 || s > kPow5TableMax) {
+    return ScaledFloorWide(m, e, s);
+  }
+  const int t = s + e;
+  if (s <= 27) {
+    // 5^s < 2^63: m * 5^s fits 128 bits. This covers 10^-11 <= |v| < 10^17.
+    const Uint128 prod = static_cast<Uint128>(m) * kPow5[static_cast<std::size_t>(s)].limb[0];
+    if (t >= 0) {
+      return static_cast<uint64_t>(prod) << t;
+    }
+    return -t < 128 ? static_cast<uint64_t>(prod >> -t) : 0;
+  }
+  // m * 5^s in four limbs, then the shift by s + e.
+  const uint64_t* p = kPow5[static_cast<std::size_t>(s)].limb;
+  uint64_t prod[4];
+  Uint128 acc = static_cast<Uint128>(m) * p[0];
+  prod[0] = static_cast<uint64_t>(acc);
+  acc = (acc >> 64) + static_cast<Uint128>(m) * p[1];
+  prod[1] = static_cast<uint64_t>(acc);
+  acc = (acc >> 64) + static_cast<Uint128>(m) * p[2];
+  prod[2] = static_cast<uint64_t>(acc);
+  prod[3] = static_cast<uint64_t>(acc >> 64);
+  if (t >= 0) {
+    return prod[0] << t;
+  }
+  return ExtractBits(prod, 4, -t);
 }
 
 // floor(b * log10(2)) for |b| <= 1650.
@@ -224,10 +228,10 @@ inline uint64_t DivPow10(uint64_t v, int q) {
 // The first 16 significant digits of a finite double, as an integer.
 struct Decimal16 {
   uint64_t digits;  // in [10^15, 10^16); 0 for zero and for subnormals
-  int exponent;     // k with 10^(k-1) <= |v| < 10^k; 0 for zero
+  int exponent;     // k with 10^(k-1) <= digits * 10^(k-16) < 10^k; 0 for zero
 };
 
-inline Decimal16 ToDecimal16(uint64_t bits) {
+[[gnu::always_inline]] inline Decimal16 ToDecimal16(uint64_t bits) {
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
   if (biased == 0) {
     return Decimal16{0, 0};  // zero, or too small for a normal double
@@ -236,24 +240,67 @@ inline Decimal16 ToDecimal16(uint64_t bits) {
   const int e = biased - 1075;
   // 10^(k-1) <= |v| < 10^k for k = k0 or k0 + 1.
   int k = FloorLog10Pow2(biased - 1023) + 1;
-  uint64_t t = ScaledFloor(m, e, 17 - k);  // the first 17 digits, or 18 when k is one short
+  const uint64_t t = ScaledFloor(m, e, 17 - k);  // the first 17 digits, or 18 when k is one short
   const bool longer = t >= kPow10[17];
-  t = longer ? t / 10 : t;
   k += longer ? 1 : 0;
-  // Only the 17th digit decides the rounding at the 16th.
-  uint64_t digits16 = t / 10 + (t % 10 >= 5 ? 1 : 0);
+  // Only the 17th digit decides the rounding at the 16th: floor(t17 / 10 + 1/2), and
+  // with t17 = floor(t / 10), floor((t17 + 5) / 10) = floor((t + 50) / 100).
+  uint64_t digits16 = longer ? (t + 50) / 100 : (t + 5) / 10;
   const bool carry = digits16 == kPow10[16];
   digits16 = carry ? kPow10[15] : digits16;
   k += carry ? 1 : 0;
   return Decimal16{digits16, k};
 }
 
-// v rounded at its q-th digit from the right (1 <= q <= 16): the digits above it,
-// plus one when the digit below them is 5 or more.
-inline uint64_t RoundAt(uint64_t v, int q) {
-  const uint64_t above = DivPow10(v, q - 1);
-  return DivPow10(above, 1) + (above % 10 >= 5 ? 1 : 0);
+// v < 10^16 rounded at its q-th digit from the right (1 <= q <= 16): the digits above
+// it, plus one when the digit below them is 5 or more, which is
+// floor((floor(v / 10^(q-1)) + 5) / 10) = floor((v + 5 * 10^(q-1)) / 10^q).
+inline uint64_t RoundAt(uint64_t v, int q) { return DivPow10(v + 5 * kPow10[q - 1], q); }
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the 8 decimal digits of v < 10^8, leading zeros included.
+void WriteEightDigits(char* out, uint32_t v) {
+  const uint32_t hi = v / 10000;
+  const uint32_t lo = v % 10000;
+  std::memcpy(out, kDigitPairs + 2 * (hi / 100), 2);
+  std::memcpy(out + 2, kDigitPairs + 2 * (hi % 100), 2);
+  std::memcpy(out + 4, kDigitPairs + 2 * (lo / 100), 2);
+  std::memcpy(out + 6, kDigitPairs + 2 * (lo % 100), 2);
 }
+
+// The texts "", ".001" ... ".999" of the thousandths 0..999 without trailing zeros,
+// four characters each (unused ones zero) with their length.
+struct Thousandths {
+  char text[1000][4];
+  uint8_t length[1000];
+};
+
+constexpr Thousandths MakeThousandths() {
+  Thousandths t{};
+  for (int f = 0; f < 1000; ++f) {
+    if (f == 0) {
+      continue;
+    }
+    char d[3] = {static_cast<char>('0' + f / 100), static_cast<char>('0' + f / 10 % 10),
+                 static_cast<char>('0' + f % 10)};
+    int n = 3;
+    while (d[n - 1] == '0') {
+      --n;
+    }
+    t.text[f][0] = '.';
+    for (int i = 0; i < n; ++i) {
+      t.text[f][i + 1] = d[i];
+    }
+    t.length[f] = static_cast<uint8_t>(n + 1);
+  }
+  return t;
+}
+
+constexpr Thousandths kThousandths = MakeThousandths();
 
 char* WriteUnsigned(char* out, uint64_t v) {
   char tmp[20];
@@ -268,9 +315,33 @@ char* WriteUnsigned(char* out, uint64_t v) {
   return out;
 }
 
+// The `digits` (1 to 6) digits of v < 10^digits, leading zeros included. Writes 8
+// bytes at out, of which the returned end marks the digits: they are gathered in a
+// register, the first at the lowest address, and stored at once.
+inline char* WriteSmallUnsigned(char* out, uint32_t v, int digits) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return WriteUnsigned(out, v);
+  }
+  uint16_t pair[3];
+  std::memcpy(&pair[0], kDigitPairs + 2 * (v / 10000), 2);
+  std::memcpy(&pair[1], kDigitPairs + 2 * (v / 100 % 100), 2);
+  std::memcpy(&pair[2], kDigitPairs + 2 * (v % 100), 2);
+  const int count = digits;
+  uint64_t six = static_cast<uint64_t>(pair[0]) | static_cast<uint64_t>(pair[1]) << 16 |
+                 static_cast<uint64_t>(pair[2]) << 32;
+  six >>= 8 * (6 - count);  // drops the leading zeros
+  std::memcpy(out, &six, 8);
+  return out + count;
+}
+
 // "." and the `places` decimals of fraction (fraction < 10^places), leading zeros
-// written and trailing zeros left out; nothing at all when fraction is 0.
-inline char* WriteFraction(char* out, uint64_t fraction, int places) {
+// written and trailing zeros left out; nothing at all when fraction is 0. Three
+// places come from a table and write 4 bytes at out.
+[[gnu::always_inline]] inline char* WriteFraction(char* out, uint64_t fraction, int places) {
+  if (places == 3) {
+    std::memcpy(out, kThousandths.text[fraction], 4);
+    return out + kThousandths.length[fraction];
+  }
   if (fraction == 0) {
     return out;
   }
@@ -286,11 +357,25 @@ inline char* WriteFraction(char* out, uint64_t fraction, int places) {
   return out + places;
 }
 
-// The text of a finite double under "%.<p>G" (0 <= p <= kMaxPrecision), at out,
-// not terminated; returns its end. Same text as taking the digits with RoundDigits
-// and composing the form, then TrimZeros, computed on integers: the kept digits with
-// the exponent of the value read as one integer in units of the last place.
-inline char* ComposeRealG(char* out, uint64_t bits, int p, bool capitalExponent) {
+// The whole part v of a number whose first digit has the place 10^(k-1), so that
+// v has max(k, 1) digits, or one more after a rounding carry (v = 10^k).
+inline char* WriteWhole(char* out, uint64_t v, int k) {
+  if (k <= 0) {
+    *out = static_cast<char>('0' + v);  // 0, or 1 after a carry
+    return out + 1;
+  }
+  if (k < 6) {
+    return WriteSmallUnsigned(out, static_cast<uint32_t>(v), k + (v >= kPow10[k] ? 1 : 0));
+  }
+  return WriteUnsigned(out, v);
+}
+
+// The text of a finite double under "%.<p>G" (0 <= p <= kMaxPrecision) at out, not
+// terminated; returns its end. Needs kTextBuffer bytes at out. Gives the
+// same text as keeping the digits with RoundDigits, composing the form and applying
+// TrimZeros, but on integers: the kept digits with their place are one integer in
+// units of the last kept place, split into whole part and fraction.
+[[gnu::always_inline]] inline char* ComposeRealG(char* out, uint64_t bits, int p, bool capitalExponent) {
   const Decimal16 d = ToDecimal16(bits);
   if (d.digits == 0) {
     *out++ = '0';
@@ -318,13 +403,12 @@ inline char* ComposeRealG(char* out, uint64_t bits, int p, bool capitalExponent)
       *out++ = static_cast<char>('0' + first);
       out = WriteFraction(out, d.digits - first * kPow10[15], 15);
     }
-    *out++ = capitalExponent ? 'E' : 'e';
-    *out++ = x < 0 ? '-' : '+';
+    out[0] = capitalExponent ? 'E' : 'e';
+    out[1] = x < 0 ? '-' : '+';
     x = x < 0 ? -x : x;
-    out[0] = static_cast<char>('0' + x / 100);
-    out[1] = static_cast<char>('0' + x / 10 % 10);
-    out[2] = static_cast<char>('0' + x % 10);
-    return out + 3;
+    out[2] = static_cast<char>('0' + x / 100);
+    std::memcpy(out + 3, kDigitPairs + 2 * (x % 100), 2);
+    return out + 5;
   }
   // Fixed form, -3 <= k <= p + 1, with n = k + p kept digits.
   const int n = k + p;
@@ -332,7 +416,7 @@ inline char* ComposeRealG(char* out, uint64_t bits, int p, bool capitalExponent)
     // The value in units of 10^-p; n < 16 and k >= -3 give p <= 18.
     const uint64_t units = n < 0 ? 0 : RoundAt(d.digits, 16 - n);
     const uint64_t whole = DivPow10(units, p);
-    out = WriteUnsigned(out, whole);
+    out = WriteWhole(out, whole, k);
     return WriteFraction(out, units - whole * kPow10[p], p);
   }
   // Every one of the 16 digits is kept, and zeros follow.
@@ -345,29 +429,14 @@ inline char* ComposeRealG(char* out, uint64_t bits, int p, bool capitalExponent)
   }
   const int places = 16 - k;  // 1 to 19
   const uint64_t whole = k > 0 ? DivPow10(d.digits, places) : 0;
-  out = WriteUnsigned(out, whole);
+  out = WriteWhole(out, whole, k);
   return WriteFraction(out, d.digits - whole * kPow10[places], places);
 }
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Writes the 8 decimal digits of v < 10^8, leading zeros included.
-void WriteEightDigits(char* out, uint32_t v) {
-  const uint32_t hi = v / 10000;
-  const uint32_t lo = v % 10000;
-  std::memcpy(out, kDigitPairs + 2 * (hi / 100), 2);
-  std::memcpy(out + 2, kDigitPairs + 2 * (hi % 100), 2);
-  std::memcpy(out + 4, kDigitPairs + 2 * (lo / 100), 2);
-  std::memcpy(out + 6, kDigitPairs + 2 * (lo % 100), 2);
-}
-
 // ---------------------------------------------------------------------------
-// Text composition with a bound.
+// Text with a bound.
 
-// Characters are stored while room is left and counted always.
+// Characters are stored while room is left.
 struct Writer {
   char* out;
   std::size_t cap;  // characters that fit, the terminating zero not counted
@@ -380,26 +449,41 @@ void Put(Writer& w, char c) {
   }
 }
 
-int CopyBounded(const char* text, char* out, std::size_t outSize) {
-  if (outSize == 0) {
-    return 0;
+// Copies n bytes; short copies without a library call.
+inline void CopyBytes(char* to, const char* from, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) {
+      to[i] = from[i];
+    }
+  } else {
+    std::memcpy(to, from, n);
   }
-  std::size_t n = 0;
-  while (text[n] != '\0' && n + 1 < outSize) {
-    out[n] = text[n];
-    ++n;
-  }
-  out[n] = '\0';
-  return static_cast<int>(n);
+}
+
+// text[0..length) into out, cut to outSize - 1 characters, zero-terminated.
+inline int StoreText(const char* text, std::size_t length, char* out, std::size_t outSize) {
+  const std::size_t kept = length < outSize ? length : outSize - 1;
+  CopyBytes(out, text, kept);
+  out[kept] = '\0';
+  return static_cast<int>(kept);
 }
 
 // Past this precision every finite double is written in the fixed form and no digit
 // is rounded away, so larger precisions give the same text.
 constexpr int kMaxPrecision = 320;
-// The longest text: sign, up to kMaxPrecision + 1 integer digits, or a point and at
-// most 19 decimals, or the exponent form's 1 + 1 + 15 + 5 characters.
-constexpr int kTextBuffer = kMaxPrecision + 32;
 
+// Room for the longest text and the 8 bytes that the digit writers may touch past
+// it. The exponent form has at most 8 + 15 characters ("-1.798E+308" for p = 3); the
+// fixed form at most 22 when digits are rounded away or a fraction is shown (sign,
+// "0.", 3 zeros and 16 digits), otherwise it is a whole number of at most p + 1
+// digits and a sign.
+constexpr int kTextBuffer = kMaxPrecision + 2 + 8 + 24;
 
 }  // namespace
 
@@ -510,21 +594,15 @@ int FormatRealG(double value, int precision, bool capitalExponent, char* out, st
     const char* text = nan ? (capitalExponent ? "NAN" : "nan")
                            : negative ? (capitalExponent ? "-INF" : "-inf")
                                       : (capitalExponent ? "INF" : "inf");
-    return CopyBounded(text, out, outSize);
+    return StoreText(text, std::strlen(text), out, outSize);
   }
   const int p = precision < 0 ? 0 : (precision > kMaxPrecision ? kMaxPrecision : precision);
+  // The text is made in a buffer of its own, so that the caller's bytes past the
+  // terminating zero stay as they were. The program's own precision gets a copy of
+  // the composition with the constant folded in.
   char text[kTextBuffer];
-  // The program's own precision gets a copy with the constant folded in.
-  char* end = p == 3 ? ComposeRealG(text, bits, 3, capitalExponent) : ComposeRealG(text, bits, p, capitalExponent);
-  const std::size_t length = static_cast<std::size_t>(end - text);
-  if (length < outSize) {
-    std::memcpy(out, text, length);
-    out[length] = '\0';
-    return static_cast<int>(length);
-  }
-  std::memcpy(out, text, outSize - 1);
-  out[outSize - 1] = '\0';
-  return static_cast<int>(outSize - 1);
+  const char* end = p == 3 ? ComposeRealG(text, bits, 3, capitalExponent) : ComposeRealG(text, bits, p, capitalExponent);
+  return StoreText(text, static_cast<std::size_t>(end - text), out, outSize);
 }
 
 int FormatPrint(char* out, std::size_t outSize, const char* format, ...) {

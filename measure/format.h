@@ -29,10 +29,6 @@ struct RoundedDigits {
   int16_t decimalExponent;  // the exponent of D, one more after a carry out of the first place
 };
 
-// Longest text of one conversion with precision 3: "-3.277E+004" (11) for every
-// value the program formats, 12 ("-1.798E+308") for any finite double.
-inline constexpr std::size_t FORMAT_REAL_G_MAX3 = 12;
-
 // The first 16 significant digits of |v|, rounded to nearest at the 16th digit (a
 // dropped part of exactly one half rounds up), exact for every double. A zero or a
 // subnormal double gives (' ', 0, "0"); an infinity or NaN, which has no digits, gives
@@ -51,7 +47,12 @@ RoundedDigits RoundDigits(const DecimalDigits& d, int n);
 void TrimZeros(char* text);
 
 // The text of value under "%.<precision>G" (capitalExponent) or "%.<precision>g",
-// written into out and zero-terminated, cut to outSize - 1 characters if longer.
+// written into out and zero-terminated, cut to outSize - 1 characters if longer; the
+// bytes of out after the terminating zero are left as they were. The text is the one
+// that ToDecimalDigits, RoundDigits to p + 1 digits (exponent form) or to
+// decimalExponent + p digits (fixed form) and TrimZeros spell out; it is computed on
+// whole numbers rather than digit texts. With precision 3 it is at most 11
+// characters long ("-3.277E+004", "-1.798E+308").
 // Returns the number of characters written (the zero not counted); writes nothing
 // when outSize is 0. A precision below 0 counts as 0. Infinities and NaN, which the
 // program never formats, give "INF", "-INF" and "NAN" (lower case with 'g').

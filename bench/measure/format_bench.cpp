@@ -56,9 +56,9 @@ const std::vector<double>& Values() {
 
 void PerValue(benchmark::State& state, std::size_t count) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
-  state.counters["ns_per_value"] =
-      benchmark::Counter(static_cast<double>(count) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                                 benchmark::Counter::kInvert);
+  // Shown in seconds with an SI prefix: "25n" is 25 ns per value.
+  state.counters["per_value"] = benchmark::Counter(
+      static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_FormatRealG(benchmark::State& state) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <ostream>
 #include <cstdint>
 #include <string>
 
@@ -73,6 +74,8 @@ const ConversionCase kConversions[] = {
     {"mm_zero_vertres", MM, 640, 480, 208, 640, 156, 0, 208, 0, "208", "0"},
     {"inches_zero_both", IN, 640, 480, 0, 0, 0, 0, 0, 0, "0", "0"},
 };
+
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 
 class Conversion : public testing::TestWithParam<ConversionCase> {};
 

@@ -14,8 +14,8 @@
 namespace {
 
 std::string Model(double v) {
-  char buf[32];
-  ReferenceFormatG3(std::bit_cast<uint32_t>(static_cast<float>(v)), buf);
+  char buf[64];
+  ReferenceFormatG(std::bit_cast<uint32_t>(static_cast<float>(v)), 3, buf);
   return buf;
 }
 
@@ -36,11 +36,24 @@ TEST(FormatReference, WritesTheKnownTexts) {
   EXPECT_EQ(Model(1.0000000200408773e+20), "1E+020");
 }
 
+unsigned Threads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 8u); }
+
 TEST(FormatReference, AgreesOnTheSample) {
   const uint64_t size = SampleSize();
   ASSERT_GE(size, 10000000u);
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
-  EXPECT_EQ(CompareWithReference(SamplePattern, 0, size, threads), 0u) << "of " << size << " values";
+  EXPECT_EQ(CompareWithReference(SamplePattern, 0, size, 3, Threads()), 0u) << "of " << size << " values";
+}
+
+// Other precisions move the form switches and the rounding place; every 64th value of
+// the sample is enough to reach each of them.
+uint32_t EverySixtyFourth(uint64_t index) { return SamplePattern(index * 64); }
+
+TEST(FormatReference, AgreesOnOtherPrecisions) {
+  const uint64_t size = SampleSize() / 64;
+  for (int precision : {0, 1, 2, 4, 5, 7, 9, 12, 14, 15, 16, 17, 20}) {
+    EXPECT_EQ(CompareWithReference(EverySixtyFourth, 0, size, precision, Threads()), 0u)
+        << "precision " << precision;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Every binary32 bit pattern through FormatRealG and ToDecimalDigits, against the
-// independent model. Opt-in (scripts/sweep-format, or ctest -L sweep): it takes a
-// minute or more on all cores.
+// independent model. Opt-in (scripts/sweep-format, or ctest -L sweep): it takes
+// about 25 CPU-minutes.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   }
   const uint64_t total = uint64_t{1} << 32;
   const auto start = std::chrono::steady_clock::now();
-  const uint64_t mismatches = CompareWithReference(EveryPattern, 0, total, threads);
+  const uint64_t mismatches = CompareWithReference(EveryPattern, 0, total, 3, threads);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%llu binary32 patterns on %u threads in %.1f s: %llu mismatches\n",
               static_cast<unsigned long long>(total), threads, seconds,

@@ -237,6 +237,50 @@ void ReferenceFormatG(uint32_t bits, int precision, char* out) {
   out[o] = '\0';
 }
 
+void HelperFormatG(double v, int precision, char* out) {
+  const DecimalDigits d = ToDecimalDigits(v);
+  const int p = precision;
+  const int power = d.decimalExponent - 1;
+  auto at = [](const RoundedDigits& r, int i) { return i < r.length && i < 17 ? r.digits[i] : '0'; };
+  int len = 0;
+  if (d.sign == '-') {
+    out[len++] = '-';
+  }
+  if (power < -4 || power > p) {
+    const RoundedDigits r = RoundDigits(d, p + 1);
+    out[len++] = at(r, 0);
+    out[len++] = '.';
+    for (int i = 1; i <= p; ++i) {
+      out[len++] = at(r, i);
+    }
+    const int shown = r.decimalExponent - 1;
+    const int a = shown < 0 ? -shown : shown;
+    out[len++] = 'E';
+    out[len++] = shown < 0 ? '-' : '+';
+    out[len++] = static_cast<char>('0' + a / 100);
+    out[len++] = static_cast<char>('0' + a / 10 % 10);
+    out[len++] = static_cast<char>('0' + a % 10);
+  } else {
+    const RoundedDigits r = RoundDigits(d, d.decimalExponent + p);
+    const int k = r.decimalExponent;
+    if (k <= 0) {
+      out[len++] = '0';
+    }
+    for (int i = 0; i < k; ++i) {
+      out[len++] = at(r, i);
+    }
+    out[len++] = '.';
+    for (int i = 0; i < (k < 0 ? (p < -k ? p : -k) : 0); ++i) {
+      out[len++] = '0';
+    }
+    for (int i = k < 0 ? 0 : k; i < r.length; ++i) {
+      out[len++] = at(r, i);
+    }
+  }
+  out[len] = '\0';
+  TrimZeros(out);
+}
+
 // ---------------------------------------------------------------------------
 // The sample.
 
@@ -341,13 +385,17 @@ uint64_t CompareWithReference(PatternSource source, uint64_t first, uint64_t las
   auto work = [&](uint64_t from, uint64_t to) {
     uint64_t bad = 0;
     char got[80];
-    char want[80];
+    char want[128];
     for (uint64_t index = from; index < to; ++index) {
       const uint32_t bits = source(index);
       const double v = static_cast<double>(std::bit_cast<float>(bits));
       FormatRealG(v, precision, true, got, sizeof got);
       ReferenceFormatG(bits, precision, want);
       bool same = std::strcmp(got, want) == 0;
+      if (same && ((bits >> 23) & 0xFF) != 0xFF) {
+        HelperFormatG(v, precision, want);
+        same = std::strcmp(got, want) == 0;
+      }
       if (same && ((bits >> 23) & 0xFF) != 0xFF) {
         const DecimalDigits d = ToDecimalDigits(v);
         const ReferenceDigits r = ReferenceDecimal(bits);

@@ -26,12 +26,18 @@ ReferenceDigits ReferenceDecimal(uint32_t bits);
 // bits into out (at least 64 bytes).
 void ReferenceFormatG(uint32_t bits, int precision, char* out);
 
+// The same text spelt out with the library's own ToDecimalDigits, RoundDigits and
+// TrimZeros (out: at least 128 bytes), for checking that FormatRealG, which works on
+// whole numbers, agrees with them.
+void HelperFormatG(double v, int precision, char* out);
+
 // A fixed sample of binary32 bit patterns: every exponent with a spread of
 // significands, and the neighbours of every kind of rounding boundary of the text.
 uint64_t SampleSize();
 uint32_t SamplePattern(uint64_t index);
 
-// Checks FormatRealG (capital 'E') and ToDecimalDigits against the model for the
+// Checks FormatRealG (capital 'E') and ToDecimalDigits against the model, and
+// FormatRealG against HelperFormatG, for the
 // patterns first..last-1 of a generator, on `threads` threads. Returns the number of
 // mismatches and prints the first few of them to stderr.
 using PatternSource = uint32_t (*)(uint64_t index);
