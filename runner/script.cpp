@@ -259,8 +259,12 @@ void ScriptRunner::queueCloseProgram() {
       queueKey("Escape");
       queueCloseProgram();
     } else {
-      std::vector<std::string> words{"sysmenu", "Close"};
-      command(words);
+      // Alt+Space opens the system menu however small the window has become.
+      queueKey("Alt+Space");
+      queueClick([](int& x, int& y) {
+        gdi::Rect r;
+        return user::OpenMenuItemRect("Close", r) && CenterOf(r, x, y);
+      });
     }
     e = stamp({});
     e.kind = Kind::Wake;

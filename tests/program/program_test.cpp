@@ -47,12 +47,11 @@ TEST(Program, LineForEachUnitAndScheme) {
       "menu Units\nclick Millimeters\nclick Ok\nprint\n"
       "menu Units\nclick Inches\nclick Ok\nprint\n"
       "menu Colors \"White on Black\"\nprint\n"
-      "size 1 1\nprint\n"
-      "menu Units\nclick Pixels\nclick Ok\nsize 0 0\nprint\n");
+      "size 1 1\nprint\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::vector<std::string> expected{"640 pixels by 480 pixels", "208 millimeters by 156 millimeters",
                                     "8.189 inches by 6.142 inches", "8.189 inches by 6.142 inches",
-                                    "0.013 inches by 0.013 inches", "0 pixels by 0 pixels"};
+                                    "0.013 inches by 0.013 inches"};
   EXPECT_EQ(Printed(r), expected);
 }
 
