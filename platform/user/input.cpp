@@ -4,6 +4,7 @@
 
 #include "screen/screen_backend.h"
 #include "user/internal.h"
+#include "user/menutrack.h"
 #include "user/window.h"
 
 namespace user {
@@ -14,6 +15,7 @@ HWND focusWindow = 0;
 HWND captureWindow = 0;
 POINT cursor{0, 0};
 DWORD now = 0;
+bool shiftDown = false;
 
 // The last button press, to recognise a double click.
 struct LastPress {
@@ -23,9 +25,6 @@ struct LastPress {
   DWORD time = 0;
   bool valid = false;
 } lastPress;
-
-constexpr DWORD kDoubleClickTime = 500;  // milliseconds
-constexpr int kDoubleClickSlop = 4;       // pixels
 
 HWND ChildAt(HWND hwnd, int x, int y) {
   Window* w = Find(hwnd);
@@ -64,6 +63,7 @@ bool MouseMessage(const screen::InputEvent& ev, MSG& msg) {
   bool down = ev.kind == Kind::ButtonDown;
   bool up = ev.kind == Kind::ButtonUp;
   if ((down || up) && ev.button != 1 && ev.button != 3) return false;
+  if (down) ForgetAltPressed();  // Alt then a click does not open the menu bar
 
   HWND target = Find(captureWindow) ? captureWindow : WindowAtPoint(ev.x, ev.y);
   Window* w = Find(target);
@@ -131,6 +131,7 @@ bool KeyMessage(const screen::InputEvent& ev, MSG& msg) {
   bool noFocus = !Find(focusWindow);
   bool sys = ev.alt || ev.vk == VK_F10 || noFocus;
   bool down = ev.kind == screen::InputEvent::Kind::KeyDown;
+  if (down && ev.vk != VK_MENU) ForgetAltPressed();  // Alt+key is not Alt alone
   msg = MSG{};
   msg.hwnd = target;
   msg.time = ev.time;
@@ -152,6 +153,7 @@ bool KeyMessage(const screen::InputEvent& ev, MSG& msg) {
 POINT CursorPosition() { return cursor; }
 DWORD CurrentTime() { return now; }
 HWND CaptureWindow() { return Find(captureWindow) ? captureWindow : 0; }
+bool ShiftDown() { return shiftDown; }
 
 HWND WindowAtPoint(int x, int y) {
   const std::vector<HWND>& s = Stacking();
@@ -178,6 +180,8 @@ bool TranslateInput(const screen::InputEvent& ev, MSG& msg) {
       return MouseMessage(ev, msg);
     case Kind::KeyDown:
     case Kind::KeyUp:
+      // Shift's own key says whether it is held; any other key carries the state.
+      shiftDown = ev.vk == VK_SHIFT ? ev.kind == Kind::KeyDown : ev.shift;
       return KeyMessage(ev, msg);
     case Kind::CloseRequest:
       if (Window* w = Find(ev.window); w && w->enabled) PostMessage(ev.window, WM_CLOSE, 0, 0);

@@ -34,7 +34,12 @@ bool TranslateInput(const screen::InputEvent& event, MSG& msg);
 void ForgetWindowInput(HWND hwnd);
 POINT CursorPosition();
 DWORD CurrentTime();
+// A second press this soon and this near the first makes a double click.
+constexpr DWORD kDoubleClickTime = 500;  // milliseconds
+constexpr int kDoubleClickSlop = 4;       // pixels
 HWND CaptureWindow();
+// Whether Shift was held at the last key taken from the screen.
+bool ShiftDown();
 // Screen point to the deepest visible window there (children included).
 HWND WindowAtPoint(int x, int y);
 

@@ -5,13 +5,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <csignal>
 #include <sstream>
 
 namespace process {
 
-Result Run(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
+std::string MakePrivateDir() {
+  char path[] = "/tmp/tavrinel-test-XXXXXX";
+  const char* made = mkdtemp(path);
+  return made ? made : "";
+}
+
+Result Run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+           const std::string& runtimeDir) {
   Result r;
+  std::string dir = runtimeDir.empty() ? MakePrivateDir() : runtimeDir;
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) return r;
   pid_t pid = fork();
@@ -20,6 +30,7 @@ Result Run(const std::string& program, const std::vector<std::string>& args, con
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -72,6 +83,7 @@ Result Run(const std::string& program, const std::vector<std::string>& args, con
   int status = 0;
   waitpid(pid, &status, 0);
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (runtimeDir.empty()) std::filesystem::remove_all(dir);
   return r;
 }
 

@@ -1,0 +1,218 @@
+// The button class: push buttons, the default push button with its heavier border,
+// and plain radio buttons, which only their dialog procedure marks.
+//
+// A button looks pressed while the left button that went down on it is held over it
+// (it has the capture meanwhile), and tells its parent of a click when that button
+// is released over it; Space does the same from the keyboard. The parent hears of it
+// as WM_COMMAND with the button's id and lParam = MAKELONG(button, BN_CLICKED), or
+// BN_DOUBLECLICKED for the second press of a double click.
+#include "gdi/dc.h"
+#include "gdi/draw.h"
+#include "user/dialog.h"
+#include "user/internal.h"
+
+namespace user {
+
+namespace {
+
+// Window::data[0] holds the check state (radio buttons), data[1] these flags.
+constexpr LONG kPressed = 1;    // drawn pressed
+constexpr LONG kMouseDown = 2;  // the left button went down on it and is still held
+constexpr LONG kSpaceDown = 4;  // Space went down while it had the focus
+
+constexpr int kRadioSize = 12;  // the circle
+constexpr int kRadioTextGap = 4;
+
+// The circle of a radio button; the inner ring is added while it is pressed, the dot
+// when it is checked.
+constexpr const char* kRadioRing[kRadioSize] = {
+    "....####....", "..##....##..", ".#........#.", ".#........#.", "#..........#", "#..........#",
+    "#..........#", "#..........#", ".#........#.", ".#........#.", "..##....##..", "....####....",
+};
+constexpr const char* kRadioInnerRing[kRadioSize] = {
+    "............", "....####....", "..##....##..", "..#......#..", ".#........#.", ".#........#.",
+    ".#........#.", ".#........#.", "..#......#..", "..##....##..", "....####....", "............",
+};
+constexpr const char* kRadioDot[kRadioSize] = {
+    "............", "............", "............", "....####....", "...######...", "...######...",
+    "...######...", "...######...", "....####....", "............", "............", "............",
+};
+
+DWORD KindOf(const Window& w) { return w.style & 0x0F; }
+bool IsRadio(const Window& w) { return KindOf(w) == BS_RADIOBUTTON; }
+
+void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
+
+void SetFlag(Window& w, LONG flag, bool on) {
+  LONG before = w.data[1];
+  if (on) w.data[1] |= flag;
+  else w.data[1] &= ~flag;
+  if (flag == kPressed && before != w.data[1]) Redraw(w.hwnd);
+}
+
+void Notify(HWND hwnd, WORD code) {
+  Window* w = Find(hwnd);
+  if (w) SendMessage(w->parent, WM_COMMAND, w->id, MAKELONG(hwnd, code));
+}
+
+void DrawPattern(gdi::DeviceContext& dc, int x, int y, const char* const rows[kRadioSize]) {
+  for (int r = 0; r < kRadioSize; ++r)
+    for (int c = 0; c < kRadioSize; ++c)
+      if (rows[r][c] == '#') gdi::FillSolid(dc, {x + c, y + r, x + c + 1, y + r + 1}, kControlFrame);
+}
+
+// The text, its character cells starting at (x, y); returns its width.
+int DrawLabel(gdi::DeviceContext& dc, const Window& w, int x, int y) {
+  return gdi::DrawTextLine(dc, x, y, w.title.c_str(), static_cast<int>(w.title.size()),
+                           w.enabled ? kControlText : kDisabledText, kDialogBackground, false);
+}
+
+// The focus rectangle: one pixel around the text's cells, kept inside `inside`.
+void DrawFocus(gdi::DeviceContext& dc, int x, int y, int width, const gdi::Rect& inside) {
+  gdi::Rect r{x - 1, y - 1, x + width + 1, y + gdi::SystemFontMetrics().height + 1};
+  gdi::DottedFrame(dc, r.intersect(inside));
+}
+
+void PaintPushButton(gdi::DeviceContext& dc, const Window& w, bool focused) {
+  int width = w.client.width(), height = w.client.height();
+  gdi::Rect all{0, 0, width, height};
+  int border = KindOf(w) == BS_DEFPUSHBUTTON ? 2 : 1;
+  gdi::FillSolid(dc, all, kDialogBackground);
+  gdi::FrameSolid(dc, all, border, kControlFrame);
+  // Rounded corners: the outermost corner pixels stay in the background colour.
+  for (int x : {0, width - 1})
+    for (int y : {0, height - 1}) gdi::FillSolid(dc, {x, y, x + 1, y + 1}, kDialogBackground);
+  const gdi::Rect inside = all.inset(border, border);
+  int textWidth = gdi::TextWidth(w.title.c_str(), static_cast<int>(w.title.size()));
+  int x = (width - textWidth) / 2, y = (height - gdi::SystemFontMetrics().height) / 2;
+  gdi::DeviceContext label = dc;
+  label.clip.intersect(inside.offset(dc.originX, dc.originY));
+  DrawLabel(label, w, x, y);
+  if (w.data[1] & kPressed) gdi::InvertRect(dc, inside);
+  if (focused) DrawFocus(dc, x, y, textWidth, inside);
+}
+
+void PaintRadioButton(gdi::DeviceContext& dc, const Window& w, bool focused) {
+  int width = w.client.width(), height = w.client.height();
+  gdi::Rect all{0, 0, width, height};
+  gdi::FillSolid(dc, all, kDialogBackground);
+  int top = (height - kRadioSize) / 2;
+  DrawPattern(dc, 0, top, kRadioRing);
+  if (w.data[1] & kPressed) DrawPattern(dc, 0, top, kRadioInnerRing);
+  if (w.data[0]) DrawPattern(dc, 0, top, kRadioDot);
+  int x = kRadioSize + kRadioTextGap, y = (height - gdi::SystemFontMetrics().height) / 2;
+  int textWidth = DrawLabel(dc, w, x, y);
+  if (focused) DrawFocus(dc, x, y, textWidth, all);
+}
+
+void Paint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  Window* w = Find(hwnd);
+  gdi::DeviceContext* dc = gdi::LookupContext(hdc);
+  if (w && dc) {
+    ClipToOwnPart(*dc, *w);
+    bool focused = GetFocus() == hwnd;
+    if (IsRadio(*w)) PaintRadioButton(*dc, *w, focused);
+    else PaintPushButton(*dc, *w, focused);
+  }
+  EndPaint(hwnd, &ps);
+}
+
+bool Inside(const Window& w, LONG lParam) {
+  int x = static_cast<SHORT>(LOWORD(lParam)), y = static_cast<SHORT>(HIWORD(lParam));
+  return x >= 0 && y >= 0 && x < w.client.width() && y < w.client.height();
+}
+
+LONG ButtonProc(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
+  Window* w = Find(hwnd);
+  if (!w) return 0;
+  switch (message) {
+    case WM_PAINT:
+      Paint(hwnd);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // WM_PAINT draws every pixel
+    case WM_GETDLGCODE: {
+      LONG code = DLGC_BUTTON;
+      if (IsRadio(*w)) code |= DLGC_RADIOBUTTON;
+      else if (KindOf(*w) == BS_DEFPUSHBUTTON) code |= DLGC_DEFPUSHBUTTON;
+      else code |= DLGC_UNDEFPUSHBUTTON;
+      return code;
+    }
+    case WM_LBUTTONDOWN:
+      SetFocus(hwnd);
+      if (!(w = Find(hwnd))) return 0;
+      SetCapture(hwnd);
+      SetFlag(*w, kMouseDown, true);
+      SetFlag(*w, kPressed, true);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      SetFocus(hwnd);
+      Notify(hwnd, BN_DOUBLECLICKED);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (w->data[1] & kMouseDown) SetFlag(*w, kPressed, Inside(*w, lParam));
+      return 0;
+    case WM_LBUTTONUP: {
+      if (!(w->data[1] & kMouseDown)) return 0;
+      bool click = Inside(*w, lParam);
+      SetFlag(*w, kMouseDown, false);
+      SetFlag(*w, kPressed, false);
+      if (CaptureWindow() == hwnd) ReleaseCapture();
+      if (click) Notify(hwnd, BN_CLICKED);
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (wParam == VK_SPACE && !(w->data[1] & (kSpaceDown | kMouseDown))) {
+        SetFlag(*w, kSpaceDown, true);
+        SetFlag(*w, kPressed, true);
+      }
+      return 0;
+    case WM_KEYUP:
+      if (wParam == VK_SPACE && (w->data[1] & kSpaceDown)) {
+        SetFlag(*w, kSpaceDown, false);
+        SetFlag(*w, kPressed, false);
+        Notify(hwnd, BN_CLICKED);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      Redraw(hwnd);
+      return 0;
+    case WM_KILLFOCUS:
+      // A press that loses the focus is no click.
+      SetFlag(*w, kSpaceDown | kMouseDown, false);
+      SetFlag(*w, kPressed, false);
+      if (CaptureWindow() == hwnd) ReleaseCapture();
+      Redraw(hwnd);
+      return 0;
+    case WM_ENABLE:
+      Redraw(hwnd);
+      return 0;
+    case BM_GETCHECK:
+      return w->data[0];
+    case BM_SETCHECK:
+      if (IsRadio(*w) && w->data[0] != (wParam != 0)) {
+        w->data[0] = wParam != 0;
+        Redraw(hwnd);
+      }
+      return 0;
+    case BM_GETSTATE:
+      return w->data[0] | ((w->data[1] & kPressed) ? 4 : 0) | (GetFocus() == hwnd ? 8 : 0);
+    case BM_SETSTATE:
+      SetFlag(*w, kPressed, wParam != 0);
+      return 0;
+    case BM_SETSTYLE:
+      w->style = (w->style & ~0x0FL) | (wParam & 0x0F);
+      if (LOWORD(lParam)) Redraw(hwnd);
+      return 0;
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+void RegisterButtonClass() { RegisterSystemClass("button", CS_DBLCLKS, ButtonProc); }
+
+}  // namespace user

@@ -1,0 +1,69 @@
+// The static class: a text, left-aligned, centred or right-aligned and broken at
+// blanks to fit its width, or (SS_ICON) the icon that its text names, which sizes the
+// control to the icon.
+#include "gdi/dc.h"
+#include "gdi/draw.h"
+#include "user/dialog.h"
+#include "user/internal.h"
+
+namespace user {
+
+namespace {
+
+// Window::data[0] holds an SS_ICON control's icon.
+DWORD KindOf(const Window& w) { return w.style & 0x0F; }
+
+void Paint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  Window* w = Find(hwnd);
+  gdi::DeviceContext* dc = gdi::LookupContext(hdc);
+  if (w && dc) {
+    ClipToOwnPart(*dc, *w);
+    gdi::Rect all{0, 0, w->client.width(), w->client.height()};
+    gdi::FillSolid(*dc, all, kDialogBackground);
+    if (KindOf(*w) == SS_ICON) {
+      if (const kernel::IconImage* icon = gdi::LookupIcon(static_cast<HICON>(w->data[0])))
+        gdi::DrawIconImage(*dc, 0, 0, *icon);
+    } else {
+      WORD format = DT_WORDBREAK;
+      if (KindOf(*w) == SS_CENTER) format |= DT_CENTER;
+      else if (KindOf(*w) == SS_RIGHT) format |= DT_RIGHT;
+      RECT r{0, 0, static_cast<SHORT>(all.right), static_cast<SHORT>(all.bottom)};
+      SetTextColor(hdc, w->enabled ? kControlText : kDisabledText);
+      SetBkColor(hdc, kDialogBackground);
+      DrawText(hdc, w->title.c_str(), -1, &r, format);
+    }
+  }
+  EndPaint(hwnd, &ps);
+}
+
+LONG StaticProc(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
+  Window* w = Find(hwnd);
+  if (!w) return 0;
+  switch (message) {
+    case WM_CREATE:
+      if (KindOf(*w) == SS_ICON) {
+        HICON icon = LoadIcon(w->instance, w->title.c_str());
+        w->data[0] = icon;
+        if (const kernel::IconImage* image = gdi::LookupIcon(icon))
+          SetWindowRect(hwnd, {w->rect.left, w->rect.top, w->rect.left + image->width, w->rect.top + image->height});
+      }
+      return 0;
+    case WM_PAINT:
+      Paint(hwnd);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // WM_PAINT draws every pixel
+    case WM_GETDLGCODE:
+      return DLGC_STATIC;
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+void RegisterStaticClass() { RegisterSystemClass("static", 0, StaticProc); }
+
+}  // namespace user
