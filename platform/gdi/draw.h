@@ -6,6 +6,8 @@
 #ifndef TAVRINEL_GDI_DRAW_H
 #define TAVRINEL_GDI_DRAW_H
 
+#include <string>
+
 #include "gdi/dc.h"
 #include "gdi/geometry.h"
 #include "kernel/resource.h"
@@ -38,6 +40,9 @@ void DrawIconImage(DeviceContext& dc, int x, int y, const kernel::IconImage& ico
 
 // Icons loaded by LoadIcon.
 const kernel::IconImage* LookupIcon(HICON icon);
+// The resource name a loaded icon was loaded by: its name in upper case, or "#" and
+// its number. False for a handle that is no loaded icon.
+bool IconResourceName(HICON icon, std::string& name);
 
 }  // namespace gdi
 

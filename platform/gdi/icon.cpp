@@ -57,6 +57,14 @@ const kernel::IconImage* LookupIcon(HICON icon) {
   return &icons[icon - kIconBase - 1].image;
 }
 
+// Another instance of the module loads the icon of a shared window class by this name.
+bool IconResourceName(HICON icon, std::string& name) {
+  std::deque<LoadedIcon>& icons = Icons();
+  if (icon <= kIconBase || icon > kIconBase + icons.size()) return false;
+  name = icons[icon - kIconBase - 1].key;
+  return true;
+}
+
 }  // namespace gdi
 
 // Icons are found by name, in any case, or by number (a MAKEINTRESOURCE value).

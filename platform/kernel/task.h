@@ -19,14 +19,16 @@ int RunTask(const TaskStart& start);
 
 HINSTANCE CurrentInstance();
 
-}  // namespace kernel
-
-#endif
-
-namespace kernel {
-// Makes this process an instance of the module on the named display: gives it an
-// instance handle and finds the previous instance, if one runs.
+// Makes this process an instance of the module on the named display (the headless
+// screen's is "headless"): gives it an instance handle and finds the previous
+// instance, the most recently started one of the same build still running for this
+// user on that display, and receives its window classes. From then on the instance
+// answers its peers until EndInstance. Honours XDG_RUNTIME_DIR (see
+// kernel/rendezvous.h).
 TaskStart StartInstance(const char* display);
 // Withdraws the instance (its data can no longer be read by later ones).
 void EndInstance();
+
 }  // namespace kernel
+
+#endif

@@ -8,6 +8,7 @@
 
 #include "gdi/dc.h"
 #include "gdi/draw.h"
+#include "kernel/shared_class.h"
 #include "screen/screen_backend.h"
 #include "user/internal.h"
 #include "user/menu.h"
@@ -110,6 +111,15 @@ const WindowClass* FindClass(const char* name) {
   for (auto& c : classes)
     if (SameName(c->name, name)) return c.get();
   return nullptr;
+}
+
+// A class not registered here may have been registered by another instance of the
+// module: it is then taken over from its record.
+static const WindowClass* FindOrImportClass(const char* name) {
+  if (const WindowClass* have = FindClass(name)) return have;
+  kernel::ImportedClass imported;
+  if (!kernel::ImportClass(name, imported)) return nullptr;
+  return AddClass(imported.wc);
 }
 
 const WindowClass* RegisterSystemClass(const char* name, WORD style, WNDPROC proc) {
@@ -334,12 +344,13 @@ BOOL RegisterClass(const WNDCLASS* wc) {
   if (!wc || !wc->lpfnWndProc || !wc->lpszClassName || !wc->lpszClassName[0]) return FALSE;
   if (FindClass(wc->lpszClassName)) return FALSE;
   AddClass(*wc);
+  kernel::ExportClass(*wc);  // so that it serves the module's other instances too
   return TRUE;
 }
 
 HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, SHORT x, SHORT y, SHORT width, SHORT height,
                   HWND parent, HMENU menu, HINSTANCE hInstance, void* param) {
-  const WindowClass* wc = FindClass(className);
+  const WindowClass* wc = FindOrImportClass(className);
   if (!wc) return 0;
   if ((style & WS_CHILD) && !Find(parent)) return 0;
   HWND hwnd = NewHandle();

@@ -1,0 +1,60 @@
+// shared_class.h: window classes that serve every instance of the module.
+//
+// A class that an instance registers is kept here as a record that another instance
+// can use: its procedure by exported name, its icon by resource name, its cursor and
+// background brush as the stock objects they are, its menu by name. An instance keeps
+// the records it registered and those it received from a previous instance, and gives
+// them all to later instances, so a class outlives the instance that registered it.
+// The records are read by the listener thread, under a mutex.
+#ifndef TAVRINEL_PLATFORM_KERNEL_SHARED_CLASS_H
+#define TAVRINEL_PLATFORM_KERNEL_SHARED_CLASS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "winsys.h"
+
+namespace kernel {
+
+struct ClassRecord {
+  std::string name;
+  uint16_t style = 0;
+  std::string procedure;  // the window procedure's exported name
+  std::string icon;       // the icon's resource name, "#n" for a number; empty: none
+  uint16_t cursor = 0;    // the cursor's resource number (IDC_ARROW), 0: none
+  int16_t brush = -1;     // the stock object of the background brush, -1: none
+  std::string menu;       // the menu's name; empty: none
+};
+
+// A class made from a record for this instance; `wc` points into `record`.
+struct ImportedClass {
+  ClassRecord record;
+  WNDCLASS wc{};
+};
+
+// Keeps a record of a class that RegisterClass has just registered. A class whose
+// procedure is not exported cannot serve another instance and is not kept.
+void ExportClass(const WNDCLASS& wc);
+
+// Makes the class of this name (any case) from its record, asking the previous
+// instance for its records first when there is none here. The procedure is bound by
+// its name in this instance's module, the icon loaded by its name. False when there
+// is no such record or its procedure is not exported here.
+bool ImportClass(const char* name, ImportedClass& out);
+
+// Asks the peer for every record it has and keeps those not yet known here.
+void FetchClasses(HINSTANCE peer);
+
+// The records kept, and their wire form.
+std::vector<ClassRecord> SharedClasses();
+std::vector<uint8_t> EncodeClasses(const std::vector<ClassRecord>& records);
+bool DecodeClasses(const std::vector<uint8_t>& bytes, std::vector<ClassRecord>& records);
+// Adds the records whose names are not yet known.
+void KeepClasses(const std::vector<ClassRecord>& records);
+// Forgets every record (an instance that has ended).
+void ForgetClasses();
+
+}  // namespace kernel
+
+#endif

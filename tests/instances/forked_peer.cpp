@@ -1,0 +1,141 @@
+#include "forked_peer.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "kernel/task.h"
+
+namespace instances {
+
+RuntimeDirectory::RuntimeDirectory() {
+  char pattern[] = "/tmp/tavrinel-unit-XXXXXX";  // mkdtemp makes it with mode 0700
+  if (const char* p = mkdtemp(pattern)) path_ = p;
+  if (const char* old = std::getenv("XDG_RUNTIME_DIR")) {
+    saved_ = old;
+    hadSaved_ = true;
+  }
+  setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+}
+
+RuntimeDirectory::~RuntimeDirectory() {
+  if (hadSaved_) setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+namespace {
+
+bool ReadAll(int fd, void* data, size_t size) {
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    ssize_t n = read(fd, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The parent's ends of the pipes of every peer still running: a later copy closes
+// them, or a peer would never see the end of its pipe while a later one holds it.
+std::vector<int>& ParentEnds() {
+  static std::vector<int> ends;
+  return ends;
+}
+
+void Forget(int fd) {
+  std::vector<int>& ends = ParentEnds();
+  for (size_t i = 0; i < ends.size(); ++i)
+    if (ends[i] == fd) {
+      ends.erase(ends.begin() + static_cast<long>(i));
+      return;
+    }
+}
+
+}  // namespace
+
+ForkedPeer::ForkedPeer(std::function<void()> before, std::vector<std::function<void()>> actions) {
+  int down[2], up[2];
+  if (pipe(down) != 0) return;
+  if (pipe(up) != 0) {
+    close(down[0]);
+    close(down[1]);
+    return;
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(down[1]);
+    close(up[0]);
+    for (int fd : ParentEnds()) close(fd);
+    if (before) before();
+    kernel::TaskStart start = kernel::StartInstance(kUnitDisplay);
+    HINSTANCE handle = start.instance;
+    WriteAll(up[1], &handle, sizeof handle);
+    unsigned char action;
+    while (ReadAll(down[0], &action, 1)) {
+      if (action < actions.size() && actions[action]) actions[action]();
+      WriteAll(up[1], &action, 1);
+    }
+    kernel::EndInstance();
+    _exit(0);
+  }
+  close(down[0]);
+  close(up[1]);
+  toPeer_ = down[1];
+  fromPeer_ = up[0];
+  ParentEnds().push_back(toPeer_);
+  ParentEnds().push_back(fromPeer_);
+  if (pid_ < 0 || !ReadAll(fromPeer_, &handle_, sizeof handle_)) handle_ = 0;
+}
+
+ForkedPeer::~ForkedPeer() { end(); }
+
+bool ForkedPeer::run(size_t action) {
+  unsigned char a = static_cast<unsigned char>(action), echo = 0;
+  return toPeer_ >= 0 && WriteAll(toPeer_, &a, 1) && ReadAll(fromPeer_, &echo, 1) && echo == a;
+}
+
+void ForkedPeer::end() {
+  for (int* fd : {&toPeer_, &fromPeer_})
+    if (*fd >= 0) {
+      Forget(*fd);
+      close(*fd);
+    }
+  toPeer_ = fromPeer_ = -1;
+  if (pid_ > 0) {
+    ::kill(pid_, SIGCONT);  // a stopped copy could not end
+    waitpid(pid_, nullptr, 0);
+  }
+  pid_ = -1;
+}
+
+void ForkedPeer::signal(int sig) {
+  if (pid_ <= 0) return;
+  ::kill(pid_, sig);
+  // A signal takes effect some time after kill returns: wait until it has stopped.
+  int status = 0;
+  if (sig == SIGSTOP) waitpid(pid_, &status, WUNTRACED);
+}
+
+void ForkedPeer::kill() {
+  if (pid_ > 0) ::kill(pid_, SIGKILL);
+  end();
+}
+
+}  // namespace instances

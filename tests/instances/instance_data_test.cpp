@@ -1,0 +1,201 @@
+// The instance data: what a read may reach, and reads between instances.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "forked_peer.h"
+#include "kernel/instance_data.h"
+#include "kernel/rendezvous.h"
+#include "kernel/shared_class.h"
+#include "kernel/task.h"
+
+namespace {
+
+// Variables of the instance data: one initialised, one zero-filled.
+uint16_t probe = 0x1111;
+uint16_t zeroProbe;
+
+// The word at `place` in the peer's data, read without copying it into ours.
+bool PeerWord(HINSTANCE peer, const uint16_t* place, uint16_t& value) {
+  uint64_t offset = 0;
+  std::vector<uint8_t> reply;
+  if (!kernel::InstanceDataOffset(place, 2, offset) ||
+      !kernel::AskPeer(peer, kernel::PeerRequest::ReadData, kernel::EncodeDataRequest(offset, 2), reply) ||
+      reply.size() != 2)
+    return false;
+  value = static_cast<uint16_t>(reply[0] | (reply[1] << 8));
+  return true;
+}
+
+TEST(InstanceData, OnlyPlacesInsideTheDataSegment) {
+  kernel::DataSegment data = kernel::InstanceDataSegment();
+  ASSERT_GT(data.size, 0u);
+  uint16_t onStack = 0;
+  auto onHeap = std::make_unique<uint16_t>(0);
+  static const char kText[] = "read-only text";
+  const uint8_t* last = data.start + data.size - 1;
+  struct Case {
+    const char* what;
+    const void* place;
+    size_t count;
+    bool accepted;
+  } cases[] = {
+      {"an initialised variable", &probe, 2, true},
+      {"a zero-filled variable", &zeroProbe, 2, true},
+      {"the first byte", data.start, 1, true},
+      {"the last byte", last, 1, true},
+      {"the last byte and one beyond", last, 2, false},
+      {"just before the segment", data.start - 1, 1, false},
+      {"just after it", data.start + data.size, 1, false},
+      {"the whole segment and one more", data.start, data.size + 1, false},
+      {"no bytes", &probe, 0, false},
+      {"a variable on the stack", &onStack, 2, false},
+      {"memory from the heap", onHeap.get(), 2, false},
+      {"read-only data", kText, 2, false},
+  };
+  for (const Case& c : cases) {
+    uint64_t offset = 0;
+    EXPECT_EQ(kernel::InstanceDataOffset(c.place, c.count, offset), c.accepted) << c.what;
+  }
+  uint64_t offset = 0;
+  ASSERT_TRUE(kernel::InstanceDataOffset(&probe, 2, offset));
+  EXPECT_EQ(data.start + offset, reinterpret_cast<const uint8_t*>(&probe));
+}
+
+TEST(InstanceData, CopiesOnlyRangesInsideTheSegment) {
+  const uint64_t size = kernel::InstanceDataSegment().size;
+  struct Case {
+    uint64_t offset;
+    uint32_t count;
+    bool accepted;
+  } cases[] = {
+      {0, 1, true},           {size - 2, 2, true},   {size - 1, 2, false},          {size, 1, false},
+      {UINT64_MAX, 1, false}, {UINT64_MAX - 1, 2, false}, {1, UINT32_MAX, false}, {0, 0, false},
+      {0, kernel::kMaxInstanceDataRead + 1, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> out;
+    EXPECT_EQ(kernel::CopyInstanceData(c.offset, c.count, out), c.accepted) << c.offset << " " << c.count;
+    if (c.accepted) {
+      EXPECT_EQ(out.size(), c.count);
+    }
+  }
+}
+
+class Peers : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    kernel::EndInstance();
+    kernel::ForgetClasses();
+    probe = 0x1111;
+    zeroProbe = 0;
+  }
+  instances::RuntimeDirectory runtime_;
+};
+
+TEST_F(Peers, FurtherInstanceCopiesThePreviousOnesDataOnce) {
+  instances::ForkedPeer peer([] { probe = 0xBEEF, zeroProbe = 0x0042; }, {[] { probe = 0x7777; }});
+  ASSERT_NE(peer.handle(), 0);
+  kernel::TaskStart me = kernel::StartInstance(instances::kUnitDisplay);
+  ASSERT_EQ(me.previous, peer.handle());
+  EXPECT_NE(me.instance, peer.handle());
+
+  EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&probe), 2), 2);
+  EXPECT_EQ(probe, 0xBEEF);
+  EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&zeroProbe), 2), 2);
+  EXPECT_EQ(zeroProbe, 0x0042);
+
+  // From then on each has its own.
+  ASSERT_TRUE(peer.run(0));
+  EXPECT_EQ(probe, 0xBEEF);
+  probe = 0x1234;
+  uint16_t theirs = 0;
+  ASSERT_TRUE(PeerWord(peer.handle(), &probe, theirs));
+  EXPECT_EQ(theirs, 0x7777);
+
+  // A place outside the data is refused before anything is asked.
+  uint16_t onStack = 0x5555;
+  EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&onStack), 2), 0);
+  EXPECT_EQ(onStack, 0x5555);
+
+  // Once the peer has ended, nothing is copied.
+  peer.end();
+  EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&probe), 2), 0);
+  EXPECT_EQ(probe, 0x1234);
+}
+
+TEST_F(Peers, PeerRefusesReadsOutsideItsData) {
+  instances::ForkedPeer peer;
+  ASSERT_NE(peer.handle(), 0);
+  kernel::StartInstance(instances::kUnitDisplay);
+  const uint64_t size = kernel::InstanceDataSegment().size;
+  std::vector<uint8_t> trailing = kernel::EncodeDataRequest(0, 1);
+  trailing.push_back(0);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> payload;
+    bool answered;
+  } cases[] = {
+      {"inside", kernel::EncodeDataRequest(size - 2, 2), true},
+      {"one byte beyond the end", kernel::EncodeDataRequest(size - 1, 2), false},
+      {"at the end", kernel::EncodeDataRequest(size, 1), false},
+      {"wrapping around", kernel::EncodeDataRequest(UINT64_MAX, 2), false},
+      {"no bytes", kernel::EncodeDataRequest(0, 0), false},
+      {"more than a read may take", kernel::EncodeDataRequest(0, kernel::kMaxInstanceDataRead + 1), false},
+      {"a short request", {1, 2, 3}, false},
+      {"a request with bytes after it", trailing, false},
+      {"inside, after the refusals", kernel::EncodeDataRequest(0, 1), true},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> reply;
+    EXPECT_EQ(kernel::AskPeer(peer.handle(), kernel::PeerRequest::ReadData, c.payload, reply), c.answered) << c.what;
+  }
+  std::vector<uint8_t> reply;
+  EXPECT_FALSE(kernel::AskPeer(peer.handle(), static_cast<kernel::PeerRequest>(99), {}, reply));
+}
+
+TEST_F(Peers, PreviousIsTheMostRecentlyStartedStillRunning) {
+  instances::ForkedPeer first([] { probe = 1; });
+  instances::ForkedPeer second([] { probe = 2; });
+  ASSERT_NE(first.handle(), 0);
+  ASSERT_NE(second.handle(), 0);
+  EXPECT_EQ(kernel::StartInstance(instances::kUnitDisplay).previous, second.handle());
+  kernel::EndInstance();
+
+  // A killed instance withdraws nothing; what it left is removed, not taken for it.
+  second.kill();
+  kernel::TaskStart me = kernel::StartInstance(instances::kUnitDisplay);
+  EXPECT_EQ(me.previous, first.handle());
+  EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&probe), 2), 2);
+  EXPECT_EQ(probe, 1);
+  kernel::EndInstance();
+
+  first.end();
+  EXPECT_EQ(kernel::StartInstance(instances::kUnitDisplay).previous, 0);
+}
+
+TEST_F(Peers, PeerThatDoesNotAnswerIsAbsent) {
+  instances::ForkedPeer peer([] { probe = 0xBEEF; });
+  ASSERT_NE(peer.handle(), 0);
+  peer.signal(SIGSTOP);
+  auto started = std::chrono::steady_clock::now();
+  kernel::TaskStart me = kernel::StartInstance(instances::kUnitDisplay);
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(me.previous, 0);
+  EXPECT_NE(me.instance, peer.handle());
+  EXPECT_EQ(GetInstanceData(peer.handle(), reinterpret_cast<BYTE*>(&probe), 2), 0);
+  EXPECT_EQ(probe, 0x1111);
+  // It is waited for, but not for long (a bound far above the half second, not a
+  // measurement).
+  EXPECT_LT(took, std::chrono::seconds(5));
+  // Once it runs again it answers.
+  peer.signal(SIGCONT);
+  EXPECT_EQ(GetInstanceData(peer.handle(), reinterpret_cast<BYTE*>(&probe), 2), 2);
+  EXPECT_EQ(probe, 0xBEEF);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// Window classes that serve every instance: their records, and a further instance
+// that creates windows of a class it never registered.
+#include <gtest/gtest.h>
+
+#include "forked_peer.h"
+#include "harness.h"
+#include "kernel/shared_class.h"
+#include "kernel/task.h"
+#include "user/menu.h"
+#include "user/window.h"
+
+namespace {
+
+LONG NotExported(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+void Register(const char* name, WNDPROC proc) {
+  WNDCLASS wc{};
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = 1;
+  wc.hIcon = LoadIcon(1, "Tavrinel");
+  wc.hCursor = LoadCursor(0, IDC_ARROW);
+  wc.hbrBackground = GetStockObject(GRAY_BRUSH);
+  wc.lpszMenuName = "Tavrinel";
+  wc.lpszClassName = name;
+  RegisterClass(&wc);
+}
+
+TEST(ClassRecords, WireFormRoundTripsAndRefusesDamage) {
+  std::vector<kernel::ClassRecord> records(2);
+  records[0] = {"Tavrinel", 3, "MAINWNDPROC", "TAVRINEL", 32512, 0, "Tavrinel"};
+  records[1] = {"Plain", 0, "TESTWNDPROC", "", 0, -1, ""};
+  std::vector<uint8_t> bytes = kernel::EncodeClasses(records);
+  std::vector<kernel::ClassRecord> back;
+  ASSERT_TRUE(kernel::DecodeClasses(bytes, back));
+  ASSERT_EQ(back.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(back[i].name, records[i].name);
+    EXPECT_EQ(back[i].style, records[i].style);
+    EXPECT_EQ(back[i].procedure, records[i].procedure);
+    EXPECT_EQ(back[i].icon, records[i].icon);
+    EXPECT_EQ(back[i].cursor, records[i].cursor);
+    EXPECT_EQ(back[i].brush, records[i].brush);
+    EXPECT_EQ(back[i].menu, records[i].menu);
+  }
+  for (size_t cut = 0; cut < bytes.size(); ++cut)
+    EXPECT_FALSE(kernel::DecodeClasses(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut), back)) << cut;
+  std::vector<uint8_t> longer = bytes;
+  longer.push_back(0);
+  EXPECT_FALSE(kernel::DecodeClasses(longer, back));
+  records[1].brush = 7;  // no stock brush
+  EXPECT_FALSE(kernel::DecodeClasses(kernel::EncodeClasses(records), back));
+}
+
+class SharedClasses : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    kernel::EndInstance();
+    kernel::ForgetClasses();
+  }
+  instances::RuntimeDirectory runtime_;
+};
+
+TEST_F(SharedClasses, FurtherInstanceUsesTheClassesOfThePreviousOne) {
+  instances::ForkedPeer peer(
+      [] {
+        Register("Shared", harness::TESTWNDPROC);
+        Register("Private", NotExported);  // no exported name: nothing another instance can bind
+      },
+      {[] { Register("Late", harness::TESTWNDPROC); }});
+  ASSERT_NE(peer.handle(), 0);
+  ASSERT_EQ(kernel::StartInstance(instances::kUnitDisplay).previous, peer.handle());
+
+  kernel::ImportedClass shared;
+  ASSERT_TRUE(kernel::ImportClass("SHARED", shared));
+  EXPECT_STREQ(shared.wc.lpszClassName, "Shared");
+  EXPECT_EQ(shared.wc.style, CS_HREDRAW | CS_VREDRAW);
+  EXPECT_EQ(shared.wc.lpfnWndProc, harness::TESTWNDPROC);
+  EXPECT_NE(shared.wc.hIcon, 0);
+  EXPECT_EQ(shared.wc.hIcon, LoadIcon(1, "Tavrinel"));
+  EXPECT_EQ(shared.wc.hCursor, LoadCursor(0, IDC_ARROW));
+  EXPECT_EQ(shared.wc.hbrBackground, GetStockObject(GRAY_BRUSH));
+  EXPECT_STREQ(shared.wc.lpszMenuName, "Tavrinel");
+
+  kernel::ImportedClass other;
+  EXPECT_FALSE(kernel::ImportClass("Private", other));
+  EXPECT_FALSE(kernel::ImportClass("Nowhere", other));
+  // Registered there after this instance started: asked for when it is needed.
+  ASSERT_TRUE(peer.run(0));
+  EXPECT_TRUE(kernel::ImportClass("Late", other));
+
+  // The classes outlive the instance that registered them.
+  peer.end();
+  EXPECT_TRUE(kernel::ImportClass("Shared", other));
+  EXPECT_TRUE(kernel::ImportClass("Late", other));
+
+  // A window of the class, in an instance that never registered it.
+  harness::Run run = harness::RunProgram("", [](HINSTANCE instance) -> SHORT {
+    HWND hwnd = CreateWindow("Shared", "Shared window", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, 0, 0, 0, 0, 0,
+                             instance, nullptr);
+    user::Window* w = user::Find(hwnd);
+    if (!w) return 10;
+    if (w->proc != harness::TESTWNDPROC) return 11;
+    if (w->windowClass->icon != LoadIcon(instance, "Tavrinel") || w->windowClass->icon == 0) return 12;
+    if (w->windowClass->cursor != LoadCursor(0, IDC_ARROW)) return 13;
+    if (w->windowClass->background != GetStockObject(GRAY_BRUSH)) return 14;
+    if (!user::FindMenu(GetMenu(hwnd))) return 15;
+    // The class is here now: registering it again is refused.
+    WNDCLASS again{};
+    again.lpfnWndProc = harness::TESTWNDPROC;
+    again.lpszClassName = "Shared";
+    if (RegisterClass(&again)) return 16;
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    UpdateWindow(hwnd);
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    return static_cast<SHORT>(msg.wParam);
+  });
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+}  // namespace
