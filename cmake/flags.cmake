@@ -16,3 +16,11 @@ if(TAVRINEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(TAVRINEL_FUZZ)
+  # The fuzz build (clang): all code carries the fuzzers' coverage and both sanitizers,
+  # so that a fuzz target that drives the whole program sees all of it. The fuzz
+  # targets link libFuzzer's main themselves (-fsanitize=fuzzer).
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

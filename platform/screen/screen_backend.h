@@ -89,6 +89,9 @@ class ScreenBackend {
 
   // Waits for the next input. Never busy-waits.
   virtual InputEvent waitForInput() = 0;
+  // Input that has already arrived, without waiting; false when there is none. Lets the
+  // queue take a whole burst (a storm of resizes, say) before it paints again.
+  virtual bool pollInput(InputEvent& /*event*/) { return false; }
 
   // Lets the host's window manager move or size the window from the pointer's
   // position (hit is an HT* code). False when there is none and we must do it.

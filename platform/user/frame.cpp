@@ -1,13 +1,11 @@
+// The non-client area: its layout, its drawing and its hit testing.
 #include "user/frame.h"
-
-#include <algorithm>
-#include <cstring>
 
 #include "gdi/dc.h"
 #include "gdi/draw.h"
-#include "screen/screen_backend.h"
 #include "user/internal.h"
 #include "user/menu.h"
+#include "user/menutrack.h"
 #include "user/metrics.h"
 
 namespace user {
@@ -77,6 +75,8 @@ void PaintFrame(Window& w) {
       gdi::Rect bar{box.left + h / 4, box.top + h / 2 - 2, box.right - h / 4 - 1, box.top + h / 2 + 1};
       gdi::FillSolid(*dc, bar, 0xFFFFFF);
       gdi::FrameSolid(*dc, bar, 1, kWindowFrame);
+      // Inverted while the system menu is open or selected from the keyboard.
+      if (SelectedBarItem(w.hwnd) == kSystemBox) gdi::InvertRect(*dc, {box.left, box.top, box.right - 1, box.bottom});
       left = l.systemBox.right;
     }
     const gdi::FontMetrics& fm = gdi::SystemFontMetrics();
@@ -121,54 +121,6 @@ int HitTestFrame(const Window& w, int sx, int sy) {
     if (bottom) return HTBOTTOM;
   }
   return HTBORDER;
-}
-
-// The rectangle that dragging to (x, y) from a press at (startX, startY) asks for.
-static gdi::Rect DraggedRect(const gdi::Rect& start, int hit, int dx, int dy) {
-  gdi::Rect r = start;
-  if (hit == HTCAPTION) return start.offset(dx, dy);
-  int minW = MinTrackWidth(), minH = MinTrackHeight();
-  bool left = hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT;
-  bool right = hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT;
-  bool top = hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT;
-  bool bottom = hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT;
-  if (left) r.left = std::min(start.left + dx, start.right - minW);
-  if (right) r.right = std::max(start.right + dx, start.left + minW);
-  if (top) r.top = std::min(start.top + dy, start.bottom - minH);
-  if (bottom) r.bottom = std::max(start.bottom + dy, start.top + minH);
-  return r;
-}
-
-void TrackMoveSize(HWND hwnd, int hit, int x, int y) {
-  Window* w = Find(hwnd);
-  if (!w) return;
-  if (screen::Backend().beginHostMoveSize(hwnd, hit, x, y)) return;
-  gdi::Rect start = w->rect;
-  SetCapture(hwnd);
-  for (;;) {
-    MSG msg;
-    NextMessage(&msg, 0, 0, 0, true, true);
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<SHORT>(msg.wParam));
-      break;
-    }
-    if (!Find(hwnd)) break;
-    bool mouse = msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP || msg.message == WM_NCMOUSEMOVE ||
-                 msg.message == WM_NCLBUTTONUP;
-    if (mouse) {
-      gdi::Rect r = DraggedRect(start, hit, msg.pt.x - x, msg.pt.y - y);
-      if (r != Find(hwnd)->rect) SetWindowRect(hwnd, r);
-      if (msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP) break;
-      continue;
-    }
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
-      SetWindowRect(hwnd, start);
-      break;
-    }
-    if (msg.message >= WM_KEYDOWN && msg.message <= WM_SYSCHAR) continue;
-    DispatchMessage(&msg);
-  }
-  if (CaptureWindow() == hwnd) ReleaseCapture();
 }
 
 }  // namespace user

@@ -21,9 +21,16 @@ bool FrameIsActive(const Window& w);
 void SetFrameActive(Window& w, bool active);
 int HitTestFrame(const Window& w, int screenX, int screenY);
 
-// Moves (HTCAPTION) or sizes (an edge or corner) the window while the left button is
-// held, from the press at (x, y). Returns when the button is released.
+// Moving and sizing (movesize.cpp). TrackMoveSize moves (HTCAPTION) or sizes (an edge
+// or corner) the window while the left button is held, from the press at screen (x, y),
+// and returns when the button is released; Escape puts the window back. The window gets
+// WM_MOVE and WM_SIZE as it goes.
 void TrackMoveSize(HWND hwnd, int hit, int x, int y);
+// SC_MOVE or SC_SIZE chosen from the system menu: the arrow keys move the window, or
+// pick an edge and then move it; Enter or a click keeps the result, Escape undoes it.
+void KeyboardMoveSize(HWND hwnd, WORD command);
+// The smallest window that sizing gives: the caption and every menu-bar item usable.
+void MinTrackSize(const Window& w, int& width, int& height);
 
 // Colours of what the window system draws.
 constexpr COLORREF kActiveCaption = 0x800000;    // navy (0x00BBGGRR)

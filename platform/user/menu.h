@@ -38,14 +38,12 @@ MenuItem* FindMenuItem(HMENU menu, WORD id, HMENU* owner = nullptr);
 // Maximize, a separator and Close, with what the window's style cannot do grayed.
 HMENU SystemMenuOf(HWND hwnd);
 
-// Draws the menu bar into a context on the whole window (frame.cpp calls this).
+// The menu bar (menubar.cpp). `bar` is the window-relative rectangle of the bar, as
+// LayoutFrame gives it. Draws into a context on the whole window (frame.cpp calls this).
 void PaintMenuBar(Window& w, HDC windowContext, const gdi::Rect& bar);
+// Where each item of a window's menu bar lies, window-relative.
+std::vector<gdi::Rect> MenuBarItemRects(const Window& w, const gdi::Rect& bar);
 
 }  // namespace user
 
 #endif
-
-namespace user {
-// Where each item of a window's menu bar lies, window-relative.
-std::vector<gdi::Rect> MenuBarItemRects(const Window& w, const gdi::Rect& bar);
-}  // namespace user

@@ -3,21 +3,21 @@
 #include "gdi/draw.h"
 #include "user/frame.h"
 #include "user/menu.h"
+#include "user/menutrack.h"
+#include "user/metrics.h"
 
 namespace user {
-
-namespace {
-constexpr int kItemPadding = 8;  // pixels left and right of an item's text
-}
 
 std::vector<gdi::Rect> MenuBarItemRects(const Window& w, const gdi::Rect& bar) {
   std::vector<gdi::Rect> rects;
   Menu* m = FindMenu(w.menu);
   if (!m) return rects;
+  const int pad = MenuBarItemPadding();
   int x = bar.left;
   for (const MenuItem& item : m->items) {
-    int width = gdi::TextWidth(item.text.c_str(), static_cast<int>(item.text.size())) + 2 * kItemPadding;
-    if (item.flags & MF_SEPARATOR) width = kItemPadding;
+    int width = gdi::TextWidth(item.text.c_str(), static_cast<int>(item.text.size())) + 2 * pad;
+    if (item.flags & MF_SEPARATOR) width = pad;
+    // The bar's bottom line belongs to no item.
     rects.push_back({x, bar.top, x + width, bar.bottom - 1});
     x += width;
   }
@@ -39,9 +39,12 @@ void PaintMenuBar(Window& w, HDC windowContext, const gdi::Rect& bar) {
     if (item.flags & MF_SEPARATOR) continue;
     bool gray = (item.flags & MF_GRAYED) != 0;
     int y = rects[i].top + (rects[i].height() - fm.height) / 2;
-    gdi::DrawTextLine(barDc, rects[i].left + kItemPadding, y, item.text.c_str(), static_cast<int>(item.text.size()),
-                      gray ? kGrayText : kMenuText, kMenuColor, false);
+    gdi::DrawTextLine(barDc, rects[i].left + MenuBarItemPadding(), y, item.text.c_str(),
+                      static_cast<int>(item.text.size()), gray ? kGrayText : kMenuText, kMenuColor, false);
   }
+  // The item an open menu has selected is shown inverted.
+  int selected = SelectedBarItem(w.hwnd);
+  if (selected >= 0 && selected < static_cast<int>(rects.size())) gdi::InvertRect(barDc, rects[selected]);
 }
 
 }  // namespace user

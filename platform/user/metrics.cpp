@@ -11,8 +11,16 @@ int MenuBarHeight() { return gdi::SystemFontMetrics().height + 4; }
 int SizingBorder() { return 4; }
 int DialogBorder() { return 4; }
 int ThinBorder() { return 1; }
+// Wide enough for the system-menu box and a few characters of the title, tall enough
+// for the caption and one line of menu bar.
 int MinTrackWidth() { return 4 * CaptionHeight() + 2 * SizingBorder() + 60; }
 int MinTrackHeight() { return CaptionHeight() + MenuBarHeight() + 2 * SizingBorder() + 2; }
+
+int MenuBarItemPadding() { return 8; }
+int PopupItemHeight() { return gdi::SystemFontMetrics().height + 2; }
+int PopupSeparatorHeight() { return 7; }
+int PopupCheckColumn() { return 16; }
+int PopupRightPadding() { return 16; }
 
 FrameMetrics MetricsFor(DWORD style, bool hasMenu) {
   FrameMetrics m;

@@ -1,6 +1,6 @@
-// The non-client metrics: the one place that says how wide the frame is and how tall
-// the caption and the menu bar are. Drawing, hit testing and the headless runner's
-// clicks all use these.
+// The non-client and menu metrics: the one place that says how wide the frame is, how
+// tall the caption and the menu bar are, and how menu items are spaced. Drawing, hit
+// testing, choosing from menus and the headless runner's clicks all use these.
 #ifndef TAVRINEL_USER_METRICS_H
 #define TAVRINEL_USER_METRICS_H
 
@@ -22,6 +22,15 @@ int DialogBorder();       // WS_DLGFRAME
 int ThinBorder();         // WS_BORDER / WS_CAPTION without a thick frame
 int MinTrackWidth();      // smallest size that dragging the frame may give
 int MinTrackHeight();
+
+// Menus. A bar item is its text with this much room left and right; a pop-up is a
+// thin border round its items, each text item a line high, with a column at the left
+// for the check mark and some room at the right.
+int MenuBarItemPadding();
+int PopupItemHeight();
+int PopupSeparatorHeight();
+int PopupCheckColumn();
+int PopupRightPadding();
 
 FrameMetrics MetricsFor(DWORD style, bool hasMenu);
 // The client rectangle of a window of this size, relative to its top-left corner.

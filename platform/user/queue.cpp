@@ -98,6 +98,10 @@ bool NextMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax, bool wait,
     }
     if (ev.kind != screen::InputEvent::Kind::Wake && ev.kind != screen::InputEvent::Kind::None)
       input.push_back(ev);
+    for (screen::InputEvent more; screen::Backend().pollInput(more);)
+      if (more.kind != screen::InputEvent::Kind::Wake && more.kind != screen::InputEvent::Kind::None &&
+          more.kind != screen::InputEvent::Kind::EndOfInput)
+        input.push_back(more);
   }
 }
 

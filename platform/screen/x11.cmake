@@ -1,0 +1,46 @@
+# The X11 screen and `tavrinel`, the program on it. Included from platform/CMakeLists.txt
+# when TAVRINEL_X11 is on.
+#
+#   platform_x11        static library: the X11 backend (x11_*.cpp)
+#   tavrinel            the program, with its resources and module record
+#   tavrinel-icon-png   build-time tool: the icon resource as a PNG for the desktop
+#
+# `cmake --install` puts tavrinel in bin/, tavrinel.desktop in share/applications/ and
+# the icon in share/icons/hicolor/64x64/apps/.
+find_package(X11 REQUIRED)
+if(NOT TARGET X11::Xext OR NOT TARGET X11::Xrandr)
+  message(FATAL_ERROR "The X11 backend needs libXext and libXrandr (Debian: libxext-dev libxrandr-dev)")
+endif()
+find_package(PNG REQUIRED)
+include(GNUInstallDirs)
+
+set(_x11_dir ${CMAKE_CURRENT_LIST_DIR})
+add_library(platform_x11 STATIC
+  ${_x11_dir}/x11_screen.cpp
+  ${_x11_dir}/x11_keys.cpp
+  ${_x11_dir}/x11_monitors.cpp
+  ${_x11_dir}/x11_icon.cpp)
+target_link_libraries(platform_x11 PUBLIC platform_core PRIVATE X11::X11 X11::Xext X11::Xrandr)
+
+# The program. `app` and `module_record` are object libraries made in app/ and
+# resources/; a target named here is looked up when the build is generated, so they
+# may be defined after this file is read.
+add_executable(tavrinel ${_x11_dir}/x11_main.cpp)
+target_link_libraries(tavrinel PRIVATE app module_record platform_x11)
+
+add_executable(tavrinel-icon-png ${_x11_dir}/x11_icon_png.cpp)
+target_link_libraries(tavrinel-icon-png PRIVATE platform_x11 PNG::PNG)
+set(_icon_png ${CMAKE_CURRENT_BINARY_DIR}/tavrinel.png)
+add_custom_command(
+  OUTPUT ${_icon_png}
+  COMMAND tavrinel-icon-png ${_icon_png}
+  DEPENDS tavrinel-icon-png
+  COMMENT "Writing the icon as a PNG"
+  VERBATIM)
+add_custom_target(tavrinel_icon_png ALL DEPENDS ${_icon_png})
+add_dependencies(tavrinel tavrinel_icon_png)
+
+install(TARGETS tavrinel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${_x11_dir}/tavrinel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${_icon_png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
+unset(_x11_dir)

@@ -1,0 +1,19 @@
+// The program's icon as the desktop wants it: ARGB pixels.
+#include "screen/x11_screen.h"
+
+namespace screen {
+
+std::vector<uint32_t> IconToArgb(const kernel::IconImage& icon) {
+  size_t n = static_cast<size_t>(icon.width > 0 ? icon.width : 0) * (icon.height > 0 ? icon.height : 0);
+  if (n == 0 || icon.andMask.size() != n || icon.xorMask.size() != n) return {};
+  std::vector<uint32_t> argb(n);
+  for (size_t i = 0; i < n; ++i) {
+    bool keep = icon.andMask[i] != 0, flip = icon.xorMask[i] != 0;
+    if (keep && !flip) argb[i] = 0x00000000;  // the desktop shows through
+    else if (!keep && flip) argb[i] = 0xFFFFFFFF;
+    else argb[i] = 0xFF000000;  // black, and what would invert the desktop
+  }
+  return argb;
+}
+
+}  // namespace screen

@@ -1,0 +1,75 @@
+// The X11 screen: each top-level window of ours is an X window on the display, without
+// the host's decorations; the window system draws the frame itself.
+//
+// Nothing of Xlib shows through this header, so the rest of the window system and the
+// tests include it without the X headers' macros.
+#ifndef TAVRINEL_SCREEN_X11_SCREEN_H
+#define TAVRINEL_SCREEN_X11_SCREEN_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "screen/screen_backend.h"
+
+namespace screen {
+
+// One monitor as RandR reports it: where its CRTC shows on the screen, and the size of
+// its output in millimetres (0 where the output does not know it).
+struct MonitorInfo {
+  gdi::Rect rect;
+  int widthMm = 0, heightMm = 0;
+  bool rotated = false;  // turned by 90 or 270 degrees: the millimetres are the other way round
+};
+
+// The metrics for a window at `where`: those of the monitor that shows its centre (or,
+// with the centre on none, the one it overlaps most, else the first). Where that
+// monitor has no size, or there are no monitors, the X screen's own pixels and
+// millimetres stand in.
+Metrics SelectMetrics(const std::vector<MonitorInfo>& monitors, const Metrics& screenWide, const gdi::Rect& where);
+
+// The virtual key of an X keysym (the key's unshifted symbol), 0 for keys we have none for.
+WORD VirtualKeyForKeysym(unsigned long keysym);
+
+// The icon as 32-bit ARGB pixels, row by row: the mask's transparent pixels get alpha 0,
+// the rest are opaque black or white (inverted pixels show black).
+std::vector<uint32_t> IconToArgb(const kernel::IconImage& icon);
+
+class X11Screen : public ScreenBackend {
+ public:
+  // Opens the display (nullptr: $DISPLAY). Null, with `error` set to a line to show,
+  // when it cannot be opened or is of no use to us. Without `sharedMemory` pixels
+  // always go by XPutImage (as they do where the server offers no MIT-SHM).
+  static std::unique_ptr<X11Screen> Open(const char* displayName, std::string& error, bool sharedMemory = true);
+  ~X11Screen() override;
+
+  // The name of the display as the connection knows it (":0").
+  std::string displayName() const;
+
+  gdi::Rect screenRect() override;
+  Metrics metricsAt(const gdi::Rect& where) override;
+  void windowChanged(const TopLevel& window) override;
+  void windowDestroyed(HWND hwnd) override;
+  void restack(const std::vector<HWND>& stacking) override;
+  void present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect& dirty) override;
+  InputEvent waitForInput() override;
+  bool pollInput(InputEvent& event) override;
+  bool beginHostMoveSize(HWND hwnd, int hit, int x, int y) override;
+  void focusWindow(HWND hwnd) override;
+
+  // The X window that shows `hwnd`, 0 if none (for tests and tools).
+  unsigned long xWindowOf(HWND hwnd) const;
+  // Whether pixels go through MIT-SHM (else XPutImage).
+  bool usesSharedMemory() const;
+
+  struct State;
+
+ private:
+  explicit X11Screen(std::unique_ptr<State> state);
+  std::unique_ptr<State> s_;
+};
+
+}  // namespace screen
+
+#endif

@@ -1,0 +1,147 @@
+// Moving and sizing a window: by dragging its caption or frame, or from the keyboard
+// after Move or Size on the system menu. The window itself moves as it goes (there is
+// no outline), so it gets WM_MOVE and WM_SIZE and repaints along the way.
+#include <algorithm>
+
+#include "screen/screen_backend.h"
+#include "user/frame.h"
+#include "user/internal.h"
+#include "user/menu.h"
+#include "user/metrics.h"
+
+namespace user {
+
+namespace {
+
+constexpr int kKeyStep = 8;  // pixels an arrow key moves the window or an edge
+
+bool HasLeft(int hit) { return hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT; }
+bool HasRight(int hit) { return hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT; }
+bool HasTop(int hit) { return hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT; }
+bool HasBottom(int hit) { return hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT; }
+
+// The rectangle that moving the pointer by (dx, dy) from `start` asks for: the whole
+// window for HTCAPTION, else the edges that `hit` names, no smaller than the minimum.
+gdi::Rect DraggedRect(const Window& w, const gdi::Rect& start, int hit, int dx, int dy) {
+  if (hit == HTCAPTION) return start.offset(dx, dy);
+  int minW = 0, minH = 0;
+  MinTrackSize(w, minW, minH);
+  gdi::Rect r = start;
+  if (HasLeft(hit)) r.left = std::min(start.left + dx, start.right - minW);
+  if (HasRight(hit)) r.right = std::max(start.right + dx, start.left + minW);
+  if (HasTop(hit)) r.top = std::min(start.top + dy, start.bottom - minH);
+  if (HasBottom(hit)) r.bottom = std::max(start.bottom + dy, start.top + minH);
+  return r;
+}
+
+// The sizing code for the edges picked from the keyboard (-1 left or top, 1 right or
+// bottom, 0 none).
+int HitForEdges(int h, int v) {
+  static const int codes[3][3] = {{HTTOPLEFT, HTTOP, HTTOPRIGHT},
+                                  {HTLEFT, HTNOWHERE, HTRIGHT},
+                                  {HTBOTTOMLEFT, HTBOTTOM, HTBOTTOMRIGHT}};
+  return codes[v + 1][h + 1];
+}
+
+bool IsKey(const MSG& m) { return m.message >= WM_KEYDOWN && m.message <= WM_SYSCHAR; }
+bool IsKeyDown(const MSG& m) { return m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN; }
+
+}  // namespace
+
+void MinTrackSize(const Window& w, int& width, int& height) {
+  width = MinTrackWidth();
+  height = MinTrackHeight();
+  // Every menu-bar item stays on the bar, which is one line.
+  FrameLayout l = LayoutFrame(w);
+  if (!l.menuBar.empty()) {
+    std::vector<gdi::Rect> items = MenuBarItemRects(w, l.menuBar);
+    if (!items.empty()) width = std::max(width, items.back().right - l.menuBar.left + 2 * l.border);
+  }
+}
+
+void TrackMoveSize(HWND hwnd, int hit, int x, int y) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  if (screen::Backend().beginHostMoveSize(hwnd, hit, x, y)) return;
+  gdi::Rect start = w->rect;
+  SetCapture(hwnd);
+  for (;;) {
+    MSG msg;
+    NextMessage(&msg, 0, 0, 0, true, true);
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<SHORT>(msg.wParam));
+      break;
+    }
+    if (!Find(hwnd) || CaptureWindow() != hwnd) break;
+    bool mouse = msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP || msg.message == WM_NCMOUSEMOVE ||
+                 msg.message == WM_NCLBUTTONUP;
+    if (mouse) {
+      gdi::Rect r = DraggedRect(*Find(hwnd), start, hit, msg.pt.x - x, msg.pt.y - y);
+      if (r != Find(hwnd)->rect) SetWindowRect(hwnd, r);
+      if (msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP) break;
+      continue;
+    }
+    if (IsKeyDown(msg) && msg.wParam == VK_ESCAPE) {
+      SetWindowRect(hwnd, start);
+      break;
+    }
+    if (IsKey(msg)) continue;
+    DispatchMessage(&msg);
+  }
+  if (CaptureWindow() == hwnd) ReleaseCapture();
+}
+
+void KeyboardMoveSize(HWND hwnd, WORD command) {
+  Window* w = Find(hwnd);
+  if (!w || !IsTopLevel(*w)) return;
+  bool sizing = command == SC_SIZE;
+  if (sizing && !(w->style & WS_THICKFRAME)) return;
+  gdi::Rect start = w->rect;
+  int hEdge = 0, vEdge = 0;  // sizing: the edges picked so far
+  SetCapture(hwnd);
+  for (;;) {
+    MSG msg;
+    NextMessage(&msg, 0, 0, 0, true, true);
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<SHORT>(msg.wParam));
+      break;
+    }
+    if (!Find(hwnd) || CaptureWindow() != hwnd) break;
+    if (msg.message == WM_LBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN || msg.message == WM_RBUTTONDOWN) break;
+    if (!IsKey(msg)) {
+      if (msg.message != WM_MOUSEMOVE && msg.message != WM_NCMOUSEMOVE && msg.message != WM_LBUTTONUP &&
+          msg.message != WM_NCLBUTTONUP && msg.message != WM_RBUTTONUP)
+        DispatchMessage(&msg);
+      continue;
+    }
+    if (!IsKeyDown(msg)) continue;
+    if (msg.wParam == VK_RETURN) break;
+    if (msg.wParam == VK_ESCAPE) {
+      SetWindowRect(hwnd, start);
+      break;
+    }
+    int dx = msg.wParam == VK_LEFT ? -1 : msg.wParam == VK_RIGHT ? 1 : 0;
+    int dy = msg.wParam == VK_UP ? -1 : msg.wParam == VK_DOWN ? 1 : 0;
+    if (!dx && !dy) continue;
+    gdi::Rect now = Find(hwnd)->rect;
+    gdi::Rect r;
+    if (!sizing) {
+      r = now.offset(dx * kKeyStep, dy * kKeyStep);
+    } else {
+      // The first arrow in a direction picks that edge; the next ones move it.
+      if (dx && !hEdge) {
+        hEdge = dx;
+        continue;
+      }
+      if (dy && !vEdge) {
+        vEdge = dy;
+        continue;
+      }
+      r = DraggedRect(*Find(hwnd), now, HitForEdges(hEdge, vEdge), dx * kKeyStep, dy * kKeyStep);
+    }
+    if (r != now) SetWindowRect(hwnd, r);
+  }
+  if (CaptureWindow() == hwnd) ReleaseCapture();
+}
+
+}  // namespace user

@@ -1,0 +1,145 @@
+// The non-client area: what each part of the frame answers to hit testing, dragging
+// the caption and the frame, and the active and inactive captions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gdi/surface.h"
+#include "menu_fixture.h"
+#include "user/frame.h"
+#include "user/menu.h"
+
+namespace {
+
+using namespace menutest;
+
+TEST(Frame, HitTestNamesEachPart) {
+  struct Case {
+    const char* part;
+    int x, y;  // relative to the window's top-left corner
+    int hit;
+  };
+  const int b = Border(), c = user::CaptionHeight(), m = user::MenuBarHeight();
+  const std::vector<Case> cases{
+      {"system box", b + 2, b + 2, HTSYSMENU},
+      {"caption", kWidth / 2, b + c / 2, HTCAPTION},
+      {"menu bar", kWidth / 2, b + c + m / 2, HTMENU},
+      {"client", kWidth / 2, kHeight / 2, HTCLIENT},
+      {"left edge", 1, kHeight / 2, HTLEFT},
+      {"right edge", kWidth - 1, kHeight / 2, HTRIGHT},
+      {"top edge", kWidth / 2, 1, HTTOP},
+      {"bottom edge", kWidth / 2, kHeight - 1, HTBOTTOM},
+      {"top-left corner", 0, 0, HTTOPLEFT},
+      // The corners reach along the edges as far as the caption is tall.
+      {"top-left corner, down the edge", 1, c - 1, HTTOPLEFT},
+      {"left edge, below the corner", 1, c + 1, HTLEFT},
+      {"top-right corner", kWidth - 1, 1, HTTOPRIGHT},
+      {"bottom-left corner", 1, kHeight - 1, HTBOTTOMLEFT},
+      {"bottom-right corner, along the bottom", kWidth - c + 1, kHeight - 1, HTBOTTOMRIGHT},
+      {"outside", kWidth + 5, kHeight / 2, HTNOWHERE},
+  };
+  Session s;
+  s.look = [&](HWND h) {
+    for (const Case& k : cases)
+      EXPECT_EQ(static_cast<SHORT>(SendMessage(h, WM_NCHITTEST, 0, MAKELONG(kLeft + k.x, kTop + k.y))), k.hit)
+          << k.part;
+  };
+  RunSession(s, kLookLine);
+  EXPECT_EQ(s.looks, 1);
+}
+
+// Dragging with the left button held: the window follows the pointer as it goes,
+// getting WM_SIZE at each step, never smaller than its minimum tracking size.
+enum class AtMinimum { No, Width, Height };
+struct DragCase {
+  const char* name;
+  Point (*from)();
+  int dx, dy;
+  RECT want;  // the window's rectangle afterwards, but for the edge held at the minimum
+  AtMinimum minimum = AtMinimum::No;
+};
+void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
+
+class FrameDrag : public testing::TestWithParam<DragCase> {};
+
+TEST_P(FrameDrag, GivesTheSizeThePointerAsksFor) {
+  const DragCase& c = GetParam();
+  Point from = c.from();
+  RECT got{};
+  int minWidth = 0, minHeight = 0;
+  Session s;
+  s.look = [&](HWND h) {
+    GetWindowRect(h, &got);
+    user::MinTrackSize(*user::Find(h), minWidth, minHeight);
+  };
+  RunSession(s, "drag " + At(from) + " " + At({from.x + c.dx, from.y + c.dy}) + "\n" + kLookLine);
+  ASSERT_EQ(s.run.exitCode, 0) << s.run.err;
+  RECT want = c.want;
+  if (c.minimum == AtMinimum::Width) want.left = static_cast<SHORT>(want.right - minWidth);
+  if (c.minimum == AtMinimum::Height) want.bottom = static_cast<SHORT>(want.top + minHeight);
+  EXPECT_EQ(got.left, want.left);
+  EXPECT_EQ(got.top, want.top);
+  EXPECT_EQ(got.right, want.right);
+  EXPECT_EQ(got.bottom, want.bottom);
+  if (std::string(c.name) == "Caption") {
+    EXPECT_TRUE(s.sizes.empty());
+    return;
+  }
+  // The runner moves the pointer in four steps; the client area follows each one, and
+  // the last size is the one the frame now holds.
+  ASSERT_FALSE(s.sizes.empty());
+  const int frameW = 2 * Border(), frameH = 2 * Border() + user::CaptionHeight() + user::MenuBarHeight();
+  EXPECT_EQ(s.sizes.back().right, want.right - want.left - frameW);
+  EXPECT_EQ(s.sizes.back().bottom, want.bottom - want.top - frameH);
+  if (std::string(c.name) == "BottomRightCorner") {
+    EXPECT_EQ(s.sizes.size(), 4u);
+  }
+}
+
+constexpr SHORT L = kLeft, T = kTop, R = kLeft + kWidth, B = kTop + kHeight;
+Point LeftEdge() { return {kLeft + 1, kTop + kHeight / 2}; }
+Point TopEdge() { return {kLeft + kWidth / 2, kTop + 1}; }
+Point BottomEdge() { return {kLeft + kWidth / 2, kTop + kHeight - 1}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Menus, FrameDrag,
+    testing::Values(DragCase{"BottomRightCorner", BottomRight, 50, 30, {L, T, R + 50, B + 30}},
+                    DragCase{"LeftEdgeOut", LeftEdge, -40, 25, {L - 40, T, R, B}},
+                    DragCase{"TopEdgeIn", TopEdge, 7, 20, {L, T + 20, R, B}},
+                    DragCase{"Caption", Caption, 30, -20, {L + 30, T - 20, R + 30, B - 20}},
+                    // Far past the other edge: stopped at the minimum, the far edge staying.
+                    DragCase{"LeftEdgeToTheMinimum", LeftEdge, 1000, 0, {L, T, R, B}, AtMinimum::Width},
+                    DragCase{"BottomEdgeToTheMinimum", BottomEdge, 0, -1000, {L, T, R, B}, AtMinimum::Height}),
+    [](const testing::TestParamInfo<DragCase>& i) { return i.param.name; });
+
+TEST(Frame, ActiveAndInactiveCaptionsDiffer) {
+  // Two windows side by side; the caption's colour is read just right of the system box.
+  std::vector<gdi::Pixel> seen;
+  Session s;
+  HWND other = 0;
+  auto captionPixel = [](HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    return harness::PixelAt(r.left + Border() + user::CaptionHeight() + 2, r.top + Border() + 2);
+  };
+  s.prepare = [&](HWND h) {
+    MoveWindow(h, 10, 10, 300, 200, FALSE);
+    other = CreateWindow("TestWindow", "Other", kStyle, 320, 10, 300, 200, 0, 0, 1, nullptr);
+    ShowWindow(other, SW_SHOWNORMAL);
+  };
+  s.look = [&](HWND h) {
+    seen.push_back(captionPixel(h));
+    seen.push_back(captionPixel(other));
+  };
+  // The main window is shown last, so it starts active; a click on the other's caption
+  // activates that one.
+  RunSession(s, kLookLine + "mouse 470 20\n" + kLookLine);
+  ASSERT_EQ(s.run.exitCode, 0) << s.run.err;
+  const gdi::Pixel active = gdi::PixelFromColorRef(user::kActiveCaption);
+  const gdi::Pixel inactive = gdi::PixelFromColorRef(user::kInactiveCaption);
+  ASSERT_NE(active, inactive);
+  EXPECT_EQ(seen, (std::vector<gdi::Pixel>{active, inactive, inactive, active}));
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// The program's own menus through tavrinel-headless: the keyboard's way to a colour,
+// and Alt+F4.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "process.h"
+
+namespace {
+
+process::Result Headless(const std::string& script) { return process::Run(TAVRINEL_HEADLESS, {"-"}, script); }
+
+TEST(ProgramMenus, KeyboardChoosesAColourAndTheMarkMoves) {
+  process::Result r = Headless("key F10\nkey Down\nkey Down\nkey Enter\ndump\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("    item 108 \"Black on White\"\n    item 109 \"White on Black\" checked\n"), std::string::npos)
+      << r.out;
+}
+
+TEST(ProgramMenus, AltF4Ends) {
+  process::Result r = Headless("key Alt+F4\ndump\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");  // gone before the dump
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "scenario.h"
+
+#include <cctype>
+#include <sstream>
+
+#include "kernel/task.h"
+#include "runner/script.h"
+#include "screen/headless_screen.h"
+#include "user/window.h"
+
+namespace x11test {
+
+namespace {
+
+using Kind = screen::InputEvent::Kind;
+
+// Passes the runner's input on to the window system and writes down what it was.
+class Recorder : public screen::InputSource {
+ public:
+  Recorder(std::istream& script, screen::HeadlessScreen& screen, Recording& rec)
+      : runner_(script, screen, out_, err_), screen_(screen), rec_(rec) {}
+
+  screen::InputEvent next() override {
+    noteWhatHappened();
+    screen::InputEvent e = runner_.next();
+    Action a;
+    switch (e.kind) {
+      case Kind::MouseMove:
+        a.type = Action::Type::Move;
+        break;
+      case Kind::ButtonDown:
+        a.type = Action::Type::Down;
+        break;
+      case Kind::ButtonUp:
+        a.type = Action::Type::Up;
+        break;
+      case Kind::KeyDown:
+        a.type = Action::Type::KeyDown;
+        break;
+      case Kind::KeyUp:
+        a.type = Action::Type::KeyUp;
+        break;
+      default:
+        lastWasWake_ = e.kind == Kind::Wake;
+        return e;
+    }
+    lastWasWake_ = false;
+    a.x = e.x;
+    a.y = e.y;
+    a.vk = e.vk;
+    rec_.actions.push_back(a);
+    return e;
+  }
+
+  bool hadErrors() const { return runner_.hadErrors(); }
+  std::string errors() const { return err_.str(); }
+
+ private:
+  // What the last step did, seen when the window system next waits: a size the runner
+  // gave the main window, or a print, where the screen is as it should be.
+  void noteWhatHappened() {
+    if (user::Window* main = user::Find(user::MainWindow())) {
+      if (haveRect_ && main->rect != lastRect_ && lastWasWake_) {
+        Action a;
+        a.type = Action::Type::Resize;
+        a.rect = main->rect;
+        rec_.actions.push_back(a);
+      }
+      lastRect_ = main->rect;
+      haveRect_ = true;
+    }
+    std::string printed = out_.str();
+    if (printed.size() == printedSize_) return;
+    Checkpoint c;
+    c.printed = printed.substr(printedSize_);
+    while (!c.printed.empty() && c.printed.back() == '\n') c.printed.pop_back();
+    printedSize_ = printed.size();
+    c.picture = screen_.picture();
+    gdi::Rect all = screen_.screenRect();
+    for (HWND h : user::Stacking()) {
+      user::Window* w = user::Find(h);
+      if (!w || !w->visible) continue;
+      gdi::Rect r = w->rect.intersect(all);
+      if (!r.empty()) c.windows.push_back(r);
+      if (w->windowClass && w->windowClass->name == "#menu") c.menuOpen = true;
+      else if (h != user::MainWindow()) c.dialogOpen = true;
+    }
+    Action a;
+    a.type = Action::Type::Check;
+    a.checkpoint = rec_.checkpoints.size();
+    rec_.checkpoints.push_back(std::move(c));
+    rec_.actions.push_back(a);
+  }
+
+  std::ostringstream out_, err_;
+  runner::ScriptRunner runner_;
+  screen::HeadlessScreen& screen_;
+  Recording& rec_;
+  gdi::Rect lastRect_;
+  bool haveRect_ = false;
+  bool lastWasWake_ = false;
+  size_t printedSize_ = 0;
+};
+
+}  // namespace
+
+Recording RecordHeadless(const std::string& script, int width, int height, int widthMm, int heightMm) {
+  Recording rec;
+  std::istringstream in(script);
+  screen::HeadlessScreen headless(width, height, widthMm, heightMm);
+  Recorder recorder(in, headless, rec);
+  headless.setInputSource(&recorder);
+  screen::SetBackend(&headless);
+  kernel::TaskStart start;
+  start.instance = 1;
+  rec.exitCode = kernel::RunTask(start);
+  screen::SetBackend(nullptr);
+  rec.errors = recorder.hadErrors();
+  rec.err = recorder.errors();
+  return rec;
+}
+
+std::string KeyName(WORD vk) {
+  switch (vk) {
+    case VK_RETURN: return "Return";
+    case VK_ESCAPE: return "Escape";
+    case VK_TAB: return "Tab";
+    case VK_SPACE: return "space";
+    case VK_UP: return "Up";
+    case VK_DOWN: return "Down";
+    case VK_LEFT: return "Left";
+    case VK_RIGHT: return "Right";
+    case VK_F4: return "F4";
+    case VK_F10: return "F10";
+    case VK_MENU: return "Alt_L";
+    case VK_SHIFT: return "Shift_L";
+    default:
+      if (vk >= 'A' && vk <= 'Z') return std::string(1, static_cast<char>(std::tolower(vk)));
+      return "";
+  }
+}
+
+}  // namespace x11test

@@ -1,0 +1,53 @@
+// A scenario for the headless runner, played first on the headless screen in this
+// process and then again, event for event, on the X11 program under Xvfb.
+//
+// Playing it headless records every input that the runner makes (clicks where the
+// menus and controls really are, keys, sizes of the main window) and, at each `print`
+// of the script, the picture of the screen and where our windows are. The X11 side
+// makes the same input with xdotool and must then show the same pixels.
+#ifndef TAVRINEL_TESTS_X11_SCENARIO_H
+#define TAVRINEL_TESTS_X11_SCENARIO_H
+
+#include <string>
+#include <vector>
+
+#include "gdi/geometry.h"
+#include "gdi/surface.h"
+#include "winsys.h"
+
+namespace x11test {
+
+struct Checkpoint {
+  std::string printed;                  // the line that `print` wrote
+  std::vector<gdi::Pixel> picture;      // the whole screen
+  std::vector<gdi::Rect> windows;       // our shown windows' on-screen parts
+  bool menuOpen = false, dialogOpen = false;
+};
+
+struct Action {
+  enum class Type { Move, Down, Up, KeyDown, KeyUp, Resize, Check };
+  Type type = Type::Move;
+  int x = 0, y = 0;      // Move: screen position
+  WORD vk = 0;           // keys
+  gdi::Rect rect;        // Resize: the main window's new rectangle
+  size_t checkpoint = 0;  // Check: index into Recording::checkpoints
+};
+
+struct Recording {
+  std::vector<Action> actions;
+  std::vector<Checkpoint> checkpoints;
+  int exitCode = -1;
+  bool errors = false;  // the runner could not do some line (what it needs is missing)
+  std::string err;
+};
+
+// Runs the program's own WinMain on a headless screen of this size with `script`.
+// Once per process: the window system keeps its state.
+Recording RecordHeadless(const std::string& script, int width, int height, int widthMm, int heightMm);
+
+// The xdotool name of a virtual key the runner makes.
+std::string KeyName(WORD vk);
+
+}  // namespace x11test
+
+#endif

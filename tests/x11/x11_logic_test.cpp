@@ -1,0 +1,73 @@
+// The X11 screen's decisions that need no server: which monitor's size a window gets,
+// which virtual key an X key is, and the icon as the desktop gets it.
+#include <gtest/gtest.h>
+
+#include "screen/x11_screen.h"
+
+#include <X11/keysym.h>
+
+namespace {
+
+using screen::Metrics;
+using screen::MonitorInfo;
+
+TEST(X11Metrics, ComeFromTheMonitorShowingTheWindowElseFromTheScreen) {
+  const Metrics screenWide{3840, 1080, 1016, 286};
+  const MonitorInfo left{{0, 0, 1920, 1080}, 527, 296, false};
+  const MonitorInfo right{{1920, 0, 3840, 1080}, 600, 340, false};
+  const MonitorInfo unsized{{1920, 0, 3840, 1080}, 0, 0, false};
+  const MonitorInfo turned{{1920, 0, 3000, 1920}, 527, 296, true};
+  struct Case {
+    const char* what;
+    std::vector<MonitorInfo> monitors;
+    gdi::Rect where;
+    Metrics screen;
+    Metrics want;
+  } cases[] = {
+      {"centre on the left monitor", {left, right}, {100, 100, 700, 500}, screenWide, {1920, 1080, 527, 296}},
+      {"centre on the right one, though it starts on the left", {left, right}, {1500, 100, 2700, 500}, screenWide,
+       {1920, 1080, 600, 340}},
+      {"centre off every monitor: the one it overlaps most", {left, right}, {1800, -900, 2200, 100}, screenWide,
+       {1920, 1080, 600, 340}},
+      {"off every monitor: the first", {right, left}, {-5000, -5000, -4000, -4000}, screenWide, {1920, 1080, 600, 340}},
+      {"a monitor with no size: the screen's", {left, unsized}, {2000, 100, 2600, 500}, screenWide, screenWide},
+      {"no RandR: the screen's", {}, {100, 100, 700, 500}, screenWide, screenWide},
+      {"no size anywhere: zero millimetres", {unsized}, {2000, 100, 2600, 500}, {800, 600, 0, 0}, {800, 600, 0, 0}},
+      {"turned on its side: millimetres the other way", {turned}, {2000, 100, 2600, 500}, screenWide,
+       {1080, 1920, 296, 527}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Metrics m = screen::SelectMetrics(c.monitors, c.screen, c.where);
+    EXPECT_EQ(m.widthPixels, c.want.widthPixels);
+    EXPECT_EQ(m.heightPixels, c.want.heightPixels);
+    EXPECT_EQ(m.widthMm, c.want.widthMm);
+    EXPECT_EQ(m.heightMm, c.want.heightMm);
+  }
+}
+
+TEST(X11Keys, NameTheKeyNotTheCharacter) {
+  struct Case {
+    unsigned long keysym;
+    WORD vk;
+  } cases[] = {
+      {XK_a, 'A'},          {XK_Z, 'Z'},         {XK_7, '7'},        {XK_Return, VK_RETURN},
+      {XK_KP_Enter, VK_RETURN}, {XK_ISO_Left_Tab, VK_TAB}, {XK_Escape, VK_ESCAPE}, {XK_space, VK_SPACE},
+      {XK_Alt_L, VK_MENU},  {XK_Shift_R, VK_SHIFT}, {XK_F4, VK_F4},  {XK_F10, VK_F10},
+      {XK_KP_Up, VK_UP},    {XK_KP_3, 0x63},     {XK_comma, 0xBC},   {XK_eacute, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(screen::VirtualKeyForKeysym(c.keysym), c.vk) << "keysym " << c.keysym;
+}
+
+TEST(X11Icon, MaskAndImageGiveAlphaBlackAndWhite) {
+  kernel::IconImage icon;
+  icon.width = 2;
+  icon.height = 2;
+  icon.andMask = {0, 0, 1, 1};
+  icon.xorMask = {0, 1, 0, 1};
+  EXPECT_EQ(screen::IconToArgb(icon), (std::vector<uint32_t>{0xFF000000, 0xFFFFFFFF, 0x00000000, 0xFF000000}));
+  icon.xorMask.pop_back();  // damaged: no picture rather than a wrong one
+  EXPECT_TRUE(screen::IconToArgb(icon).empty());
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// tavrinel, the program on the X11 screen, as a user meets it: under an Xvfb server of
+// the test's own, driven by xdotool, and compared pixel for pixel with the headless
+// screen playing the same scenario.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "scenario.h"
+#include "screen/headless_screen.h"
+#include "x11_support.h"
+
+#include <X11/Xlib.h>
+
+namespace x11test {
+namespace {
+
+const char kTitle[] = "Tavrinel is the Window?";
+
+int CountLines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+class X11Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    std::string why;
+    if (!xvfb_.start(why)) GTEST_SKIP() << why;
+    dpy_ = xvfb_.connection();
+  }
+
+  void TearDown() override { Kill(child_); }
+
+  bool Launch() {
+    child_ = Spawn({TAVRINEL_X11}, {"DISPLAY=" + xvfb_.display()});
+    main_ = WaitForWindow(dpy_, child_.pid, kTitle);
+    return main_ != 0 && WaitIdle(child_.pid);
+  }
+
+  // Plays a recording on the X11 program, checking the screen at each checkpoint.
+  void Play(const Recording& rec) {
+    const std::vector<Action>& acts = rec.actions;
+    for (size_t i = 0; i < acts.size();) {
+      const Action& a = acts[i];
+      std::vector<std::string> args;
+      if (a.type == Action::Type::Check) {
+        ExpectScreen(rec.checkpoints[a.checkpoint], a.checkpoint);
+        ++i;
+        continue;
+      }
+      if (a.type == Action::Type::Resize) {
+        args = {"windowsize", std::to_string(main_), std::to_string(a.rect.width()), std::to_string(a.rect.height())};
+        ++i;
+      } else if (a.type == Action::Type::KeyDown || a.type == Action::Type::KeyUp) {
+        // Keys until none is held.
+        int held = 0;
+        do {
+          const Action& k = acts[i++];
+          std::string name = KeyName(k.vk);
+          ASSERT_FALSE(name.empty()) << "no key name for " << k.vk;
+          args.push_back(k.type == Action::Type::KeyDown ? "keydown" : "keyup");
+          args.push_back(name);
+          held += k.type == Action::Type::KeyDown ? 1 : -1;
+        } while (held > 0 && i < acts.size() &&
+                 (acts[i].type == Action::Type::KeyDown || acts[i].type == Action::Type::KeyUp));
+      } else {
+        // Pointer events up to a release: one click or drag.
+        for (; i < acts.size(); ++i) {
+          const Action& m = acts[i];
+          if (m.type == Action::Type::Move) args.insert(args.end(), {"mousemove", std::to_string(m.x), std::to_string(m.y)});
+          else if (m.type == Action::Type::Down) args.insert(args.end(), {"mousedown", "1"});
+          else if (m.type == Action::Type::Up) args.insert(args.end(), {"mouseup", "1"});
+          else break;
+          if (m.type == Action::Type::Up) {
+            ++i;
+            break;
+          }
+        }
+      }
+      ASSERT_EQ(Xdotool(xvfb_.display(), args), 0);
+      XSync(dpy_, False);
+      WaitIdle(child_.pid);
+    }
+  }
+
+  void ExpectScreen(const Checkpoint& c, size_t index) {
+    SCOPED_TRACE("checkpoint " + std::to_string(index) + " (" + c.printed + ")");
+    int w = 0, h = 0;
+    std::vector<gdi::Pixel> shown;
+    long differ = 0;
+    int fx = -1, fy = -1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      shown = GrabScreen(dpy_, w, h);
+      ASSERT_EQ(shown.size(), c.picture.size());
+      differ = 0;
+      for (const gdi::Rect& r : c.windows)
+        for (int y = r.top; y < r.bottom; ++y)
+          for (int x = r.left; x < r.right; ++x) {
+            size_t k = static_cast<size_t>(y) * w + x;
+            if (shown[k] != c.picture[k] && differ++ == 0) {
+              fx = x;
+              fy = y;
+            }
+          }
+      if (differ == 0) break;
+      WaitIdle(child_.pid, 50);
+    }
+    if (differ) {
+      std::string base = std::string("x11-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                         std::to_string(index);
+      screen::WritePng(base + "-x11.png", shown, w, h);
+      screen::WritePng(base + "-headless.png", c.picture, w, h);
+      ADD_FAILURE() << differ << " pixels differ from the headless screen, the first at " << fx << "," << fy
+                    << " (see " << base << "-*.png)";
+    }
+    // What the window system made of them: pop-up menus outside the window manager's
+    // care, dialogs transient for the main window.
+    bool overrideSeen = false, transientSeen = false;
+    for (unsigned long win : WindowsOf(dpy_, child_.pid)) {
+      overrideSeen |= OverrideRedirect(dpy_, win);
+      transientSeen |= TransientFor(dpy_, win) == main_ && !OverrideRedirect(dpy_, win);
+    }
+    EXPECT_EQ(overrideSeen, c.menuOpen);
+    EXPECT_EQ(transientSeen, c.dialogOpen);
+  }
+
+  // Records `script` headless on a screen like the server's, then plays it here; the
+  // runner's end closes the program through its system menu.
+  void PlayScenario(const std::string& script, Recording* out = nullptr) {
+    Recording rec = RecordHeadless(script, DisplayWidth(dpy_, 0), DisplayHeight(dpy_, 0), DisplayWidthMM(dpy_, 0),
+                                   DisplayHeightMM(dpy_, 0));
+    if (rec.errors) GTEST_SKIP() << "the headless runner cannot play this yet: " << rec.err;
+    ASSERT_EQ(rec.exitCode, 0);
+    ASSERT_FALSE(rec.checkpoints.empty());
+    ASSERT_TRUE(Launch());
+    Play(rec);
+    ASSERT_TRUE(WaitExit(child_, 5000)) << "still running after the system menu's Close";
+    EXPECT_EQ(child_.status, 0);
+    EXPECT_EQ(child_.err, "");
+    if (out) *out = std::move(rec);
+  }
+
+  Xvfb xvfb_;
+  Display* dpy_ = nullptr;
+  Child child_;
+  unsigned long main_ = 0;
+};
+
+TEST_F(X11Program, OpensItsWindowWithTheDesktopsConventions) {
+  ASSERT_TRUE(Launch());
+  std::string found;
+  ASSERT_EQ(Xdotool(xvfb_.display(), {"search", "--name", kTitle}, &found), 0);
+  EXPECT_EQ(found, std::to_string(main_) + "\n");
+
+  EXPECT_EQ(TextProperty(dpy_, main_, "WM_CLASS"), std::string("tavrinel\0tavrinel\0", 18));
+  EXPECT_EQ(TextProperty(dpy_, main_, "_NET_WM_NAME"), kTitle);
+  EXPECT_EQ(CardinalProperty(dpy_, main_, "_NET_WM_PID"), std::vector<long>{child_.pid});
+  std::vector<long> motif = CardinalProperty(dpy_, main_, "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS");
+  ASSERT_EQ(motif.size(), 5u);
+  EXPECT_TRUE(motif[0] & 2) << "decorations given";
+  EXPECT_EQ(motif[2], 0) << "no decorations";
+  std::vector<long> icon = CardinalProperty(dpy_, main_, "_NET_WM_ICON");
+  ASSERT_EQ(icon.size(), 2u + 64 * 64);
+  EXPECT_EQ(icon[0], 64);
+  EXPECT_EQ(icon[1], 64);
+  std::vector<long> protocols = CardinalProperty(dpy_, main_, "WM_PROTOCOLS", "ATOM");
+  EXPECT_NE(std::find(protocols.begin(), protocols.end(), static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False))),
+            protocols.end());
+  EXPECT_FALSE(OverrideRedirect(dpy_, main_));
+}
+
+// The host's two ways of ending the program: its close request, and Alt+F4 typed.
+TEST_F(X11Program, EndsWithZeroWhenTheHostClosesIt) {
+  for (bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "Alt+F4" : "WM_DELETE_WINDOW");
+    ASSERT_TRUE(Launch());
+    if (byKey) ASSERT_EQ(Xdotool(xvfb_.display(), {"key", "alt+F4"}), 0);
+    else SendDeleteWindow(dpy_, main_);
+    ASSERT_TRUE(WaitExit(child_, 5000));
+    EXPECT_EQ(child_.status, 0);
+    EXPECT_EQ(child_.err, "");
+  }
+}
+
+TEST_F(X11Program, EndsWithOneLineWhenTheServerGoes) {
+  ASSERT_TRUE(Launch());
+  xvfb_.stop();
+  ASSERT_TRUE(WaitExit(child_, 2000)) << "still running without its X server";
+  EXPECT_NE(child_.status, 0);
+  EXPECT_EQ(CountLines(child_.err), 1) << child_.err;
+  EXPECT_EQ(child_.err.rfind("tavrinel: ", 0), 0u) << child_.err;
+}
+
+TEST(X11ProgramWithoutServer, SaysInOneLineThatThereIsNoDisplay) {
+  // No DISPLAY at all, and one where nothing listens.
+  for (const char* env : {"DISPLAY", "DISPLAY=:32000"}) {
+    SCOPED_TRACE(env);
+    Child c = Spawn({TAVRINEL_X11}, {env});
+    ASSERT_TRUE(WaitExit(c, 5000));
+    EXPECT_EQ(c.status, 3);
+    EXPECT_EQ(CountLines(c.err), 1) << c.err;
+    EXPECT_EQ(c.err.rfind("tavrinel: ", 0), 0u) << c.err;
+  }
+}
+
+// The size the host gives the window is the size the program reports, also when the
+// window reaches past the screen; closed through the system menu.
+TEST_F(X11Program, ShowsWhatTheHeadlessScreenShowsAsItIsSized) {
+  PlayScenario(
+      "print\n"
+      "size 300 200\n"
+      "print\n"
+      "size 1000 800\n"
+      "print\n");
+}
+
+TEST_F(X11Program, MenusAndDialogsLookAsHeadless) {
+  Recording rec;
+  PlayScenario(
+      "menu Colors\n"
+      "print\n"
+      "key Escape\n"
+      "key Escape\n"
+      "menu Units\n"
+      "click Inches\n"
+      "print\n"
+      "click Ok\n"
+      "print\n"
+      "menu Colors \"White on Black\"\n"
+      "print\n"
+      "sysmenu About...\n"
+      "print\n"
+      "click Ok\n"
+      "print\n",
+      &rec);
+  if (HasFailure() || IsSkipped()) return;
+  // After "White on Black" the client area is black: the middle of the main window in
+  // the picture that the X screen matched.
+  ASSERT_GE(rec.checkpoints.size(), 4u);
+  const Checkpoint& black = rec.checkpoints[3];
+  const gdi::Rect& main = black.windows.front();
+  EXPECT_EQ(black.picture[static_cast<size_t>((main.top + main.bottom) / 2) * DisplayWidth(dpy_, 0) + (main.left + main.right) / 2], 0u);
+}
+
+}  // namespace
+}  // namespace x11test

@@ -1,0 +1,157 @@
+// The X11 screen on its own, in this process, against an Xvfb server of the test's own:
+// the metrics it reports, the pixels it sends, and what it makes of the host's events.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "screen/x11_screen.h"
+#include "x11_support.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace x11test {
+namespace {
+
+using Kind = screen::InputEvent::Kind;
+
+class X11ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!xvfb_.start(why)) GTEST_SKIP() << why;
+    dpy_ = xvfb_.connection();
+    Open(true);
+  }
+
+  void Open(bool sharedMemory) {
+    std::string error;
+    x11_ = screen::X11Screen::Open(xvfb_.display().c_str(), error, sharedMemory);
+    ASSERT_TRUE(x11_) << error;
+  }
+
+  // A shown window of ours, 120 by 90 at (10, 20), its surface filled with `color`.
+  void Show(HWND hwnd, gdi::Pixel color) {
+    surface_.area = {0, 0, 120, 90};
+    surface_.pixels.assign(120 * 90, color);
+    screen::TopLevel t;
+    t.hwnd = hwnd;
+    t.rect = {10, 20, 130, 110};
+    t.visible = true;
+    t.title = "Test";
+    t.surface = &surface_;
+    x11_->windowChanged(t);
+    ASSERT_TRUE(Next(Kind::Exposed).kind == Kind::Exposed) << "never exposed";
+  }
+
+  // The next event of this kind within a second (others are passed over).
+  screen::InputEvent Next(Kind kind, std::vector<screen::InputEvent>* seen = nullptr) {
+    auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+      screen::InputEvent e;
+      while (x11_->pollInput(e)) {
+        if (seen) seen->push_back(e);
+        if (e.kind == kind) return e;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return {};
+  }
+
+  // The pixel once it is `want`, or as it is after a second.
+  gdi::Pixel ScreenPixel(int x, int y, gdi::Pixel want) {
+    screen::InputEvent ignored;
+    x11_->pollInput(ignored);  // sends what the screen has buffered
+    gdi::Pixel p = 0;
+    for (int i = 0; i < 100; ++i) {
+      XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), x, y, 1, 1, AllPlanes, ZPixmap);
+      p = XGetPixel(img, 0, 0) & 0xFFFFFF;
+      XDestroyImage(img);
+      if (p == want) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return p;
+  }
+
+  Xvfb xvfb_;
+  Display* dpy_ = nullptr;
+  std::unique_ptr<screen::X11Screen> x11_;
+  gdi::Surface surface_;
+};
+
+// Xvfb's RandR output reports no millimetres, so the screen's own serve: those that
+// -dpi 96 gives 800 by 600 pixels.
+TEST_F(X11ScreenTest, MetricsAreTheScreensWhereTheMonitorHasNoSize) {
+  screen::Metrics m = x11_->metricsAt({10, 20, 610, 470});
+  EXPECT_EQ(m.widthPixels, 800);
+  EXPECT_EQ(m.heightPixels, 600);
+  EXPECT_NEAR(m.widthMm, 800 * 25.4 / 96, 1);
+  EXPECT_NEAR(m.heightMm, 600 * 25.4 / 96, 1);
+  EXPECT_EQ(m.widthMm, DisplayWidthMM(dpy_, 0));
+  EXPECT_EQ(m.heightMm, DisplayHeightMM(dpy_, 0));
+}
+
+// Only the part that changed goes to the server, through shared memory and without.
+TEST_F(X11ScreenTest, PresentSendsTheDirtyPartOnly) {
+  for (bool sharedMemory : {true, false}) {
+    SCOPED_TRACE(sharedMemory ? "MIT-SHM" : "XPutImage");
+    Open(sharedMemory);
+    EXPECT_EQ(x11_->usesSharedMemory(), sharedMemory);
+    Show(1, 0xFF0000);
+    x11_->present(1, surface_, surface_.area);
+    surface_.pixels.assign(surface_.pixels.size(), 0x0000FF);
+    x11_->present(1, surface_, {40, 30, 50, 40});
+    EXPECT_EQ(ScreenPixel(10 + 45, 20 + 35, 0x0000FF), 0x0000FFu);
+    EXPECT_EQ(ScreenPixel(10 + 5, 20 + 5, 0xFF0000), 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(10 + 55, 20 + 35, 0xFF0000), 0xFF0000u);
+    x11_->windowDestroyed(1);
+  }
+}
+
+// The host's moves and sizes come back as one Configured with the last rectangle, its
+// close request as CloseRequest, its keys as virtual keys with their characters.
+TEST_F(X11ScreenTest, HostEventsBecomeInput) {
+  Show(1, 0xFFFFFF);
+  unsigned long id = x11_->xWindowOf(1);
+  for (int i = 1; i <= 200; ++i) XMoveResizeWindow(dpy_, id, 30, 40, 100 + i, 80 + i);
+  XSync(dpy_, False);
+  std::vector<screen::InputEvent> seen;
+  screen::InputEvent last;
+  for (screen::InputEvent e; (e = Next(Kind::Configured, &seen)).kind == Kind::Configured;) {
+    last = e;
+    if (e.rect == gdi::Rect{30, 40, 330, 320}) break;
+  }
+  EXPECT_EQ(last.rect, (gdi::Rect{30, 40, 330, 320}));
+  long configured = std::count_if(seen.begin(), seen.end(), [](const auto& e) { return e.kind == Kind::Configured; });
+  EXPECT_LT(configured, 10) << "a backlog of sizes";
+
+  SendDeleteWindow(dpy_, id);
+  EXPECT_EQ(Next(Kind::CloseRequest).window, 1);
+
+  struct Key {
+    const char* keys;
+    WORD vk;
+    char ch;
+    bool shift, alt;
+  } keys[] = {{"a", 'A', 'a', false, false},
+              {"shift+a", 'A', 'A', true, false},
+              {"Return", VK_RETURN, '\r', false, false},
+              {"alt+F4", VK_F4, 0, false, true}};
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.keys);
+    ASSERT_EQ(Xdotool(xvfb_.display(), {"key", "--window", std::to_string(id), k.keys}), 0);
+    screen::InputEvent e;
+    do e = Next(Kind::KeyDown);
+    while (e.kind == Kind::KeyDown && e.vk != k.vk);
+    EXPECT_EQ(e.vk, k.vk);
+    EXPECT_EQ(e.ch, k.ch);
+    EXPECT_EQ(e.shift, k.shift);
+    EXPECT_EQ(e.alt, k.alt);
+  }
+}
+
+}  // namespace
+}  // namespace x11test
