@@ -52,10 +52,11 @@ std::vector<unsigned long> Picture(Display* dpy, Window w) {
 
 // Looks at the window's picture until it has not changed for `quietMs`; the time of
 // its last change.
-Clock::time_point Settle(Display* dpy, Window w, Clock::time_point since, int quietMs,
-                         std::vector<unsigned long>* last = nullptr) {
+// With nothing changing after the first look, the time of that look: the picture was
+// already final then.
+Clock::time_point Settle(Display* dpy, Window w, int quietMs, std::vector<unsigned long>* last = nullptr) {
   std::vector<unsigned long> seen = Picture(dpy, w);
-  Clock::time_point changed = since;
+  Clock::time_point changed = Clock::now();
   while (MsBetween(changed, Clock::now()) < quietMs) {
     std::vector<unsigned long> now = Picture(dpy, w);
     if (now != seen) {
@@ -96,7 +97,7 @@ int Start(Display* dpy, char** command) {
       if (ev.type == MapNotify && ev.xmap.event == root && !ev.xmap.override_redirect) w = ev.xmap.window;
     }
   }
-  Clock::time_point painted = Settle(dpy, w, Clock::now(), 500);
+  Clock::time_point painted = Settle(dpy, w, 500);
   std::printf("pid %d window 0x%lx paint %.1f\n", static_cast<int>(pid), w, MsBetween(begin, painted));
   return 0;
 }
@@ -105,7 +106,7 @@ int Storm(Display* dpy, Window w, int n) {
   XWindowAttributes a;
   if (!XGetWindowAttributes(dpy, w, &a)) return 1;
   int w0 = a.width, h0 = a.height;
-  Settle(dpy, w, Clock::now(), 200);
+  Settle(dpy, w, 200);
   for (int i = 1; i <= n; ++i) {
     // Up and down by up to 99 pixels, as a drag of the frame would.
     XResizeWindow(dpy, w, static_cast<unsigned>(w0 - 100 + i % 100), static_cast<unsigned>(h0 - 100 + (i * 7) % 100));
@@ -114,17 +115,17 @@ int Storm(Display* dpy, Window w, int n) {
   XSync(dpy, False);
   Clock::time_point lastResize = Clock::now();
   std::vector<unsigned long> after;
-  Clock::time_point changed = Settle(dpy, w, lastResize, 500, &after);
+  Clock::time_point changed = Settle(dpy, w, 500, &after);
   // A fresh paint of the same size, for comparison.
   XGetWindowAttributes(dpy, w, &a);
   XResizeWindow(dpy, w, static_cast<unsigned>(a.width + 50), static_cast<unsigned>(a.height + 50));
   XSync(dpy, False);
-  Settle(dpy, w, Clock::now(), 300);
+  Settle(dpy, w, 300);
   XResizeWindow(dpy, w, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height));
   XSync(dpy, False);
   std::vector<unsigned long> fresh;
-  Settle(dpy, w, Clock::now(), 300, &fresh);
-  std::printf("last %.1f match %s\n", std::max(0.0, MsBetween(lastResize, changed)), after == fresh ? "yes" : "no");
+  Settle(dpy, w, 300, &fresh);
+  std::printf("last %.1f match %s\n", MsBetween(lastResize, changed), after == fresh ? "yes" : "no");
   return 0;
 }
 

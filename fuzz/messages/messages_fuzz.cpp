@@ -21,6 +21,7 @@
 
 #include <array>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -50,6 +51,19 @@ constexpr int kScreenWidth = 400, kScreenHeight = 300;  // small: fewer pixels t
 constexpr int kMaxOps = 400;             // operations taken from one input
 constexpr int kOpsInModalLoop = 16;      // after this many, each operation first ends a loop
 constexpr int kClosingSteps = 200;       // steps to end every loop at the end of an input
+
+// TAVRINEL_FUZZ_TRACE=1 in the environment: every event and posted message on
+// standard error, to follow an input that fails.
+bool tracing = false;
+
+void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Trace(const char* format, ...) {
+  if (!tracing) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+}
 
 void Fail(const char* what) {
   std::fprintf(stderr, "messages_fuzz: %s\n", what);
@@ -153,10 +167,17 @@ bool CenterOf(const gdi::Rect& r, int& x, int& y) {
   return true;
 }
 
-// The active window when it is not the main window (a dialog), else 0.
-HWND ActiveDialog() {
-  HWND active = user::ActiveWindow();
-  return active && active != user::MainWindow() && user::Find(active) ? active : 0;
+// The topmost dialog, or 0: the topmost shown window that is neither the main window
+// nor a pop-up menu. (Not simply the active window: a dialog ended inside another
+// leaves the activation to their owner.)
+HWND TopDialog() {
+  const std::vector<HWND>& stacking = user::Stacking();
+  for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+    user::Window* w = user::Find(*it);
+    if (w && w->visible && w->hwnd != user::MainWindow() && !(w->windowClass && w->windowClass->name == "#menu"))
+      return w->hwnd;
+  }
+  return 0;
 }
 
 // ---- the input source -----------------------------------------------------------------
@@ -184,6 +205,8 @@ class FuzzInput : public screen::InputSource {
         if (step(e)) {
           e.time = clock_;
           clock_ += 10;
+          Trace("event %d at %d,%d key %d; depth %d, active %d\n", static_cast<int>(e.kind), e.x, e.y, e.vk,
+                programDepth, user::ActiveWindow());
           return e;
         }
         // Nothing to click there: the rest of this operation goes.
@@ -243,11 +266,11 @@ class FuzzInput : public screen::InputSource {
       return wake(e);
     });
     steps_.push_back([](screen::InputEvent& e) {
-      if (HWND d = ActiveDialog()) PostMessage(d, WM_COMMAND, IDM_PIXELS, 0);
+      if (HWND d = TopDialog()) PostMessage(d, WM_COMMAND, IDM_PIXELS, 0);
       return wake(e);
     });
     steps_.push_back([](screen::InputEvent& e) {
-      if (HWND d = ActiveDialog()) PostMessage(d, WM_COMMAND, IDOK, 0);
+      if (HWND d = TopDialog()) PostMessage(d, WM_COMMAND, IDOK, 0);
       return wake(e);
     });
   }
@@ -266,7 +289,7 @@ class FuzzInput : public screen::InputSource {
         break;
       default:
         steps_.push_back([](screen::InputEvent& e) {
-          if (HWND d = ActiveDialog()) PostMessage(d, WM_COMMAND, IDCANCEL, 0);
+          if (HWND d = TopDialog()) PostMessage(d, WM_COMMAND, IDCANCEL, 0);
           return wake(e);
         });
         break;
@@ -343,7 +366,8 @@ class FuzzInput : public screen::InputSource {
     WORD wParam = choice < kFromTable ? kWords[choice % kWords.size()] : raw;
     LONG lParam = static_cast<LONG>(data_->ConsumeIntegral<uint32_t>());
     steps_.push_back([=](screen::InputEvent& e) {
-      HWND to = toDialog && ActiveDialog() ? ActiveDialog() : user::MainWindow();
+      HWND to = toDialog && TopDialog() ? TopDialog() : user::MainWindow();
+      Trace("post %d: message 0x%04X, wParam %u, lParam 0x%08X\n", to, message, wParam, static_cast<unsigned>(lParam));
       PostMessage(to, message, wParam, lParam);
       return wake(e);
     });
@@ -391,7 +415,7 @@ class FuzzInput : public screen::InputSource {
       case kDialogControl: {
         size_t index = data_->ConsumeIntegral<uint8_t>();
         click([index](int& x, int& y) {
-          user::Window* d = user::Find(ActiveDialog());
+          user::Window* d = user::Find(TopDialog());
           if (!d || d->children.empty()) return false;
           user::Window* c = user::Find(d->children[index % d->children.size()]);
           return c && CenterOf(user::WindowRectOnScreen(*c), x, y);
@@ -478,6 +502,7 @@ void RunProgram() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tracing = std::getenv("TAVRINEL_FUZZ_TRACE") != nullptr;
   static screen::HeadlessScreen* headless = new screen::HeadlessScreen(kScreenWidth, kScreenHeight, 208, 156);
   static FuzzInput* input = new FuzzInput;
   headless->setInputSource(input);

@@ -207,6 +207,7 @@ struct X11Screen::State {
   std::vector<HWND> raised;        // the shown ones in the order last given to the server
   HWND focusWanted = 0;            // to be given the keyboard once it is mapped
   bool pointerGrabbed = false;     // while a pop-up menu shows
+  bool presented = false;          // some pixels have reached a mapped window
 
   XWin* find(HWND h) {
     auto it = windows.find(h);
@@ -298,7 +299,6 @@ std::unique_ptr<X11Screen> X11Screen::Open(const char* displayName, std::string&
   }
 
   XInternAtoms(dpy, const_cast<char**>(kAtomNames), kAtomCount, False, s->atoms);
-  s->arrow = XCreateFontCursor(dpy, XC_left_ptr);
   Bool detectable = False;
   XkbSetDetectableAutoRepeat(dpy, True, &detectable);  // a held key repeats as presses alone
   return std::unique_ptr<X11Screen>(new X11Screen(std::move(s)));
@@ -391,7 +391,7 @@ void X11Screen::State::createWindow(XWin& w, const TopLevel& t) {
   a.colormap = colormap;
   a.bit_gravity = NorthWestGravity;  // growing keeps what is drawn; only the new part is exposed
   a.override_redirect = t.kind == WindowKind::Menu ? True : False;
-  a.cursor = arrow;
+  a.cursor = arrow;  // 0 until the first paint is out: the arrow is made after it
   a.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                  KeyPressMask | KeyReleaseMask | FocusChangeMask;
   gdi::Rect x = AsX(t.rect);
@@ -746,6 +746,7 @@ void X11Screen::present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect&
   const gdi::Rect& area = surface.area;
   gdi::Rect d = dirty.intersect(area);
   if (d.empty()) return;
+  s.presented = true;
   int sx = d.left - area.left;
   auto width = static_cast<unsigned>(d.width());
   if (!s.directPixels) {
@@ -966,6 +967,13 @@ InputEvent X11Screen::waitForInput() {
     XFlush(s.dpy);
     s.readEvents();
     if (!s.pending.empty()) continue;
+    if (!s.arrow && s.presented) {
+      // The pointer's arrow is loaded (it may come from a cursor theme on disk) once
+      // the first picture is out, not before it.
+      s.arrow = XCreateFontCursor(s.dpy, XC_left_ptr);
+      for (auto& [h, w] : s.windows) XDefineCursor(s.dpy, w.id, s.arrow);
+      continue;
+    }
     // Asleep until the server has something for us: no timeout, no polling.
     pollfd p{ConnectionNumber(s.dpy), POLLIN, 0};
     while (poll(&p, 1, -1) < 0 && errno == EINTR) {

@@ -72,6 +72,9 @@ LONG DefWindowProc(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
     case WM_NCLBUTTONDBLCLK:
       if (static_cast<SHORT>(wParam) == HTSYSMENU) {
         SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+      } else if (static_cast<SHORT>(wParam) == HTMENU) {
+        // A quick second click on the menu bar opens it as the first did.
+        TrackMenuWithMouse(hwnd, HTMENU, static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
       }
       return 0;
     case WM_SYSKEYDOWN:

@@ -29,7 +29,9 @@ FrameLayout LayoutFrame(const Window& w) {
   int width = w.rect.width();
   if (m.caption) {
     l.caption = {m.border, m.border, width - m.border, m.border + m.caption};
-    if (w.style & WS_SYSMENU) l.systemBox = {l.caption.left, l.caption.top, l.caption.left + m.caption, l.caption.bottom};
+    // The system-menu box is square, as wide as the caption is tall.
+    if (w.style & WS_SYSMENU)
+      l.systemBox = {l.caption.left, l.caption.top, l.caption.left + m.caption, l.caption.bottom};
   }
   if (m.menuBar) l.menuBar = {m.border, m.border + m.caption, width - m.border, m.border + m.caption + m.menuBar};
   return l;
@@ -66,7 +68,7 @@ void PaintFrame(Window& w) {
     gdi::FillSolid(*dc, {l.caption.left, l.caption.bottom - 1, l.caption.right, l.caption.bottom}, kWindowFrame);
     int left = l.caption.left;
     if (!l.systemBox.empty()) {
-      // The system-menu box: a white box holding a bar, as wide as the caption is tall.
+      // The system-menu box: a grey box holding a white bar.
       gdi::Rect box = l.systemBox;
       box.bottom -= 1;
       gdi::FillSolid(*dc, box, kFrameColor);

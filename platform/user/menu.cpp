@@ -143,7 +143,8 @@ BOOL ChangeMenu(HMENU menu, WORD position, LPCSTR newItem, WORD newId, WORD flag
   Menu* m = FindMenu(menu);
   if (!m) return FALSE;
   MenuItem item;
-  item.flags = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_POPUP | MF_MENUBREAK | MF_MENUBARBREAK);
+  item.flags =
+      flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_POPUP | MF_MENUBREAK | MF_MENUBARBREAK);
   item.id = newId;
   if (newItem && !(flags & MF_SEPARATOR)) item.text = newItem;
   if (flags & MF_POPUP) {

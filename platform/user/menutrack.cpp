@@ -70,7 +70,7 @@ class Tracker {
     buttonDown_ = true;
     dropped_ = true;
     Select(e, false);
-    if (e == systemEntry()) systemPress_ = {CurrentTime(), x, y};
+    if (e == systemEntry()) systemPress_ = {CurrentTime(), x, y, true};
     return true;
   }
 
@@ -140,7 +140,7 @@ class Tracker {
     selected_ = kNoItem;
     if (Window* w = Find(owner_)) w->frameNeeded = true;
     if (CaptureWindow() == owner_) ReleaseCapture();
-    return done_ ? choice_ : Choice{};
+    return choice_;
   }
 
  private:
@@ -148,8 +148,6 @@ class Tracker {
     DWORD time = 0;
     int x = 0, y = 0;
     bool valid = false;
-    Press() = default;
-    Press(DWORD t, int px, int py) : time(t), x(px), y(py), valid(true) {}
   };
 
   void BuildLine() {
@@ -319,7 +317,7 @@ class Tracker {
     dropped_ = true;
     Select(e, false);
     reachedByPointer_ = false;  // even where the pointer came first: this press opened it
-    if (e == systemEntry()) systemPress_ = {time, x, y};
+    if (e == systemEntry()) systemPress_ = {time, x, y, true};
   }
 
   void OnButtonUp(int x, int y) {

@@ -68,7 +68,8 @@ void Paint(HWND hwnd) {
         continue;
       }
       if (item.flags & MF_CHECKED)
-        DrawCheckMark(*dc, r.left + (PopupCheckColumn() - kCheckWidth) / 2 + 1, r.top + (r.height() - kCheckHeight) / 2);
+        DrawCheckMark(*dc, r.left + (PopupCheckColumn() - kCheckWidth) / 2 + 1,
+                      r.top + (r.height() - kCheckHeight) / 2);
       bool gray = (item.flags & MF_GRAYED) != 0;
       gdi::DrawTextLine(*dc, r.left + PopupCheckColumn(), r.top + (r.height() - textHeight) / 2, item.text.c_str(),
                         static_cast<int>(item.text.size()), gray ? kGrayText : kMenuText, kMenuColor, false);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <deque>
 #include <map>
 
 #include "gdi/dc.h"
@@ -34,8 +35,21 @@ bool SameName(const std::string& a, const char* b) {
   return true;
 }
 
+// Handles are 16-bit, so they are used again; but only after many others have been
+// freed, so that a stale handle kept by somebody is unlikely to name a new window
+// soon. A Window record is never freed, only cleared and used again, so a stale
+// pointer never points at freed memory.
+std::deque<HWND> freeHandles;
+constexpr size_t kReuseAfter = 256;
+
 HWND NewHandle() {
-  // Handles are never reused while the task runs, so a stale one stays invalid.
+  if (freeHandles.size() > kReuseAfter || (windows.size() >= 0xFFFF && !freeHandles.empty())) {
+    HWND h = freeHandles.front();
+    freeHandles.pop_front();
+    *windows[h - 1] = Window{};
+    return h;
+  }
+  if (windows.size() >= 0xFFFF) return 0;
   windows.push_back(std::make_unique<Window>());
   return static_cast<HWND>(windows.size());
 }
@@ -329,9 +343,13 @@ static void DestroyTree(HWND hwnd) {
         }
     if (next) Activate(next);
   }
-  windows[hwnd - 1]->hwnd = 0;
-  windows[hwnd - 1]->surface.reset();
-  windows[hwnd - 1]->children.clear();
+  Window& dead = *windows[hwnd - 1];
+  dead.hwnd = 0;
+  dead.surface.reset();
+  dead.children.clear();
+  dead.update.clear();
+  dead.title.clear();
+  freeHandles.push_back(hwnd);
 }
 
 }  // namespace user
@@ -354,6 +372,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, SHORT x, SHO
   if (!wc) return 0;
   if ((style & WS_CHILD) && !Find(parent)) return 0;
   HWND hwnd = NewHandle();
+  if (!hwnd) return 0;
   Window& w = *windows[hwnd - 1];
   w.hwnd = hwnd;
   w.windowClass = wc;

@@ -48,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ChoiceCase{"ClickAndClick", Lines("menu Colors \"White on Black\"\n"), {109}, {}},
         ChoiceCase{"BarItemWithoutPopUp", Lines("menu Units\n"), {111}, {}},
+        // The second press comes within the double-click time: a press all the same.
+        ChoiceCase{"BarItemTwiceQuickly", Lines("menu Units\nmenu Units\n"), {111, 111}, {}},
         ChoiceCase{"PressDragRelease",
                    [] { return "drag " + At(ColorsItem()) + " " + At(ColorsPopupItem(1)) + "\n"; },
                    {109},
@@ -90,15 +92,19 @@ TEST(Choosing, InitMessagesComeBeforeThePopUpShows) {
   EXPECT_EQ(s.inits, want);
 }
 
-TEST(Choosing, EscapeClosesThePopUpThenTheMenu) {
+TEST(Choosing, EscapeClosesThePopUpThenTheMenuAndNothingTakesTheActivation) {
   struct Seen {
     bool open;
     bool popup;
     int selected;
+    bool stillActive;  // the pop-up takes neither the activation nor the focus
   };
   std::vector<Seen> seen;
   Session s;
-  s.look = [&](HWND h) { seen.push_back({user::MenuIsOpen(), MenuWindowShown(), user::SelectedBarItem(h)}); };
+  s.look = [&](HWND h) {
+    seen.push_back({user::MenuIsOpen(), MenuWindowShown(), user::SelectedBarItem(h),
+                    GetActiveWindow() == h && GetFocus() == h});
+  };
   RunSession(s, "menu Colors\n" + kLookLine + "key Escape\n" + kLookLine + "key Escape\n" + kLookLine);
   ASSERT_EQ(s.run.exitCode, 0) << s.run.err;
   ASSERT_EQ(seen.size(), 3u);
@@ -108,6 +114,7 @@ TEST(Choosing, EscapeClosesThePopUpThenTheMenu) {
   EXPECT_EQ(seen[1].selected, 0);
   EXPECT_FALSE(seen[2].open || seen[2].popup);
   EXPECT_EQ(seen[2].selected, user::kNoItem);
+  for (const Seen& k : seen) EXPECT_TRUE(k.stillActive);
 }
 
 // Two presses on the system-menu box: within the double-click time they close the
@@ -176,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MoveSizeCase{"MoveUndone", "Move", {"Left", "Up", "Escape"}, 0, 0, 0, 0},
                     // The first arrow picks the edge, the next ones move it.
                     MoveSizeCase{"SizeRightEdge", "Size", {"Right", "Right", "Right", "Enter"}, 0, 0, 16, 0},
-                    MoveSizeCase{"SizeTopLeftCorner", "Size", {"Left", "Up", "Left", "Up", "Up", "Enter"}, -8, -16, 8, 16},
+                    MoveSizeCase{
+                        "SizeTopLeftCorner", "Size", {"Left", "Up", "Left", "Up", "Up", "Enter"}, -8, -16, 8, 16},
                     MoveSizeCase{"SizeUndone", "Size", {"Down", "Down", "Down", "Escape"}, 0, 0, 0, 0}),
     [](const testing::TestParamInfo<MoveSizeCase>& i) { return i.param.name; });
 

@@ -110,11 +110,13 @@ struct Point {
 };
 inline std::string At(Point p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
 inline int Border() { return user::SizingBorder(); }
-inline Point SystemBox() { return {kLeft + Border() + user::CaptionHeight() / 2, kTop + Border() + user::CaptionHeight() / 2}; }
-inline Point Caption() { return {kLeft + kWidth / 2, kTop + Border() + user::CaptionHeight() / 2}; }
+inline int CaptionMiddle() { return kTop + Border() + user::CaptionHeight() / 2; }
+inline Point SystemBox() { return {kLeft + Border() + user::CaptionHeight() / 2, CaptionMiddle()}; }
+inline Point Caption() { return {kLeft + kWidth / 2, CaptionMiddle()}; }
 // Inside "Colors", the first item of the bar, near its left end.
 inline Point ColorsItem() {
-  return {kLeft + Border() + user::MenuBarItemPadding(), kTop + Border() + user::CaptionHeight() + user::MenuBarHeight() / 2};
+  int barMiddle = kTop + Border() + user::CaptionHeight() + user::MenuBarHeight() / 2;
+  return {kLeft + Border() + user::MenuBarItemPadding(), barMiddle};
 }
 // The middle of item `index` of the pop-up under "Colors", at the same x as ColorsItem.
 inline Point ColorsPopupItem(int index) {

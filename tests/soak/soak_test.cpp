@@ -159,6 +159,10 @@ class Headless {
   int in_ = -1, out_ = -1, err_ = -1;
 };
 
+// What the allocator keeps of freed memory swings the resident size by up to about a
+// megabyte; a leak of 120 bytes a command passes that over 9,000 commands.
+constexpr long kSlackKb = 1024;
+
 size_t CountPrints(const std::vector<std::string>& lines) {
   return static_cast<size_t>(std::count(lines.begin(), lines.end(), "print"));
 }
@@ -191,9 +195,6 @@ TEST(Soak, MemoryStaysFlatOverTenThousandCommands) {
     figures << "after " << (i + 1) * kStep << " commands: VmRSS " << samples[i]["VmRSS"] << " kB, VmHWM "
             << samples[i]["VmHWM"] << " kB\n";
   std::cout << figures.str();
-  // What the allocator keeps of freed memory swings the resident size by up to about
-  // a megabyte; a leak of 120 bytes a command passes that over the 9,000 commands.
-  constexpr long kSlackKb = 1024;
   const std::map<std::string, long>& first = samples.front();
   for (const std::map<std::string, long>& s : samples) {
     EXPECT_LE(s.at("VmRSS"), first.at("VmRSS") + kSlackKb) << figures.str();
@@ -247,7 +248,7 @@ TEST(Soak, ElevenThousandDialogsInOneRun) {
   EXPECT_EQ(h.err, "");
   EXPECT_NE(h.out.find("inches by"), std::string::npos) << h.out;
   std::cout << "dialogs: VmRSS " << early["VmRSS"] << " kB after 1000, " << late["VmRSS"] << " kB after 11500\n";
-  EXPECT_LE(late["VmRSS"], early["VmRSS"] + 512);
+  EXPECT_LE(late["VmRSS"], early["VmRSS"] + kSlackKb);
 }
 
 TEST(Soak, BadLinesAreRefusedOneByOneAndChangeNothing) {
@@ -255,7 +256,6 @@ TEST(Soak, BadLinesAreRefusedOneByOneAndChangeNothing) {
       "size 300 200",         "print",      "menu Colors \"White on Black\"", "dump", "menu Units",
       "click Millimeters",    "click Ok",   "print",                          "size 32767 0",
       "post 273 108 0",       "print",      "dump"};
-  // Each is put after the good line with the same index (the last ones at the end).
   // Each follows the good line of the same index (the last ones come at the end); the
   // fifth and sixth come while the Units dialog is open, and must leave it open.
   const std::vector<std::string> bad{
