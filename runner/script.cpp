@@ -1,3 +1,4 @@
+#include "kernel/names.h"
 #include "runner/script.h"
 
 #include <cctype>
@@ -31,13 +32,6 @@ bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) 
   return true;
 }
 
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 bool CenterOf(const gdi::Rect& r, int& x, int& y) {
   if (r.empty()) return false;
   x = (r.left + r.right) / 2;
@@ -54,7 +48,7 @@ bool MenuBarItem(HWND hwnd, const std::string& text, gdi::Rect& out) {
   user::FrameLayout l = user::LayoutFrame(*w);
   std::vector<gdi::Rect> rects = user::MenuBarItemRects(*w, l.menuBar);
   for (size_t i = 0; i < m->items.size() && i < rects.size(); ++i)
-    if (SameText(m->items[i].text, text)) {
+    if (kernel::SameNameIgnoringCase(m->items[i].text, text)) {
       out = rects[i].offset(w->rect.left, w->rect.top);
       return true;
     }
@@ -68,7 +62,7 @@ bool DialogControl(const std::string& text, gdi::Rect& out) {
   if (!d) return false;
   for (HWND c : d->children) {
     user::Window* k = user::Find(c);
-    if (k && k->visible && SameText(k->title, text)) {
+    if (k && k->visible && kernel::SameNameIgnoringCase(k->title, text)) {
       out = user::WindowRectOnScreen(*k);
       return true;
     }

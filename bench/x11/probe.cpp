@@ -37,8 +37,8 @@ int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 std::vector<unsigned long> Picture(Display* dpy, Window w) {
   XWindowAttributes a;
   if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable) return {};
-  XImage* img = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
-                          ZPixmap);
+  XImage* img =
+      XGetImage(dpy, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
   if (!img) return {};
   // The image's own bytes, behind its size: enough to see whether anything changed.
   size_t bytes = static_cast<size_t>(img->bytes_per_line) * img->height;

@@ -1,5 +1,6 @@
 // shared_class.cpp: the records of the module's window classes, kept for other
 // instances and taken over from a previous one.
+#include "kernel/names.h"
 #include "kernel/shared_class.h"
 
 #include <cctype>
@@ -29,22 +30,13 @@ Table& TheTable() {
   return *table;
 }
 
-bool SameName(const std::string& a, const char* b) {
-  size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 bool IsName(LPCSTR text) { return text && reinterpret_cast<uintptr_t>(text) > 0xFFFF; }
 
 bool Lookup(const char* name, ClassRecord& out) {
   Table& table = TheTable();
   std::lock_guard<std::mutex> hold(table.mutex);
   for (const ClassRecord& r : table.records)
-    if (SameName(r.name, name)) {
+    if (kernel::SameNameIgnoringCase(r.name, name)) {
       out = r;
       return true;
     }
@@ -71,7 +63,7 @@ void ExportClass(const WNDCLASS& wc) {
   Table& table = TheTable();
   std::lock_guard<std::mutex> hold(table.mutex);
   for (ClassRecord& r : table.records)
-    if (SameName(r.name, record.name.c_str())) {
+    if (kernel::SameNameIgnoringCase(r.name, record.name.c_str())) {
       r = record;  // registered here: it replaces a record received but not yet used
       return;
     }
@@ -171,7 +163,7 @@ void KeepClasses(const std::vector<ClassRecord>& records) {
   std::lock_guard<std::mutex> hold(table.mutex);
   for (const ClassRecord& c : records) {
     bool known = false;
-    for (const ClassRecord& r : table.records) known = known || SameName(r.name, c.name.c_str());
+    for (const ClassRecord& r : table.records) known = known || kernel::SameNameIgnoringCase(r.name, c.name.c_str());
     if (!known) table.records.push_back(c);
   }
 }

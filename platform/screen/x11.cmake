@@ -27,6 +27,8 @@ target_link_libraries(platform_x11 PUBLIC platform_core PRIVATE X11::X11 X11::Xe
 # may be defined after this file is read.
 add_executable(tavrinel ${_x11_dir}/x11_main.cpp)
 target_link_libraries(tavrinel PRIVATE app module_record platform_x11)
+# At the top of the build tree, where scripts/run starts it.
+set_target_properties(tavrinel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 
 add_executable(tavrinel-icon-png ${_x11_dir}/x11_icon_png.cpp)
 target_link_libraries(tavrinel-icon-png PRIVATE platform_x11 PNG::PNG)

@@ -125,16 +125,26 @@ gdi::Rect AsX(const gdi::Rect& r) { return {r.left, r.top, r.left + XSize(r.widt
 // _NET_WM_MOVERESIZE directions for our hit-test codes; -1 for the others.
 int MoveResizeDirection(int hit) {
   switch (hit) {
-    case HTTOPLEFT: return 0;
-    case HTTOP: return 1;
-    case HTTOPRIGHT: return 2;
-    case HTRIGHT: return 3;
-    case HTBOTTOMRIGHT: return 4;
-    case HTBOTTOM: return 5;
-    case HTBOTTOMLEFT: return 6;
-    case HTLEFT: return 7;
-    case HTCAPTION: return 8;
-    default: return -1;
+    case HTTOPLEFT:
+      return 0;
+    case HTTOP:
+      return 1;
+    case HTTOPRIGHT:
+      return 2;
+    case HTRIGHT:
+      return 3;
+    case HTBOTTOMRIGHT:
+      return 4;
+    case HTBOTTOM:
+      return 5;
+    case HTBOTTOMLEFT:
+      return 6;
+    case HTLEFT:
+      return 7;
+    case HTCAPTION:
+      return 8;
+    default:
+      return -1;
   }
 }
 
@@ -346,12 +356,14 @@ void X11Screen::State::queryMonitors() {
       if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(dpy, res, out->crtc)) {
         if (crtc->mode && crtc->width && crtc->height) {
           MonitorInfo m;
-          m.rect = {crtc->x, crtc->y, crtc->x + static_cast<int>(crtc->width), crtc->y + static_cast<int>(crtc->height)};
+          m.rect = {crtc->x, crtc->y, crtc->x + static_cast<int>(crtc->width),
+                    crtc->y + static_cast<int>(crtc->height)};
           m.widthMm = static_cast<int>(out->mm_width);
           m.heightMm = static_cast<int>(out->mm_height);
           m.rotated = (crtc->rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0;
           // Outputs that mirror one CRTC show one monitor: the first that knows its size counts.
-          auto same = std::find_if(monitors.begin(), monitors.end(), [&](const MonitorInfo& o) { return o.rect == m.rect; });
+          auto same =
+              std::find_if(monitors.begin(), monitors.end(), [&](const MonitorInfo& o) { return o.rect == m.rect; });
           if (same != monitors.end()) {
             if (same->widthMm <= 0 || same->heightMm <= 0) *same = m;
           } else if (res->outputs[i] == primary) {
@@ -396,11 +408,10 @@ void X11Screen::State::createWindow(XWin& w, const TopLevel& t) {
                  KeyPressMask | KeyReleaseMask | FocusChangeMask;
   gdi::Rect x = AsX(t.rect);
   w.configureSerial = NextRequest(dpy);
-  w.id = XCreateWindow(dpy, root, x.left, x.top, static_cast<unsigned>(x.width()), static_cast<unsigned>(x.height()), 0,
-                       depth, InputOutput, visual,
-                       CWBackPixmap | CWBorderPixel | CWColormap | CWBitGravity | CWOverrideRedirect | CWCursor |
-                           CWEventMask,
-                       &a);
+  w.id = XCreateWindow(
+      dpy, root, x.left, x.top, static_cast<unsigned>(x.width()), static_cast<unsigned>(x.height()), 0, depth,
+      InputOutput, visual,
+      CWBackPixmap | CWBorderPixel | CWColormap | CWBitGravity | CWOverrideRedirect | CWCursor | CWEventMask, &a);
   byId[w.id] = w.hwnd;
   if (!gc) {
     XGCValues v{};
@@ -529,7 +540,7 @@ void X11Screen::windowChanged(const TopLevel& t) {
     XMoveResizeWindow(s.dpy, w->id, x.left, x.top, static_cast<unsigned>(x.width()), static_cast<unsigned>(x.height()));
   }
   if (t.visible != w->visible) {
-      w->visible = t.visible;
+    w->visible = t.visible;
     if (t.visible) {
       XMapWindow(s.dpy, w->id);
     } else {
@@ -555,7 +566,14 @@ void X11Screen::windowDestroyed(HWND hwnd) {
   s.byId.erase(w->id);
   s.windows.erase(hwnd);
   if (s.focusWanted == hwnd) s.focusWanted = 0;
-  s.pending.erase(std::remove_if(s.pending.begin(), s.pending.end(), [&](const InputEvent& e) { return e.window == hwnd; }),
+  // What was for that window alone goes with it; the pointer and the keys are placed by
+  // their position and focus, whichever window the server gave them to.
+  s.pending.erase(std::remove_if(s.pending.begin(), s.pending.end(),
+                                 [&](const InputEvent& e) {
+                                   return e.window == hwnd &&
+                                          (e.kind == Kind::Exposed || e.kind == Kind::Configured ||
+                                           e.kind == Kind::CloseRequest || e.kind == kFocusOutEvent);
+                                 }),
                   s.pending.end());
   if (menu) s.updateMenuGrab();
 }
@@ -597,9 +615,9 @@ bool X11Screen::State::hostMovesWindows() {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     trappedError = 0;
-    bool ok = XGetWindowProperty(dpy, on, name, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
-                  Success &&
-              !trappedError && type == XA_WINDOW && format == 32 && count == 1;
+    bool ok =
+        XGetWindowProperty(dpy, on, name, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        !trappedError && type == XA_WINDOW && format == 32 && count == 1;
     if (ok) out = *reinterpret_cast<::Window*>(data);
     if (data) XFree(data);
     return ok;
@@ -729,12 +747,13 @@ void X11Screen::State::putConverted(XWin& w, const gdi::Surface& s, const gdi::R
   for (int y = d.top; y < d.bottom; ++y) {
     for (int x = d.left; x < d.right; ++x) {
       gdi::Pixel p = s.at(x, y);
-      unsigned long v = PlaceChannel((p >> 16) & 0xFF, visual->red_mask) | PlaceChannel((p >> 8) & 0xFF, visual->green_mask) |
-                        PlaceChannel(p & 0xFF, visual->blue_mask);
+      unsigned long v = PlaceChannel((p >> 16) & 0xFF, visual->red_mask) |
+                        PlaceChannel((p >> 8) & 0xFF, visual->green_mask) | PlaceChannel(p & 0xFF, visual->blue_mask);
       XPutPixel(img, x - d.left, y - d.top, v);
     }
   }
-  XPutImage(dpy, w.id, gc, img, 0, 0, d.left, d.top, static_cast<unsigned>(d.width()), static_cast<unsigned>(d.height()));
+  XPutImage(dpy, w.id, gc, img, 0, 0, d.left, d.top, static_cast<unsigned>(d.width()),
+            static_cast<unsigned>(d.height()));
   XDestroyImage(img);
 }
 
@@ -756,7 +775,8 @@ void X11Screen::present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect&
   // Through shared memory a band of whole rows at a time: the segment is as wide as the
   // surface but holds no more than kSharedBandBytes, so a large window does not cost
   // its pixels twice over.
-  int bandRows = std::clamp(static_cast<int>(kSharedBandBytes / (static_cast<size_t>(area.width()) * 4)), 1, area.height());
+  int bandRows =
+      std::clamp(static_cast<int>(kSharedBandBytes / (static_cast<size_t>(area.width()) * 4)), 1, area.height());
   if (s.shm && s.ensureImage(*w, area.width(), bandRows)) {
     XImage* img = w->shm.image;
     for (int top = d.top; top < d.bottom; top += img->height) {
@@ -772,10 +792,10 @@ void X11Screen::present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect&
   }
   if (s.shm && !w->shm.image) s.shm = false;  // the server cannot share memory with us after all
   // The surface's own rows, sent as they are.
-  XImage* img = XCreateImage(s.dpy, s.visual, static_cast<unsigned>(s.depth), ZPixmap, 0,
-                             reinterpret_cast<char*>(const_cast<gdi::Pixel*>(surface.pixels.data())),
-                             static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()), 32,
-                             area.width() * 4);
+  XImage* img =
+      XCreateImage(s.dpy, s.visual, static_cast<unsigned>(s.depth), ZPixmap, 0,
+                   reinterpret_cast<char*>(const_cast<gdi::Pixel*>(surface.pixels.data())),
+                   static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()), 32, area.width() * 4);
   if (!img) return;
   img->byte_order = s.hostByteOrder;
   XPutImage(s.dpy, w->id, s.gc, img, sx, d.top - area.top, d.left, d.top, width, static_cast<unsigned>(d.height()));
@@ -817,8 +837,11 @@ void X11Screen::State::keyEvent(XKeyEvent& k, bool down) {
   // The key is named by its unshifted symbol; the keypad's digits (Num Lock on) by theirs.
   WORD vk = 0;
   if (sym >= XK_KP_0 && sym <= XK_KP_9) vk = VirtualKeyForKeysym(sym);
-  if (!vk) vk = VirtualKeyForKeysym(XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(k.keycode), XkbGroupForCoreState(k.state), 0));
+  if (!vk)
+    vk =
+        VirtualKeyForKeysym(XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(k.keycode), XkbGroupForCoreState(k.state), 0));
   if (!vk) vk = VirtualKeyForKeysym(XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(k.keycode), 0, 0));
+  if (!vk) vk = VirtualKeyForKeysym(XLookupKeysym(&k, 0));  // a server without XKB
   if (!vk && n != 1) return;
   InputEvent e;
   e.kind = down ? Kind::KeyDown : Kind::KeyUp;
@@ -924,7 +947,8 @@ void X11Screen::State::translate(XEvent& ev) {
     }
     case FocusOut: {
       const XFocusChangeEvent& f = ev.xfocus;
-      if (f.mode == NotifyGrab || f.mode == NotifyUngrab || f.detail == NotifyInferior || f.detail == NotifyPointer) break;
+      if (f.mode == NotifyGrab || f.mode == NotifyUngrab || f.detail == NotifyInferior || f.detail == NotifyPointer)
+        break;
       if (XWin* w = findId(f.window)) {
         InputEvent e;
         e.kind = kFocusOutEvent;

@@ -6,6 +6,7 @@
 // capture for the window, so every mouse message comes to it, and reads the key messages
 // of the focus window from the queue itself; everything else (paints, posted messages) is
 // dispatched as usual, so the windows still repaint while the menu is open.
+#include "kernel/names.h"
 #include "user/menutrack.h"
 
 #include <cctype>
@@ -37,14 +38,6 @@ struct Choice {
   WORD id = 0;
   LONG lParam = 0;
 };
-
-bool SameText(const std::string& a, const char* b) {
-  size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
 
 bool Chooseable(const MenuItem& item) { return !(item.flags & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR | MF_POPUP)); }
 
@@ -459,7 +452,7 @@ bool OpenMenuItemRect(const char* text, gdi::Rect& screenRect) {
   Menu* m = FindMenu(PopupMenuOf(tracking->popup()));
   if (!m) return false;
   for (size_t i = 0; i < m->items.size(); ++i)
-    if (!(m->items[i].flags & MF_SEPARATOR) && SameText(m->items[i].text, text)) {
+    if (!(m->items[i].flags & MF_SEPARATOR) && kernel::SameNameIgnoringCase(m->items[i].text, text)) {
       screenRect = PopupItemRectOnScreen(tracking->popup(), static_cast<int>(i));
       return true;
     }

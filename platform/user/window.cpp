@@ -1,4 +1,5 @@
 // The window table: creation, destruction, placement, visibility and stacking.
+#include "kernel/names.h"
 #include "user/window.h"
 
 #include <algorithm>
@@ -25,15 +26,6 @@ std::vector<std::unique_ptr<WindowClass>> classes;
 HWND activeWindow = 0;
 HWND mainWindow = 0;
 int cascadeIndex = 0;
-
-bool SameName(const std::string& a, const char* b) {
-  size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 // Handles are 16-bit, so they are used again; but only after many others have been
 // freed, so that a stale handle kept by somebody is unlikely to name a new window
@@ -123,7 +115,7 @@ gdi::Rect ClientRectOnScreen(const Window& w) {
 const WindowClass* FindClass(const char* name) {
   if (!name) return nullptr;
   for (auto& c : classes)
-    if (SameName(c->name, name)) return c.get();
+    if (kernel::SameNameIgnoringCase(c->name, name)) return c.get();
   return nullptr;
 }
 

@@ -122,18 +122,30 @@ Recording RecordHeadless(const std::string& script, int width, int height, int w
 
 std::string KeyName(WORD vk) {
   switch (vk) {
-    case VK_RETURN: return "Return";
-    case VK_ESCAPE: return "Escape";
-    case VK_TAB: return "Tab";
-    case VK_SPACE: return "space";
-    case VK_UP: return "Up";
-    case VK_DOWN: return "Down";
-    case VK_LEFT: return "Left";
-    case VK_RIGHT: return "Right";
-    case VK_F4: return "F4";
-    case VK_F10: return "F10";
-    case VK_MENU: return "Alt_L";
-    case VK_SHIFT: return "Shift_L";
+    case VK_RETURN:
+      return "Return";
+    case VK_ESCAPE:
+      return "Escape";
+    case VK_TAB:
+      return "Tab";
+    case VK_SPACE:
+      return "space";
+    case VK_UP:
+      return "Up";
+    case VK_DOWN:
+      return "Down";
+    case VK_LEFT:
+      return "Left";
+    case VK_RIGHT:
+      return "Right";
+    case VK_F4:
+      return "F4";
+    case VK_F10:
+      return "F10";
+    case VK_MENU:
+      return "Alt_L";
+    case VK_SHIFT:
+      return "Shift_L";
     default:
       if (vk >= 'A' && vk <= 'Z') return std::string(1, static_cast<char>(std::tolower(vk)));
       return "";

@@ -18,18 +18,18 @@
 namespace x11test {
 
 struct Checkpoint {
-  std::string printed;                  // the line that `print` wrote
-  std::vector<gdi::Pixel> picture;      // the whole screen
-  std::vector<gdi::Rect> windows;       // our shown windows' on-screen parts
+  std::string printed;              // the line that `print` wrote
+  std::vector<gdi::Pixel> picture;  // the whole screen
+  std::vector<gdi::Rect> windows;   // our shown windows' on-screen parts
   bool menuOpen = false, dialogOpen = false;
 };
 
 struct Action {
   enum class Type { Move, Down, Up, KeyDown, KeyUp, Resize, Check };
   Type type = Type::Move;
-  int x = 0, y = 0;      // Move: screen position
-  WORD vk = 0;           // keys
-  gdi::Rect rect;        // Resize: the main window's new rectangle
+  int x = 0, y = 0;       // Move: screen position
+  WORD vk = 0;            // keys
+  gdi::Rect rect;         // Resize: the main window's new rectangle
   size_t checkpoint = 0;  // Check: index into Recording::checkpoints
 };
 

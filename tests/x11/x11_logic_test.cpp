@@ -25,15 +25,24 @@ TEST(X11Metrics, ComeFromTheMonitorShowingTheWindowElseFromTheScreen) {
     Metrics want;
   } cases[] = {
       {"centre on the left monitor", {left, right}, {100, 100, 700, 500}, screenWide, {1920, 1080, 527, 296}},
-      {"centre on the right one, though it starts on the left", {left, right}, {1500, 100, 2700, 500}, screenWide,
+      {"centre on the right one, though it starts on the left",
+       {left, right},
+       {1500, 100, 2700, 500},
+       screenWide,
        {1920, 1080, 600, 340}},
-      {"centre off every monitor: the one it overlaps most", {left, right}, {1800, -900, 2200, 100}, screenWide,
+      {"centre off every monitor: the one it overlaps most",
+       {left, right},
+       {1800, -900, 2200, 100},
+       screenWide,
        {1920, 1080, 600, 340}},
       {"off every monitor: the first", {right, left}, {-5000, -5000, -4000, -4000}, screenWide, {1920, 1080, 600, 340}},
       {"a monitor with no size: the screen's", {left, unsized}, {2000, 100, 2600, 500}, screenWide, screenWide},
       {"no RandR: the screen's", {}, {100, 100, 700, 500}, screenWide, screenWide},
       {"no size anywhere: zero millimetres", {unsized}, {2000, 100, 2600, 500}, {800, 600, 0, 0}, {800, 600, 0, 0}},
-      {"turned on its side: millimetres the other way", {turned}, {2000, 100, 2600, 500}, screenWide,
+      {"turned on its side: millimetres the other way",
+       {turned},
+       {2000, 100, 2600, 500},
+       screenWide,
        {1080, 1920, 296, 527}},
   };
   for (const Case& c : cases) {
@@ -51,10 +60,22 @@ TEST(X11Keys, NameTheKeyNotTheCharacter) {
     unsigned long keysym;
     WORD vk;
   } cases[] = {
-      {XK_a, 'A'},          {XK_Z, 'Z'},         {XK_7, '7'},        {XK_Return, VK_RETURN},
-      {XK_KP_Enter, VK_RETURN}, {XK_ISO_Left_Tab, VK_TAB}, {XK_Escape, VK_ESCAPE}, {XK_space, VK_SPACE},
-      {XK_Alt_L, VK_MENU},  {XK_Shift_R, VK_SHIFT}, {XK_F4, VK_F4},  {XK_F10, VK_F10},
-      {XK_KP_Up, VK_UP},    {XK_KP_3, 0x63},     {XK_comma, 0xBC},   {XK_eacute, 0},
+      {XK_a, 'A'},
+      {XK_Z, 'Z'},
+      {XK_7, '7'},
+      {XK_Return, VK_RETURN},
+      {XK_KP_Enter, VK_RETURN},
+      {XK_ISO_Left_Tab, VK_TAB},
+      {XK_Escape, VK_ESCAPE},
+      {XK_space, VK_SPACE},
+      {XK_Alt_L, VK_MENU},
+      {XK_Shift_R, VK_SHIFT},
+      {XK_F4, VK_F4},
+      {XK_F10, VK_F10},
+      {XK_KP_Up, VK_UP},
+      {XK_KP_3, 0x63},
+      {XK_comma, 0xBC},
+      {XK_eacute, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(screen::VirtualKeyForKeysym(c.keysym), c.vk) << "keysym " << c.keysym;
 }

@@ -65,7 +65,8 @@ class X11Program : public ::testing::Test {
         // Pointer events up to a release: one click or drag.
         for (; i < acts.size(); ++i) {
           const Action& m = acts[i];
-          if (m.type == Action::Type::Move) args.insert(args.end(), {"mousemove", std::to_string(m.x), std::to_string(m.y)});
+          if (m.type == Action::Type::Move)
+            args.insert(args.end(), {"mousemove", std::to_string(m.x), std::to_string(m.y)});
           else if (m.type == Action::Type::Down) args.insert(args.end(), {"mousedown", "1"});
           else if (m.type == Action::Type::Up) args.insert(args.end(), {"mouseup", "1"});
           else break;
@@ -108,8 +109,8 @@ class X11Program : public ::testing::Test {
                          std::to_string(index);
       screen::WritePng(base + "-x11.png", shown, w, h);
       screen::WritePng(base + "-headless.png", c.picture, w, h);
-      ADD_FAILURE() << differ << " pixels differ from the headless screen, the first at " << fx << "," << fy
-                    << " (see " << base << "-*.png)";
+      ADD_FAILURE() << differ << " pixels differ from the headless screen, the first at " << fx << "," << fy << " (see "
+                    << base << "-*.png)";
     }
     // What the window system made of them: pop-up menus outside the window manager's
     // care, dialogs transient for the main window.
@@ -162,8 +163,9 @@ TEST_F(X11Program, OpensItsWindowWithTheDesktopsConventions) {
   EXPECT_EQ(icon[0], 64);
   EXPECT_EQ(icon[1], 64);
   std::vector<long> protocols = CardinalProperty(dpy_, main_, "WM_PROTOCOLS", "ATOM");
-  EXPECT_NE(std::find(protocols.begin(), protocols.end(), static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False))),
-            protocols.end());
+  EXPECT_NE(
+      std::find(protocols.begin(), protocols.end(), static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False))),
+      protocols.end());
   EXPECT_FALSE(OverrideRedirect(dpy_, main_));
 }
 
@@ -237,7 +239,9 @@ TEST_F(X11Program, MenusAndDialogsLookAsHeadless) {
   ASSERT_GE(rec.checkpoints.size(), 4u);
   const Checkpoint& black = rec.checkpoints[3];
   const gdi::Rect& main = black.windows.front();
-  EXPECT_EQ(black.picture[static_cast<size_t>((main.top + main.bottom) / 2) * DisplayWidth(dpy_, 0) + (main.left + main.right) / 2], 0u);
+  EXPECT_EQ(black.picture[static_cast<size_t>((main.top + main.bottom) / 2) * DisplayWidth(dpy_, 0) +
+                          (main.left + main.right) / 2],
+            0u);
 }
 
 }  // namespace
