@@ -72,7 +72,8 @@ HICON LoadIcon(HINSTANCE, LPCSTR name) {
   if (!name) return 0;
   std::string key;
   if (gdi::IsIntResource(name)) {
-    key = "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+    key = "#";
+    key += std::to_string(reinterpret_cast<uintptr_t>(name));
   } else {
     key = name;
     for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -278,7 +278,9 @@ bool ParseDialogTemplate(std::span<const uint8_t> bytes, DialogTemplate& out) {
     } else {
       if (first == 0) return false;  // a class name cannot be empty
       item.classCode = 0;
-      item.className = std::string(1, static_cast<char>(first)) + in.ZString();
+      // Built in two steps: gcc 12 warns falsely (-Wrestrict) about `string + string` here.
+      item.className.assign(1, static_cast<char>(first));
+      item.className += in.ZString();
     }
     item.text = in.ZString();
     uint8_t extra = in.U8();
