@@ -1,6 +1,7 @@
-// messages_fuzz_seeds DIR: writes a few inputs for messages_fuzz that walk the
-// program's main paths (the colour items, the Units dialog, the About box, sizes, the
-// keyboard), for the fuzzer to start from.
+// messages_fuzz_seeds SEEDS [CORPUS]: writes into SEEDS a few inputs for messages_fuzz
+// that walk the program's main paths (the colour items, the Units dialog, the About
+// box, sizes, the keyboard), for the fuzzer to start from; and empties CORPUS, so that
+// a bounded run does not spend its time on what earlier runs found.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,12 +40,16 @@ constexpr uint16_t kCommand = 0x0111, kSysCommand = 0x0112, kSizeMessage = 0x000
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: messages_fuzz_seeds DIR\n", stderr);
+  if (argc != 2 && argc != 3) {
+    std::fputs("usage: messages_fuzz_seeds SEEDS [CORPUS]\n", stderr);
     return 2;
   }
   std::filesystem::path dir = argv[1];
   std::filesystem::create_directories(dir);
+  if (argc == 3) {
+    std::filesystem::remove_all(argv[2]);
+    std::filesystem::create_directories(argv[2]);
+  }
   std::vector<std::pair<std::string, Input>> seeds;
   seeds.push_back({"colours", Input()
                                   .post(kPostMain, kCommand, 109, 0)

@@ -224,7 +224,9 @@ SHORT DialogBox(HINSTANCE hInstance, LPCSTR templateName, HWND owner, FARPROC di
   if (disabledOwner && Find(ownerTop)) EnableWindow(ownerTop, TRUE);
   bool wasActive = ActiveWindow() == dialog;
   if (Find(dialog)) DestroyWindow(dialog);
-  if (wasActive && Find(ownerTop) && ActiveWindow() != ownerTop) Activate(ownerTop);
+  // A dialog opened inside another gives the activation back to the outer one.
+  HWND next = wasActive ? ActivationTarget(ownerTop) : 0;
+  if (next && ActiveWindow() != next) Activate(next);
   // A dialog that went without EndDialog (its owner destroyed, the task quitting) ends
   // as cancelled.
   return data.ended ? data.result : 0;

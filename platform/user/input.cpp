@@ -132,6 +132,7 @@ bool KeyMessage(const screen::InputEvent& ev, MSG& msg) {
   bool sys = ev.alt || ev.vk == VK_F10 || noFocus;
   bool down = ev.kind == screen::InputEvent::Kind::KeyDown;
   if (down && ev.vk != VK_MENU) ForgetAltPressed();  // Alt+key is not Alt alone
+  if (down) lastPress.valid = false;                 // a key between two clicks parts them
   msg = MSG{};
   msg.hwnd = target;
   msg.time = ev.time;

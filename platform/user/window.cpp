@@ -268,6 +268,15 @@ void BringToTop(HWND hwnd) {
 
 void Activate(HWND hwnd) { ActivateWindow(hwnd, true); }
 
+HWND ActivationTarget(HWND preferred) {
+  Window* w = Find(preferred);
+  if (!w) return 0;
+  if (w->enabled) return preferred;
+  for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
+    if (Window* o = Find(*it); o && o->owner == preferred && o->visible && o->enabled) return *it;
+  return 0;
+}
+
 void ActivateWindow(HWND hwnd, bool moveFocus) {
   Window* w = TopLevelOf(hwnd);
   HWND target = w ? w->hwnd : 0;
@@ -326,7 +335,7 @@ static void DestroyTree(HWND hwnd) {
   if (activeWindow == hwnd) {
     activeWindow = 0;
     // The owner, or the topmost remaining window, becomes active.
-    HWND next = Find(w->owner) ? w->owner : 0;
+    HWND next = ActivationTarget(w->owner);
     if (!next)
       for (auto r = stacking.rbegin(); r != stacking.rend(); ++r)
         if (Window* c = Find(*r); c && c->visible && c->enabled) {

@@ -80,6 +80,9 @@ void SetClientSize(HWND hwnd, int width, int height);
 void BringToTop(HWND hwnd);
 HWND ActiveWindow();
 void Activate(HWND hwnd);
+// The window that should take the activation in place of `preferred`: itself when it
+// is enabled, otherwise the topmost enabled pop-up it owns (a modal dialog); 0 if none.
+HWND ActivationTarget(HWND preferred);
 
 // Class lookups, the system classes included ("button", "static" ...).
 const WindowClass* FindClass(const char* name);

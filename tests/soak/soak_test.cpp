@@ -35,6 +35,10 @@ class Headless {
  public:
   explicit Headless(std::vector<std::string> args = {}) {
     std::signal(SIGPIPE, SIG_IGN);
+    // A runtime directory of its own, so that copies run by other tests at the same
+    // time never meet this one as a previous instance.
+    char dir[] = "/tmp/tavrinel-soak-XXXXXX";
+    if (mkdtemp(dir)) setenv("XDG_RUNTIME_DIR", dir, 1);
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe)) return;
     posix_spawn_file_actions_t actions;

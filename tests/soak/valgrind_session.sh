@@ -5,7 +5,10 @@
 set -u
 valgrind=$1 generator=$2 headless=$3 suppressions=$4
 script=$(mktemp)
-trap 'rm -f "$script"' EXIT
+# A runtime directory of its own: no other copy is ever its previous instance.
+XDG_RUNTIME_DIR=$(mktemp -d)
+export XDG_RUNTIME_DIR
+trap 'rm -f "$script"; rm -rf "$XDG_RUNTIME_DIR"' EXIT
 "$generator" 7 3000 --dumps >"$script" || exit 1
 "$valgrind" -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
   --suppressions="$suppressions" "$headless" "$script" >/dev/null
