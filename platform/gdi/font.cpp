@@ -46,33 +46,56 @@ long RoundScaled(long value, long num, long den) {
   return p >= 0 ? (2 * p + den) / (2 * den) : -((-2 * p + den) / (2 * den));
 }
 
-std::string FindFontFile(int& index) {
-  if (!FcInit()) Fail("fontconfig could not be initialised");
+// The system's own font directories and caches, without the rest of the host's
+// configuration: reading every file of /etc/fonts costs several milliseconds at each
+// start, and no rule there may change which file the system font comes from.
+constexpr const char* kLeanConfig =
+    "<fontconfig><dir>/usr/share/fonts</dir><dir>/usr/local/share/fonts</dir>"
+    "<cachedir>/var/cache/fontconfig</cachedir></fontconfig>";
+
+// The file of DejaVu Sans in this configuration (nullptr: the current one), or "".
+std::string MatchSystemFont(FcConfig* config, int& index) {
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
   FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
   FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
-  if (!match) Fail("DejaVu Sans not found (the Debian package fonts-dejavu-core provides it)");
+  if (!match) return "";
   // fontconfig always offers some font; only DejaVu Sans itself will do.
   bool isDejaVu = false;
   FcChar8* family = nullptr;
   for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i)
     if (std::strcmp(reinterpret_cast<const char*>(family), kFamily) == 0) isDejaVu = true;
   FcChar8* file = nullptr;
-  if (!isDejaVu || FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) {
-    FcPatternDestroy(match);
-    Fail("DejaVu Sans not found (the Debian package fonts-dejavu-core provides it)");
+  std::string path;
+  if (isDejaVu && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+    path = reinterpret_cast<const char*>(file);
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
   }
-  std::string path(reinterpret_cast<const char*>(file));
-  if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
   FcPatternDestroy(match);
+  return path;
+}
+
+std::string FindFontFile(int& index) {
+  std::string path;
+  if (FcConfig* lean = FcConfigCreate()) {
+    if (FcConfigParseAndLoadFromMemory(lean, reinterpret_cast<const FcChar8*>(kLeanConfig), FcFalse) &&
+        FcConfigBuildFonts(lean))
+      path = MatchSystemFont(lean, index);
+    FcConfigDestroy(lean);
+  }
+  if (path.empty()) {
+    // Fonts somewhere else: the host's whole configuration knows where.
+    if (!FcInit()) Fail("fontconfig could not be initialised");
+    path = MatchSystemFont(nullptr, index);
+  }
   FcFini();  // nothing else asks fontconfig anything
+  if (path.empty()) Fail("DejaVu Sans not found (the Debian package fonts-dejavu-core provides it)");
   return path;
 }
 
