@@ -46,11 +46,11 @@ long RoundScaled(long value, long num, long den) {
   return p >= 0 ? (2 * p + den) / (2 * den) : -((-2 * p + den) / (2 * den));
 }
 
-// The system's own font directories and caches, without the rest of the host's
+// The system's own TrueType font directories and caches, without the rest of the host's
 // configuration: reading every file of /etc/fonts costs several milliseconds at each
 // start, and no rule there may change which file the system font comes from.
 constexpr const char* kLeanConfig =
-    "<fontconfig><dir>/usr/share/fonts</dir><dir>/usr/local/share/fonts</dir>"
+    "<fontconfig><dir>/usr/share/fonts/truetype</dir><dir>/usr/local/share/fonts</dir>"
     "<cachedir>/var/cache/fontconfig</cachedir></fontconfig>";
 
 // The file of DejaVu Sans in this configuration (nullptr: the current one), or "".
@@ -110,8 +110,9 @@ class SystemFont {
     if (FT_New_Face(library_, path.c_str(), index, &face_)) Fail(("cannot open " + path).c_str());
     if (!FT_IS_SCALABLE(face_)) Fail(("not a scalable font: " + path).c_str());
     ChooseSize();
+    // Advances only: a glyph is rendered when it is first drawn.
     int widest = 0;
-    for (int c = 32; c <= 126; ++c) widest = std::max(widest, Glyph(static_cast<unsigned char>(c)).advance);
+    for (int c = 32; c <= 126; ++c) widest = std::max(widest, Advance(static_cast<unsigned char>(c)));
     metrics_.aveCharWidth = Glyph('x').advance;  // the average character width is the width of 'x'
     metrics_.maxCharWidth = widest;
   }
@@ -149,13 +150,21 @@ class SystemFont {
     metrics_.externalLeading = gap > 0 ? static_cast<int>(RoundScaled(gap, chosen, upem * 64)) : 0;
   }
 
+  static constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP;
+
+  // The hinted advance of a character, as Render gives it, without rendering it.
+  int Advance(unsigned char c) {
+    if (glyphs_[c]) return glyphs_[c]->advance;
+    if (FT_Load_Glyph(face_, FT_Get_Char_Index(face_, c), kLoadFlags)) return 0;
+    return static_cast<int>((face_->glyph->advance.x + 32) >> 6);
+  }
+
   std::unique_ptr<gdi::Glyph> Render(unsigned char c) {
     auto g = std::make_unique<gdi::Glyph>();
     // Bytes are Latin-1, whose codes are the first 256 of Unicode; a code without a
     // character in the font gets the font's own missing-character glyph (index 0).
     FT_UInt index = FT_Get_Char_Index(face_, c);
-    const FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP;
-    if (FT_Load_Glyph(face_, index, flags) || FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_LIGHT)) return g;
+    if (FT_Load_Glyph(face_, index, kLoadFlags) || FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_LIGHT)) return g;
     FT_GlyphSlot slot = face_->glyph;
     g->advance = static_cast<int>((slot->advance.x + 32) >> 6);
     const FT_Bitmap& bm = slot->bitmap;
