@@ -27,6 +27,9 @@ target_link_libraries(platform_x11 PUBLIC platform_core PRIVATE X11::X11 X11::Xe
 # may be defined after this file is read.
 add_executable(tavrinel ${_x11_dir}/x11_main.cpp)
 target_link_libraries(tavrinel PRIVATE app module_record platform_x11)
+# Start-up time is mostly the dynamic loader's: the C++ runtime linked in, and only
+# the libraries really used, leave it less to look up.
+target_link_options(tavrinel PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,-O1)
 # At the top of the build tree, where scripts/run starts it.
 set_target_properties(tavrinel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 

@@ -61,7 +61,7 @@ int OnXError(Display*, XErrorEvent* e) {
 }
 
 // The most that one window's shared-memory segment holds.
-constexpr size_t kSharedBandBytes = 128 * 1024;
+constexpr size_t kSharedBandBytes = 512 * 1024;
 
 constexpr long kMotifDecorations = 1L << 1;  // _MOTIF_WM_HINTS: the decorations field is set
 
@@ -772,7 +772,7 @@ void X11Screen::present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect&
     s.putConverted(*w, surface, d);
     return;
   }
-  // Through shared memory a band of whole rows at a time: the segment is as wide as the
+  // Through shared memory a band of whole rows at a time (a 512 by 256 window in one): the segment is as wide as the
   // surface but holds no more than kSharedBandBytes, so a large window does not cost
   // its pixels twice over.
   int bandRows =
