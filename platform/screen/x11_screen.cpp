@@ -772,9 +772,9 @@ void X11Screen::present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect&
     s.putConverted(*w, surface, d);
     return;
   }
-  // Through shared memory a band of whole rows at a time (a 512 by 256 window in one): the segment is as wide as the
-  // surface but holds no more than kSharedBandBytes, so a large window does not cost
-  // its pixels twice over.
+  // Through shared memory a band of whole rows at a time (a 512 by 256 window in one):
+  // the segment is as wide as the surface but holds no more than kSharedBandBytes, so a
+  // large window does not cost its pixels twice over.
   int bandRows =
       std::clamp(static_cast<int>(kSharedBandBytes / (static_cast<size_t>(area.width()) * 4)), 1, area.height());
   if (s.shm && s.ensureImage(*w, area.width(), bandRows)) {
