@@ -9,6 +9,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_MODULE_H
 
 #include <algorithm>
@@ -152,11 +153,13 @@ class SystemFont {
 
   static constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP;
 
-  // The hinted advance of a character, as Render gives it, without rendering it.
+  // The advance of a character as Render gives it, without loading its outline: light
+  // hinting moves points only vertically, so the advance is the font's own, rounded.
   int Advance(unsigned char c) {
     if (glyphs_[c]) return glyphs_[c]->advance;
-    if (FT_Load_Glyph(face_, FT_Get_Char_Index(face_, c), kLoadFlags)) return 0;
-    return static_cast<int>((face_->glyph->advance.x + 32) >> 6);
+    FT_Fixed advance = 0;
+    if (FT_Get_Advance(face_, FT_Get_Char_Index(face_, c), FT_LOAD_NO_HINTING, &advance)) return 0;
+    return static_cast<int>((advance + 0x8000) >> 16);
   }
 
   std::unique_ptr<gdi::Glyph> Render(unsigned char c) {
