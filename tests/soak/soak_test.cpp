@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,10 @@ class Headless {
     // A runtime directory of its own, so that copies run by other tests at the same
     // time never meet this one as a previous instance.
     char dir[] = "/tmp/tavrinel-soak-XXXXXX";
-    if (mkdtemp(dir)) setenv("XDG_RUNTIME_DIR", dir, 1);
+    if (mkdtemp(dir)) {
+      runtimeDir_ = dir;
+      setenv("XDG_RUNTIME_DIR", dir, 1);
+    }
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe)) return;
     posix_spawn_file_actions_t actions;
@@ -69,6 +73,7 @@ class Headless {
     }
     for (int fd : {in_, out_, err_})
       if (fd >= 0) close(fd);
+    if (!runtimeDir_.empty()) std::filesystem::remove_all(runtimeDir_);
   }
 
   bool started() const { return pid_ > 0; }
@@ -160,6 +165,8 @@ class Headless {
   }
 
   pid_t pid_ = -1;
+
+  std::string runtimeDir_;
   int in_ = -1, out_ = -1, err_ = -1;
 };
 
