@@ -207,11 +207,7 @@ SHORT DialogBox(HINSTANCE hInstance, LPCSTR templateName, HWND owner, FARPROC di
   // keys for the dialog go through its keyboard interface first.
   while (!data.ended && Find(dialog)) {
     MSG msg;
-    NextMessage(&msg, 0, 0, 0, true, true);
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<SHORT>(msg.wParam));
-      break;
-    }
+    if (!NextModalMessage(&msg)) break;
     if (IsKeyMessage(msg.message)) {
       if (!TakesKeys(msg.hwnd)) continue;
       if (InDialog(dialog, msg.hwnd) && HandleDialogKey(dialog, msg)) continue;

@@ -45,8 +45,10 @@ HWND WindowAtPoint(int x, int y);
 
 // The queue (queue.cpp). Waits for input when `wait` and nothing is pending.
 bool NextMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax, bool wait, bool remove);
-// Runs one message from the queue (a step of a modal loop). False on WM_QUIT, which
-// is then left pending for the outer loop.
+// Takes the next message for a modal loop (a dialog, a menu, moving or sizing).
+// False on WM_QUIT, which is then left pending for the task's own loop.
+bool NextModalMessage(MSG* msg);
+// Runs one message from the queue (a step of a modal loop); false as above.
 bool PumpOneMessage();
 bool QuitPending();
 

@@ -87,11 +87,7 @@ class Tracker {
   void Run() {
     while (!done_) {
       MSG msg;
-      NextMessage(&msg, 0, 0, 0, true, true);
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(static_cast<SHORT>(msg.wParam));
-        break;
-      }
+      if (!NextModalMessage(&msg)) break;
       if (!Find(owner_) || CaptureWindow() != owner_) break;
       switch (msg.message) {
         case WM_MOUSEMOVE:

@@ -67,11 +67,7 @@ void TrackMoveSize(HWND hwnd, int hit, int x, int y) {
   SetCapture(hwnd);
   for (;;) {
     MSG msg;
-    NextMessage(&msg, 0, 0, 0, true, true);
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<SHORT>(msg.wParam));
-      break;
-    }
+    if (!NextModalMessage(&msg)) break;
     if (!Find(hwnd) || CaptureWindow() != hwnd) break;
     bool mouse = msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP || msg.message == WM_NCMOUSEMOVE ||
                  msg.message == WM_NCLBUTTONUP;
@@ -101,11 +97,7 @@ void KeyboardMoveSize(HWND hwnd, WORD command) {
   SetCapture(hwnd);
   for (;;) {
     MSG msg;
-    NextMessage(&msg, 0, 0, 0, true, true);
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<SHORT>(msg.wParam));
-      break;
-    }
+    if (!NextModalMessage(&msg)) break;
     if (!Find(hwnd) || CaptureWindow() != hwnd) break;
     if (msg.message == WM_LBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN || msg.message == WM_RBUTTONDOWN) break;
     if (!IsKey(msg)) {

@@ -105,14 +105,17 @@ bool NextMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax, bool wait,
   }
 }
 
+bool NextModalMessage(MSG* msg) {
+  NextMessage(msg, 0, 0, 0, true, true);
+  if (msg->message != WM_QUIT) return true;
+  // Leave it for the task's own loop.
+  PostQuitMessage(static_cast<SHORT>(msg->wParam));
+  return false;
+}
+
 bool PumpOneMessage() {
   MSG msg;
-  NextMessage(&msg, 0, 0, 0, true, true);
-  if (msg.message == WM_QUIT) {
-    // Leave it for the task's own loop.
-    PostQuitMessage(static_cast<SHORT>(msg.wParam));
-    return false;
-  }
+  if (!NextModalMessage(&msg)) return false;
   TranslateMessage(&msg);
   DispatchMessage(&msg);
   return true;
