@@ -412,9 +412,8 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, SHORT x, SHO
     if (!mainWindow && !(style & WS_POPUP) && wc->name != "#menu") mainWindow = hwnd;
   }
 
-  if (SendMessage(hwnd, WM_NCCREATE, 0, 0) == 0 && Find(hwnd) && !wc->system) {
-    // Our DefWindowProc always accepts; a procedure that refuses ends creation.
-  }
+  // Only WM_CREATE's answer decides whether creation goes on.
+  SendMessage(hwnd, WM_NCCREATE, 0, 0);
   if (SendMessage(hwnd, WM_CREATE, 0, static_cast<LONG>(reinterpret_cast<uintptr_t>(param) & 0xFFFFFFFF)) == -1) {
     DestroyWindow(hwnd);
     return 0;
