@@ -283,10 +283,9 @@ void ActivateWindow(HWND hwnd, bool moveFocus) {
   if (target == activeWindow) return;
   HWND old = activeWindow;
   activeWindow = target;
-  if (Window* o = Find(old)) {
+  if (Find(old)) {
     SendMessage(old, WM_NCACTIVATE, FALSE, 0);
     SendMessage(old, WM_ACTIVATE, 0, MAKELONG(target, 0));
-    (void)o;
   }
   if (w) {
     BringToTop(target);
