@@ -168,13 +168,28 @@ void ScriptRunner::queueClick(std::function<bool(int&, int&)> where) {
   });
 }
 
-void ScriptRunner::queueKey(const std::string& name) {
-  struct Key {
-    WORD vk;
-    char ch;
-    bool shift, alt;
+std::vector<screen::InputEvent> KeyStrokeEvents(const KeyStroke& key) {
+  std::vector<screen::InputEvent> events;
+  auto add = [&](Kind kind, WORD vk, char ch, bool shift, bool alt) {
+    screen::InputEvent e;
+    e.kind = kind;
+    e.vk = vk;
+    e.ch = kind == Kind::KeyDown ? ch : 0;
+    e.shift = shift;
+    e.alt = alt;
+    events.push_back(e);
   };
-  Key k{0, 0, false, false};
+  WORD modifier = key.shift ? VK_SHIFT : VK_MENU;
+  bool combined = (key.shift || key.alt) && key.vk != VK_SHIFT && key.vk != VK_MENU;
+  if (combined) add(Kind::KeyDown, modifier, 0, key.shift, key.alt);
+  add(Kind::KeyDown, key.vk, key.ch, key.shift, key.alt);
+  add(Kind::KeyUp, key.vk, key.ch, key.shift, key.alt);
+  if (combined) add(Kind::KeyUp, modifier, 0, false, false);
+  return events;
+}
+
+void ScriptRunner::queueKey(const std::string& name) {
+  KeyStroke k;
   std::string base = name;
   if (name.rfind("Shift+", 0) == 0) {
     k.shift = true;
@@ -183,42 +198,32 @@ void ScriptRunner::queueKey(const std::string& name) {
     k.alt = true;
     base = name.substr(4);
   }
-  if (base == "Enter") k = {VK_RETURN, '\r', k.shift, k.alt};
-  else if (base == "Escape") k = {VK_ESCAPE, 0x1B, k.shift, k.alt};
-  else if (base == "Tab") k = {VK_TAB, '\t', k.shift, k.alt};
-  else if (base == "Space") k = {VK_SPACE, ' ', k.shift, k.alt};
-  else if (base == "Up") k = {VK_UP, 0, k.shift, k.alt};
-  else if (base == "Down") k = {VK_DOWN, 0, k.shift, k.alt};
-  else if (base == "Left") k = {VK_LEFT, 0, k.shift, k.alt};
-  else if (base == "Right") k = {VK_RIGHT, 0, k.shift, k.alt};
-  else if (base == "F10") k = {VK_F10, 0, k.shift, k.alt};
-  else if (base == "F4") k = {VK_F4, 0, k.shift, k.alt};
-  else if (base == "Alt" && !k.alt && !k.shift) k = {VK_MENU, 0, false, true};
-  else if (base.size() == 1 && std::isalpha(static_cast<unsigned char>(base[0]))) {
-    char c = base[0];
-    k = {static_cast<WORD>(std::toupper(static_cast<unsigned char>(c))), static_cast<char>(c), k.shift, k.alt};
+  auto set = [&k](WORD vk, char ch) {
+    k.vk = vk;
+    k.ch = ch;
+  };
+  if (base == "Enter") set(VK_RETURN, '\r');
+  else if (base == "Escape") set(VK_ESCAPE, 0x1B);
+  else if (base == "Tab") set(VK_TAB, '\t');
+  else if (base == "Space") set(VK_SPACE, ' ');
+  else if (base == "Up") set(VK_UP, 0);
+  else if (base == "Down") set(VK_DOWN, 0);
+  else if (base == "Left") set(VK_LEFT, 0);
+  else if (base == "Right") set(VK_RIGHT, 0);
+  else if (base == "F10") set(VK_F10, 0);
+  else if (base == "F4") set(VK_F4, 0);
+  else if (base == "Alt" && !k.alt && !k.shift) {
+    set(VK_MENU, 0);
+    k.alt = true;
+  } else if (base.size() == 1 && std::isalpha(static_cast<unsigned char>(base[0]))) {
+    set(static_cast<WORD>(std::toupper(static_cast<unsigned char>(base[0]))), base[0]);
   }
-  auto push = [this](Kind kind, Key key) {
-    steps_.push_back([this, kind, key](screen::InputEvent& e) {
-      e = stamp({});
-      e.kind = kind;
-      e.vk = key.vk;
-      e.ch = kind == Kind::KeyDown ? key.ch : 0;
-      e.shift = key.shift;
-      e.alt = key.alt;
+  for (const screen::InputEvent& event : KeyStrokeEvents(k)) {
+    steps_.push_back([this, event](screen::InputEvent& e) {
+      e = event;
+      e.time = clock_;
       return true;
     });
-  };
-  Key modifier{static_cast<WORD>(k.shift ? VK_SHIFT : VK_MENU), 0, k.shift, k.alt};
-  bool combined = (k.shift || k.alt) && k.vk != VK_SHIFT && k.vk != VK_MENU;
-  if (combined) push(Kind::KeyDown, modifier);
-  push(Kind::KeyDown, k);
-  push(Kind::KeyUp, k);
-  if (combined) {
-    Key up = modifier;
-    up.shift = false;
-    up.alt = false;
-    push(Kind::KeyUp, up);
   }
 }
 

@@ -13,6 +13,17 @@
 
 namespace runner {
 
+// A key as the runner presses it.
+struct KeyStroke {
+  WORD vk = 0;
+  char ch = 0;  // the character it makes, 0 if none
+  bool shift = false, alt = false;
+};
+
+// The events of one key press as a user makes it: with Shift or Alt, that modifier
+// goes down first and up last.
+std::vector<screen::InputEvent> KeyStrokeEvents(const KeyStroke& key);
+
 // Splits a line into words; a word in double quotes may hold blanks. False when a
 // quote is not closed.
 bool SplitWords(const std::string& line, std::vector<std::string>& words);

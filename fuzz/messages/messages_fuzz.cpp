@@ -35,6 +35,7 @@
 #include "kernel/task.h"
 #include "mainwnd/display_state.h"
 #include "resources/ids.h"
+#include "runner/script.h"
 #include "screen/headless_screen.h"
 #include "user/frame.h"
 #include "user/internal.h"
@@ -140,11 +141,7 @@ bool Forbidden(WORD message) {
   }
 }
 
-struct Key {
-  WORD vk;
-  char ch;
-  bool shift, alt;
-};
+using Key = runner::KeyStroke;
 constexpr std::array<Key, 26> kKeys{{
     {VK_RETURN, '\r', false, false}, {VK_ESCAPE, 0x1B, false, false}, {VK_TAB, '\t', false, false},
     {VK_TAB, '\t', true, false},     {VK_SPACE, ' ', false, false},   {VK_UP, 0, false, false},
@@ -312,23 +309,11 @@ class FuzzInput : public screen::InputSource {
   }
 
   void key(Key k) {
-    auto push = [this](Kind kind, Key of) {
-      steps_.push_back([kind, of](screen::InputEvent& e) {
-        e = {};
-        e.kind = kind;
-        e.vk = of.vk;
-        e.ch = kind == Kind::KeyDown ? of.ch : 0;
-        e.shift = of.shift;
-        e.alt = of.alt;
+    for (const screen::InputEvent& event : runner::KeyStrokeEvents(k))
+      steps_.push_back([event](screen::InputEvent& e) {
+        e = event;
         return true;
       });
-    };
-    bool combined = (k.shift || k.alt) && k.vk != VK_SHIFT && k.vk != VK_MENU;
-    Key modifier{static_cast<WORD>(k.shift ? VK_SHIFT : VK_MENU), 0, k.shift, k.alt};
-    if (combined) push(Kind::KeyDown, modifier);
-    push(Kind::KeyDown, k);
-    push(Kind::KeyUp, k);
-    if (combined) push(Kind::KeyUp, {modifier.vk, 0, false, false});
   }
 
   // A click where `where` finds, when the click comes.

@@ -114,12 +114,7 @@ TEST_F(SharedClasses, FurtherInstanceUsesTheClassesOfThePreviousOne) {
     if (RegisterClass(&again)) return 16;
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);
-    MSG msg;
-    while (GetMessage(&msg, 0, 0, 0)) {
-      TranslateMessage(&msg);
-      DispatchMessage(&msg);
-    }
-    return static_cast<SHORT>(msg.wParam);
+    return harness::PumpMessages();
   });
   EXPECT_EQ(run.exitCode, 0) << run.err;
 }

@@ -77,6 +77,10 @@ SHORT RunTestWindow(HINSTANCE instance, DWORD style, const char* menuName, std::
   if (afterCreate) afterCreate(hwnd);
   ShowWindow(hwnd, SW_SHOWNORMAL);
   UpdateWindow(hwnd);
+  return PumpMessages();
+}
+
+SHORT PumpMessages() {
   MSG msg;
   while (GetMessage(&msg, 0, 0, 0)) {
     TranslateMessage(&msg);

@@ -44,6 +44,9 @@ EXPORT BOOL TESTDLGPROC(HWND hwnd, WORD message, WORD wParam, LONG lParam);
 SHORT RunTestWindow(HINSTANCE instance, DWORD style = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
                     const char* menuName = nullptr, std::function<void(HWND)> afterCreate = nullptr);
 
+// The task's message loop: pumps until the quit message and returns its wParam.
+SHORT PumpMessages();
+
 // Pixel of the whole screen picture.
 gdi::Pixel PixelAt(int x, int y);
 
