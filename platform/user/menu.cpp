@@ -6,7 +6,6 @@
 
 #include "kernel/resource.h"
 #include "user/internal.h"
-#include "user/metrics.h"
 
 namespace user {
 
@@ -123,7 +122,6 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
   if (!w || !IsTopLevel(*w)) return FALSE;
   w->menu = menu;
   SetWindowRect(hwnd, w->rect);
-  w->client = ClientRectFor(w->style, w->menu != 0, w->rect.width(), w->rect.height());
   DrawMenuBar(hwnd);
   return TRUE;
 }
