@@ -6,8 +6,9 @@
 #ifndef TAVRINEL_GDI_SURFACE_H
 #define TAVRINEL_GDI_SURFACE_H
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "gdi/geometry.h"
 
@@ -21,10 +22,45 @@ inline Pixel PixelFromColorRef(uint32_t colorref) {
   return ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
 }
 
+// Memory for pixels that a screen may offer: the X11 screen's is shared with the X
+// server, which then shows a surface without a copy. Without one, the heap serves.
+class PixelMemory {
+ public:
+  virtual ~PixelMemory() = default;
+  // Room for `count` pixels, or nullptr when there is none (the heap is used instead).
+  virtual Pixel* allocate(size_t count) = 0;
+  virtual void release(Pixel* pixels) = 0;
+};
+
+// The pixels of a surface: from the heap, or from a PixelMemory that it keeps alive.
+class PixelBuffer {
+ public:
+  PixelBuffer() = default;
+  PixelBuffer(size_t count, Pixel fill, std::shared_ptr<PixelMemory> memory);
+  PixelBuffer(PixelBuffer&& other) noexcept { swap(other); }
+  PixelBuffer& operator=(PixelBuffer&& other) noexcept {
+    PixelBuffer(std::move(other)).swap(*this);
+    return *this;
+  }
+  ~PixelBuffer();
+
+  Pixel* data() { return data_; }
+  const Pixel* data() const { return data_; }
+  size_t size() const { return size_; }
+  void fill(Pixel value);
+  void swap(PixelBuffer& other) noexcept;
+
+ private:
+  Pixel* data_ = nullptr;
+  size_t size_ = 0;
+  std::shared_ptr<PixelMemory> memory_;  // where data_ came from; null: the heap
+};
+
 struct Surface {
-  Rect area;                  // window-relative rectangle that has pixels
-  std::vector<Pixel> pixels;  // area.width() * area.height(), row-major
-  Rect dirty;                 // changed since the screen was last shown them
+  Rect area;           // window-relative rectangle that has pixels
+  PixelBuffer pixels;  // area.width() * area.height(), row-major
+  Rect dirty;          // changed since the screen was last shown them
+  std::shared_ptr<PixelMemory> memory;  // where new pixels come from (null: the heap)
 
   // The pixel at window-relative (x, y), which must lie inside `area`.
   Pixel* pixel(int x, int y) {

@@ -7,6 +7,7 @@
 #ifndef TAVRINEL_SCREEN_BACKEND_H
 #define TAVRINEL_SCREEN_BACKEND_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,9 @@ class ScreenBackend {
   virtual bool beginHostMoveSize(HWND /*hwnd*/, int /*hit*/, int /*x*/, int /*y*/) { return false; }
   // Gives the keyboard to this window (X11); nothing to do headless.
   virtual void focusWindow(HWND /*hwnd*/) {}
+  // Memory for the pixels of top-level windows' surfaces; null: the heap. The X11
+  // screen offers memory that it shares with the server.
+  virtual std::shared_ptr<gdi::PixelMemory> pixelMemory() { return nullptr; }
 };
 
 // The backend that the task start-up made; always set while WinMain runs.

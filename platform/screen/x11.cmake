@@ -7,10 +7,6 @@
 #
 # `cmake --install` puts tavrinel in bin/, tavrinel.desktop in share/applications/ and
 # the icon in share/icons/hicolor/64x64/apps/.
-find_package(X11 REQUIRED)
-if(NOT TARGET X11::Xext OR NOT TARGET X11::Xrandr)
-  message(FATAL_ERROR "The X11 backend needs libXext and libXrandr (Debian: libxext-dev libxrandr-dev)")
-endif()
 find_package(PNG REQUIRED)
 include(GNUInstallDirs)
 
@@ -20,15 +16,16 @@ add_library(platform_x11 STATIC
   ${_x11_dir}/x11_keys.cpp
   ${_x11_dir}/x11_monitors.cpp
   ${_x11_dir}/x11_icon.cpp)
-target_link_libraries(platform_x11 PUBLIC platform_core PRIVATE X11::X11 X11::Xext X11::Xrandr)
+target_link_libraries(platform_x11 PUBLIC platform_core PRIVATE tavrinel_xlib)
 
 # The program. `app` and `module_record` are object libraries made in app/ and
 # resources/; a target named here is looked up when the build is generated, so they
 # may be defined after this file is read.
 add_executable(tavrinel ${_x11_dir}/x11_main.cpp)
 target_link_libraries(tavrinel PRIVATE app module_record platform_x11)
-# Start-up time is mostly the dynamic loader's: the C++ runtime linked in, and only
-# the libraries really used, leave it less to look up.
+# Start-up: the C++ runtime linked in (as are the system libraries, see
+# system_libs.cmake), and only the libraries really used, leave the dynamic loader
+# little to do.
 target_link_options(tavrinel PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,-O1)
 # At the top of the build tree, where scripts/run starts it.
 set_target_properties(tavrinel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})

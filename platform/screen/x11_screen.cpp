@@ -60,9 +60,6 @@ int OnXError(Display*, XErrorEvent* e) {
   _exit(1);
 }
 
-// The most that one window's shared-memory segment holds.
-constexpr size_t kSharedBandBytes = 512 * 1024;
-
 constexpr long kMotifDecorations = 1L << 1;  // _MOTIF_WM_HINTS: the decorations field is set
 
 enum AtomIndex {
@@ -163,12 +160,6 @@ bool HostIsLittleEndian() { return std::endian::native == std::endian::little; }
 
 // ---- the connection's state -----------------------------------------------------------
 
-struct SharedImage {
-  XImage* image = nullptr;
-  XShmSegmentInfo segment{};
-  bool busy = false;  // the server may still be reading it
-};
-
 struct XWin {
   HWND hwnd = 0;
   ::Window id = 0;
@@ -182,7 +173,36 @@ struct XWin {
   std::string title;
   const kernel::IconImage* icon = nullptr;
   bool iconSet = false;
-  SharedImage shm;
+};
+
+// Pixels in memory shared with the server (MIT-SHM): a surface there is shown by one
+// request, without a copy. One segment per surface, attached when it is made. A
+// segment's pixels are not changed while the server reads them: present waits for the
+// server's word that it has.
+class SharedPixels : public gdi::PixelMemory {
+ public:
+  explicit SharedPixels(Display* dpy) : dpy_(dpy) {}
+
+  gdi::Pixel* allocate(size_t count) override;
+  void release(gdi::Pixel* pixels) override;
+
+  // The segment that holds `pixels`, or nullptr.
+  XShmSegmentInfo* segmentOf(const gdi::Pixel* pixels) {
+    auto it = segments_.find(pixels);
+    return it == segments_.end() ? nullptr : &it->second;
+  }
+  // Until the server has read what the requests sent so far ask it to.
+  void waitForServer();
+  // The connection is closing: the server lets go of every segment itself, and what is
+  // left is only unmapped when its surface goes.
+  void disconnect() { dpy_ = nullptr; }
+  // False once the server could not attach a segment: then the heap, and XPutImage.
+  bool usable() const { return dpy_ && usable_; }
+
+ private:
+  Display* dpy_;
+  bool usable_ = true;
+  std::map<const gdi::Pixel*, XShmSegmentInfo> segments_;
 };
 
 struct X11Screen::State {
@@ -202,8 +222,7 @@ struct X11Screen::State {
   bool directPixels = false;
   int bitsPerPixel = 0;
   int hostByteOrder = LSBFirst;
-  bool shm = false;
-  int shmCompletion = -1;
+  std::shared_ptr<SharedPixels> shared;  // null: no MIT-SHM
 
   bool randr = false;
   int randrEvent = 0;
@@ -237,9 +256,6 @@ struct X11Screen::State {
   void queryMonitors();
   bool hostMovesWindows();
 
-  void releaseImage(XWin& w);
-  bool ensureImage(XWin& w, int width, int height);
-  void waitImage(XWin& w);
   void putConverted(XWin& w, const gdi::Surface& s, const gdi::Rect& d);
 
   void readEvents();
@@ -298,8 +314,8 @@ std::unique_ptr<X11Screen> X11Screen::Open(const char* displayName, std::string&
   s->directPixels = s->bitsPerPixel == 32 && s->visual->red_mask == 0xFF0000 && s->visual->green_mask == 0xFF00 &&
                     s->visual->blue_mask == 0xFF;
   // Shared memory only works with a server on this machine, which then has our byte order.
-  s->shm = sharedMemory && s->directPixels && XShmQueryExtension(dpy) && ImageByteOrder(dpy) == s->hostByteOrder;
-  if (s->shm) s->shmCompletion = XShmGetEventBase(dpy) + ShmCompletion;
+  if (sharedMemory && s->directPixels && XShmQueryExtension(dpy) && ImageByteOrder(dpy) == s->hostByteOrder)
+    s->shared = std::make_shared<SharedPixels>(dpy);
 
   int randrError = 0, major = 0, minor = 0;
   if (XRRQueryExtension(dpy, &s->randrEvent, &randrError) && XRRQueryVersion(dpy, &major, &minor) &&
@@ -317,10 +333,8 @@ std::unique_ptr<X11Screen> X11Screen::Open(const char* displayName, std::string&
 X11Screen::X11Screen(std::unique_ptr<State> state) : s_(std::move(state)) {}
 
 X11Screen::~X11Screen() {
-  for (auto& [h, w] : s_->windows) {
-    s_->releaseImage(w);
-    XDestroyWindow(s_->dpy, w.id);
-  }
+  for (auto& [h, w] : s_->windows) XDestroyWindow(s_->dpy, w.id);
+  if (s_->shared) s_->shared->disconnect();
   if (s_->gc) XFreeGC(s_->dpy, s_->gc);
   if (s_->arrow) XFreeCursor(s_->dpy, s_->arrow);
   if (s_->ownColormap) XFreeColormap(s_->dpy, s_->colormap);
@@ -334,7 +348,12 @@ unsigned long X11Screen::xWindowOf(HWND hwnd) const {
   return it == s_->windows.end() ? 0 : it->second.id;
 }
 
-bool X11Screen::usesSharedMemory() const { return s_->shm; }
+bool X11Screen::usesSharedMemory() const { return s_->shared && s_->shared->usable(); }
+
+std::shared_ptr<gdi::PixelMemory> X11Screen::pixelMemory() {
+  if (!usesSharedMemory()) return nullptr;
+  return s_->shared;
+}
 
 // ---- the screen and its monitors --------------------------------------------------------
 
@@ -562,7 +581,6 @@ void X11Screen::windowDestroyed(HWND hwnd) {
   if (!w) return;
   bool menu = w->kind == WindowKind::Menu && w->visible;
   XDestroyWindow(s.dpy, w->id);
-  s.releaseImage(*w);
   s.byId.erase(w->id);
   s.windows.erase(hwnd);
   if (s.focusWanted == hwnd) s.focusWanted = 0;
@@ -665,74 +683,49 @@ bool X11Screen::beginHostMoveSize(HWND hwnd, int hit, int x, int y) {
 
 // ---- pixels ----------------------------------------------------------------------------
 
-void X11Screen::State::waitImage(XWin& w) {
-  if (!w.shm.busy) return;
-  // The server says when it has read the segment; until then it must not change.
-  struct Match {
-    int type;
-    ::Window id;
-  } match{shmCompletion, w.id};
-  XEvent ev;
-  XIfEvent(
-      dpy, &ev,
-      [](Display*, XEvent* e, XPointer arg) -> Bool {
-        auto* m = reinterpret_cast<Match*>(arg);
-        return e->type == m->type && reinterpret_cast<XShmCompletionEvent*>(e)->drawable == m->id;
-      },
-      reinterpret_cast<XPointer>(&match));
-  w.shm.busy = false;
+gdi::Pixel* SharedPixels::allocate(size_t count) {
+  if (!usable()) return nullptr;
+  XShmSegmentInfo segment{};
+  segment.shmid = shmget(IPC_PRIVATE, count * sizeof(gdi::Pixel), IPC_CREAT | 0600);
+  if (segment.shmid < 0) return nullptr;
+  segment.shmaddr = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+  if (segment.shmaddr == reinterpret_cast<char*>(-1)) {
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    return nullptr;
+  }
+  segment.readOnly = True;
+  trappedError = 0;
+  XShmAttach(dpy_, &segment);
+  XSync(dpy_, False);
+  // Marked for removal once the server has it: the segment goes when the last of us
+  // lets go, however we end.
+  shmctl(segment.shmid, IPC_RMID, nullptr);
+  if (trappedError) {
+    // A server on this machine that cannot see our memory after all (another IPC
+    // namespace, say): it will not be asked again.
+    shmdt(segment.shmaddr);
+    usable_ = false;
+    return nullptr;
+  }
+  auto* pixels = reinterpret_cast<gdi::Pixel*>(segment.shmaddr);
+  segments_[pixels] = segment;
+  return pixels;
 }
 
-void X11Screen::State::releaseImage(XWin& w) {
-  SharedImage& m = w.shm;
-  if (!m.image) return;
+void SharedPixels::release(gdi::Pixel* pixels) {
+  auto it = segments_.find(pixels);
+  if (it == segments_.end()) return;
   // The server keeps its own attachment until it has read the detach request, so our
   // mapping can go at once.
-  XShmDetach(dpy, &m.segment);
-  shmdt(m.segment.shmaddr);
-  m.image->data = nullptr;
-  XDestroyImage(m.image);
-  m = SharedImage{};
+  if (dpy_) XShmDetach(dpy_, &it->second);
+  shmdt(it->second.shmaddr);
+  segments_.erase(it);
 }
 
-bool X11Screen::State::ensureImage(XWin& w, int width, int height) {
-  SharedImage& m = w.shm;
-  if (m.image && m.image->width == width && m.image->height == height) return true;
-  waitImage(w);
-  releaseImage(w);
-  XImage* img = XShmCreateImage(dpy, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &m.segment,
-                                static_cast<unsigned>(width), static_cast<unsigned>(height));
-  if (!img) return false;
-  size_t bytes = static_cast<size_t>(img->bytes_per_line) * img->height;
-  m.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (m.segment.shmid < 0) {
-    XDestroyImage(img);
-    m = SharedImage{};
-    return false;
-  }
-  m.segment.shmaddr = static_cast<char*>(shmat(m.segment.shmid, nullptr, 0));
-  if (m.segment.shmaddr == reinterpret_cast<char*>(-1)) {
-    shmctl(m.segment.shmid, IPC_RMID, nullptr);
-    XDestroyImage(img);
-    m = SharedImage{};
-    return false;
-  }
-  img->data = m.segment.shmaddr;
-  m.segment.readOnly = True;
-  trappedError = 0;
-  XShmAttach(dpy, &m.segment);
-  XSync(dpy, False);
-  // Marked for removal now: the segment goes when the last of us lets go, whatever happens.
-  shmctl(m.segment.shmid, IPC_RMID, nullptr);
-  if (trappedError) {
-    shmdt(m.segment.shmaddr);
-    img->data = nullptr;
-    XDestroyImage(img);
-    m = SharedImage{};
-    return false;
-  }
-  m.image = img;
-  return true;
+void SharedPixels::waitForServer() {
+  // A round trip rather than the completion event: a request that failed sends no such
+  // event, and waiting for one would hang.
+  XSync(dpy_, False);
 }
 
 void X11Screen::State::putConverted(XWin& w, const gdi::Surface& s, const gdi::Rect& d) {
@@ -760,8 +753,11 @@ void X11Screen::State::putConverted(XWin& w, const gdi::Surface& s, const gdi::R
 void X11Screen::present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect& dirty) {
   State& s = *s_;
   XWin* w = s.find(hwnd);
-  // An unmapped window is drawn when the server exposes it.
-  if (!w || !w->mapped) return;
+  // Sent as soon as the map is asked for: with no window manager the window is mapped
+  // by then, and the picture comes without waiting for the server's exposure. Where a
+  // window manager holds the map back, the server drops these pixels and the exposure
+  // that follows the map brings them again.
+  if (!w || !w->visible) return;
   const gdi::Rect& area = surface.area;
   gdi::Rect d = dirty.intersect(area);
   if (d.empty()) return;
@@ -772,30 +768,24 @@ void X11Screen::present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect&
     s.putConverted(*w, surface, d);
     return;
   }
-  // Through shared memory a band of whole rows at a time (a 512 by 256 window in one):
-  // the segment is as wide as the surface but holds no more than kSharedBandBytes, so a
-  // large window does not cost its pixels twice over.
-  int bandRows =
-      std::clamp(static_cast<int>(kSharedBandBytes / (static_cast<size_t>(area.width()) * 4)), 1, area.height());
-  if (s.shm && s.ensureImage(*w, area.width(), bandRows)) {
-    XImage* img = w->shm.image;
-    for (int top = d.top; top < d.bottom; top += img->height) {
-      int rows = std::min(img->height, d.bottom - top);
-      s.waitImage(*w);
-      for (int r = 0; r < rows; ++r)
-        std::memcpy(img->data + static_cast<size_t>(r) * img->bytes_per_line + static_cast<size_t>(sx) * 4,
-                    surface.pixel(d.left, top + r), static_cast<size_t>(d.width()) * 4);
-      XShmPutImage(s.dpy, w->id, s.gc, img, sx, 0, d.left, top, width, static_cast<unsigned>(rows), True);
-      w->shm.busy = true;
+  auto* data = reinterpret_cast<char*>(const_cast<gdi::Pixel*>(surface.pixels.data()));
+  auto areaWidth = static_cast<unsigned>(area.width()), areaHeight = static_cast<unsigned>(area.height());
+  if (XShmSegmentInfo* segment = s.shared ? s.shared->segmentOf(surface.pixels.data()) : nullptr) {
+    // The surface is in memory the server reads itself: one request, nothing copied.
+    XImage* img = XShmCreateImage(s.dpy, s.visual, static_cast<unsigned>(s.depth), ZPixmap, data, segment,
+                                  areaWidth, areaHeight);
+    if (img) {
+      XShmPutImage(s.dpy, w->id, s.gc, img, sx, d.top - area.top, d.left, d.top, width,
+                   static_cast<unsigned>(d.height()), False);
+      img->data = nullptr;
+      XDestroyImage(img);
+      s.shared->waitForServer();
+      return;
     }
-    return;
   }
-  if (s.shm && !w->shm.image) s.shm = false;  // the server cannot share memory with us after all
   // The surface's own rows, sent as they are.
-  XImage* img =
-      XCreateImage(s.dpy, s.visual, static_cast<unsigned>(s.depth), ZPixmap, 0,
-                   reinterpret_cast<char*>(const_cast<gdi::Pixel*>(surface.pixels.data())),
-                   static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()), 32, area.width() * 4);
+  XImage* img = XCreateImage(s.dpy, s.visual, static_cast<unsigned>(s.depth), ZPixmap, 0, data, areaWidth, areaHeight,
+                             32, area.width() * 4);
   if (!img) return;
   img->byte_order = s.hostByteOrder;
   XPutImage(s.dpy, w->id, s.gc, img, sx, d.top - area.top, d.left, d.top, width, static_cast<unsigned>(d.height()));
@@ -961,9 +951,7 @@ void X11Screen::State::translate(XEvent& ev) {
       XRefreshKeyboardMapping(&ev.xmapping);
       break;
     default:
-      if (shm && ev.type == shmCompletion) {
-        if (XWin* w = findId(reinterpret_cast<XShmCompletionEvent*>(&ev)->drawable)) w->shm.busy = false;
-      } else if (randr && (ev.type == randrEvent + RRScreenChangeNotify || ev.type == randrEvent + RRNotify)) {
+      if (randr && (ev.type == randrEvent + RRScreenChangeNotify || ev.type == randrEvent + RRNotify)) {
         XRRUpdateConfiguration(&ev);
         monitorsKnown = false;
       }

@@ -57,6 +57,7 @@ class X11Screen : public ScreenBackend {
   bool pollInput(InputEvent& event) override;
   bool beginHostMoveSize(HWND hwnd, int hit, int x, int y) override;
   void focusWindow(HWND hwnd) override;
+  std::shared_ptr<gdi::PixelMemory> pixelMemory() override;
 
   // The X window that shows `hwnd`, 0 if none (for tests and tools).
   unsigned long xWindowOf(HWND hwnd) const;

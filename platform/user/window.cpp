@@ -173,7 +173,10 @@ void DescribeToBackend(const Window& w) {
 // not on the screen before must be drawn now.
 void UpdateSurfaceArea(Window& w) {
   if (!IsTopLevel(w)) return;
-  if (!w.surface) w.surface = std::make_unique<gdi::Surface>();
+  if (!w.surface) {
+    w.surface = std::make_unique<gdi::Surface>();
+    w.surface->memory = screen::Backend().pixelMemory();
+  }
   gdi::Rect onScreen = w.rect.intersect(screen::Backend().screenRect());
   gdi::Rect area = onScreen.offset(-w.rect.left, -w.rect.top);
   if (onScreen.empty()) area = gdi::Rect{};

@@ -35,14 +35,15 @@ class X11ScreenTest : public ::testing::Test {
 
   // A shown window of ours, 120 by 90 at (10, 20), its surface filled with `color`.
   void Show(HWND hwnd, gdi::Pixel color) {
-    surface_.area = {0, 0, 120, 90};
-    surface_.pixels.assign(120 * 90, color);
+    surface_ = std::make_unique<gdi::Surface>();
+    surface_->memory = x11_->pixelMemory();
+    surface_->setArea({0, 0, 120, 90}, color);
     screen::TopLevel t;
     t.hwnd = hwnd;
     t.rect = {10, 20, 130, 110};
     t.visible = true;
     t.title = "Test";
-    t.surface = &surface_;
+    t.surface = surface_.get();
     x11_->windowChanged(t);
     ASSERT_TRUE(Next(Kind::Exposed).kind == Kind::Exposed) << "never exposed";
   }
@@ -79,7 +80,7 @@ class X11ScreenTest : public ::testing::Test {
   Xvfb xvfb_;
   Display* dpy_ = nullptr;
   std::unique_ptr<screen::X11Screen> x11_;
-  gdi::Surface surface_;
+  std::unique_ptr<gdi::Surface> surface_;
 };
 
 // Xvfb's RandR output reports no millimetres, so the screen's own serve: those that
@@ -101,9 +102,10 @@ TEST_F(X11ScreenTest, PresentSendsTheDirtyPartOnly) {
     Open(sharedMemory);
     EXPECT_EQ(x11_->usesSharedMemory(), sharedMemory);
     Show(1, 0xFF0000);
-    x11_->present(1, surface_, surface_.area);
-    surface_.pixels.assign(surface_.pixels.size(), 0x0000FF);
-    x11_->present(1, surface_, {40, 30, 50, 40});
+    EXPECT_EQ(surface_->memory != nullptr, sharedMemory) << "the surface's pixels are not shared with the server";
+    x11_->present(1, *surface_, surface_->area);
+    surface_->pixels.fill(0x0000FF);
+    x11_->present(1, *surface_, {40, 30, 50, 40});
     EXPECT_EQ(ScreenPixel(10 + 45, 20 + 35, 0x0000FF), 0x0000FFu);
     EXPECT_EQ(ScreenPixel(10 + 5, 20 + 5, 0xFF0000), 0xFF0000u);
     EXPECT_EQ(ScreenPixel(10 + 55, 20 + 35, 0xFF0000), 0xFF0000u);
