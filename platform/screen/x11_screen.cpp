@@ -173,6 +173,10 @@ struct XWin {
   std::string title;
   const kernel::IconImage* icon = nullptr;
   bool iconSet = false;
+  // The last picture sent: the serial of its (first) request and the part of the
+  // window it covered. An exposure older than that request has been drawn by it.
+  unsigned long paintedSerial = 0;
+  gdi::Rect paintedArea;
 };
 
 // Pixels in memory shared with the server (MIT-SHM): a surface there is shown by one
@@ -762,6 +766,8 @@ void X11Screen::present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect&
   gdi::Rect d = dirty.intersect(area);
   if (d.empty()) return;
   s.presented = true;
+  w->paintedSerial = NextRequest(s.dpy);
+  w->paintedArea = d;
   int sx = d.left - area.left;
   auto width = static_cast<unsigned>(d.width());
   if (!s.directPixels) {
@@ -852,7 +858,12 @@ void X11Screen::State::translate(XEvent& ev) {
   switch (ev.type) {
     case Expose: {
       const XExposeEvent& x = ev.xexpose;
-      if (XWin* w = findId(x.window)) pushExposed(w->hwnd, {x.x, x.y, x.x + x.width, x.y + x.height});
+      XWin* w = findId(x.window);
+      if (!w) break;
+      gdi::Rect area{x.x, x.y, x.x + x.width, x.y + x.height};
+      // The first map's exposure, say, when the picture went out right behind the map.
+      if (x.serial < w->paintedSerial && w->paintedArea.intersect(area) == area) break;
+      pushExposed(w->hwnd, area);
       break;
     }
     case ConfigureNotify: {

@@ -113,6 +113,30 @@ TEST_F(X11ScreenTest, PresentSendsTheDirtyPartOnly) {
   }
 }
 
+// A picture sent right behind the map request covers the map's exposure: no repaint is
+// asked for. An exposure after the picture still is.
+TEST_F(X11ScreenTest, OnlyExposuresAfterTheLastPictureAskForARepaint) {
+  Show(1, 0x00FF00);
+  screen::TopLevel t;
+  t.hwnd = 1;
+  t.rect = {10, 20, 130, 110};
+  t.title = "Test";
+  t.surface = surface_.get();
+  t.visible = false;
+  x11_->windowChanged(t);
+  t.visible = true;
+  x11_->windowChanged(t);
+  x11_->present(1, *surface_, surface_->area);
+  EXPECT_NE(Next(Kind::Exposed).kind, Kind::Exposed) << "the map's exposure asked for a repaint";
+  EXPECT_EQ(ScreenPixel(10 + 60, 20 + 45, 0x00FF00), 0x00FF00u);
+
+  XClearArea(dpy_, x11_->xWindowOf(1), 5, 5, 20, 10, True);
+  XFlush(dpy_);
+  screen::InputEvent e = Next(Kind::Exposed);
+  EXPECT_EQ(e.kind, Kind::Exposed);
+  EXPECT_EQ(e.area, (gdi::Rect{5, 5, 25, 15}));
+}
+
 // The host's moves and sizes come back as one Configured with the last rectangle, its
 // close request as CloseRequest, its keys as virtual keys with their characters.
 TEST_F(X11ScreenTest, HostEventsBecomeInput) {
