@@ -3,14 +3,18 @@
 //
 //   tavrinel-x11-probe start COMMAND...   starts COMMAND and prints
 //       "pid PID window 0xID paint MS": the milliseconds from the start to the last
-//       change of the window's picture once it has settled (its first complete paint)
+//       change of the window's picture once it has settled (its first complete paint).
+//       The picture is read through MIT-SHM where the server has it, a look taking
+//       well under a millisecond, so that is about how closely the time is known.
 //   tavrinel-x11-probe storm WINDOW N     resizes WINDOW N times as fast as the server
 //       takes it, then prints "last MS match yes|no": the milliseconds from the last
 //       resize to the last change of the picture, and whether that picture is what a
 //       fresh paint of the same size shows
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
+#include <spawn.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +27,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 namespace {
 
@@ -34,20 +39,82 @@ double MsBetween(Clock::time_point a, Clock::time_point b) {
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
-std::vector<unsigned long> Picture(Display* dpy, Window w) {
+// Reads window pictures through shared memory where the server offers it, into memory
+// made ready before the program starts: a look then costs a copy in the server and one
+// here, not the transfer of the whole image through the socket, nor page faults, so the
+// time of a change is known to a fraction of a millisecond.
+struct Reader {
+  bool shm = false;
+  XShmSegmentInfo segment{};
+  size_t capacity = 0;
+  XImage* image = nullptr;  // a header over the segment, for the window's present size
+
+  void prepare(Display* dpy, size_t bytes) {
+    release(dpy);
+    segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (segment.shmid < 0) return;
+    segment.shmaddr = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+    segment.readOnly = False;
+    XShmAttach(dpy, &segment);
+    XSync(dpy, False);
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    std::memset(segment.shmaddr, 0, bytes);
+    capacity = bytes;
+  }
+  void release(Display* dpy) {
+    dropImage();
+    if (!capacity) return;
+    XShmDetach(dpy, &segment);
+    shmdt(segment.shmaddr);
+    capacity = 0;
+  }
+  void dropImage() {
+    if (!image) return;
+    image->data = nullptr;
+    XDestroyImage(image);
+    image = nullptr;
+  }
+  XImage* sized(Display* dpy, const XWindowAttributes& a) {
+    if (image && image->width == a.width && image->height == a.height) return image;
+    dropImage();
+    size_t bytes = static_cast<size_t>(a.width) * a.height * 4;
+    if (bytes > capacity) prepare(dpy, bytes);
+    if (!capacity) return nullptr;
+    image = XShmCreateImage(dpy, a.visual, static_cast<unsigned>(a.depth), ZPixmap, segment.shmaddr, &segment,
+                            static_cast<unsigned>(a.width), static_cast<unsigned>(a.height));
+    return image;
+  }
+};
+Reader reader;
+
+// The window's picture into `out`: its size, then the image's own bytes (enough to see
+// whether anything changed); empty while it is not viewable.
+void Picture(Display* dpy, Window w, std::vector<unsigned long>& out) {
+  out.clear();
   XWindowAttributes a;
-  if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable) return {};
-  XImage* img =
-      XGetImage(dpy, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
-  if (!img) return {};
-  // The image's own bytes, behind its size: enough to see whether anything changed.
+  if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable) return;
+  XImage* img = reader.shm ? reader.sized(dpy, a) : nullptr;
+  bool shared = img && XShmGetImage(dpy, w, img, 0, 0, AllPlanes);
+  if (!shared)
+    img = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
+                    ZPixmap);
+  if (!img) return;
   size_t bytes = static_cast<size_t>(img->bytes_per_line) * img->height;
-  std::vector<unsigned long> p(2 + (bytes + sizeof(unsigned long) - 1) / sizeof(unsigned long));
-  p[0] = static_cast<unsigned long>(a.width);
-  p[1] = static_cast<unsigned long>(a.height);
-  std::memcpy(p.data() + 2, img->data, bytes);
-  XDestroyImage(img);
-  return p;
+  out.resize(2 + (bytes + sizeof(unsigned long) - 1) / sizeof(unsigned long));
+  out[0] = static_cast<unsigned long>(a.width);
+  out[1] = static_cast<unsigned long>(a.height);
+  std::memcpy(out.data() + 2, img->data, bytes);
+  if (!shared) XDestroyImage(img);
+}
+
+// Room for pictures as large as the screen, touched once, before anything is timed.
+void PrepareLooks(Display* dpy, std::vector<unsigned long>& a, std::vector<unsigned long>& b) {
+  size_t bytes = static_cast<size_t>(DisplayWidth(dpy, DefaultScreen(dpy))) * DisplayHeight(dpy, DefaultScreen(dpy)) * 4;
+  if (reader.shm) reader.prepare(dpy, bytes);
+  for (auto* v : {&a, &b}) {
+    v->assign(2 + bytes / sizeof(unsigned long), 0);
+    v->clear();
+  }
 }
 
 // Looks at the window's picture until it has not changed for `quietMs`; the time of
@@ -55,10 +122,12 @@ std::vector<unsigned long> Picture(Display* dpy, Window w) {
 // With nothing changing after the first look, the time of that look: the picture was
 // already final then.
 Clock::time_point Settle(Display* dpy, Window w, int quietMs, std::vector<unsigned long>* last = nullptr) {
-  std::vector<unsigned long> seen = Picture(dpy, w);
+  static std::vector<unsigned long> seen, now;
+  if (seen.capacity() == 0) PrepareLooks(dpy, seen, now);
+  Picture(dpy, w, seen);
   Clock::time_point changed = Clock::now();
   while (MsBetween(changed, Clock::now()) < quietMs) {
-    std::vector<unsigned long> now = Picture(dpy, w);
+    Picture(dpy, w, now);
     if (now != seen) {
       changed = Clock::now();
       seen.swap(now);
@@ -71,17 +140,22 @@ Clock::time_point Settle(Display* dpy, Window w, int quietMs, std::vector<unsign
 int Start(Display* dpy, char** command) {
   Window root = DefaultRootWindow(dpy);
   XSelectInput(dpy, root, SubstructureNotifyMask);
+  Settle(dpy, root, 0);  // makes the looks' memory ready
   XSync(dpy, False);
   Clock::time_point begin = Clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    // Not our standard output: whoever reads it waits for its end, not the program's.
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    close(null);
-    execvp(command[0], command);
-    _exit(127);
+  // Spawned without a copy of this process (whose looks' memory is large): the start
+  // then costs what it would from a shell. Not our standard output: whoever reads it
+  // waits for its end, not the program's.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int failed = posix_spawnp(&pid, command[0], &actions, nullptr, command, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) {
+    std::fprintf(stderr, "tavrinel-x11-probe: cannot start %s: %s\n", command[0], std::strerror(failed));
+    return 1;
   }
   // The program's first top-level window to be mapped.
   Window w = 0;
@@ -138,6 +212,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   XSetErrorHandler(IgnoreErrors);
+  reader.shm = XShmQueryExtension(dpy) && !std::getenv("PROBE_NO_SHM");
   if (argc >= 3 && std::strcmp(argv[1], "start") == 0) return Start(dpy, argv + 2);
   if (argc == 4 && std::strcmp(argv[1], "storm") == 0)
     return Storm(dpy, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]));
