@@ -2,7 +2,7 @@
 # to, never to the libraries themselves, so that no program has two copies of one:
 #
 #   tavrinel_fonts   fontconfig and FreeType, for the system font
-#   tavrinel_xlib    libX11 with XShm (libXext) and RandR, for the X11 screen
+#   tavrinel_xlib    libX11 with XShm (libXext), RandR and Xcursor, for the X11 screen
 #
 # Each shared library costs the dynamic loader time before main(): with the nineteen
 # that these bring, tavrinel reaches main() about a millisecond later than with none.
@@ -48,13 +48,13 @@ tavrinel_system_libs(tavrinel_fonts
 
 if(TAVRINEL_X11)
   find_package(X11 REQUIRED)
-  if(NOT TARGET X11::Xext OR NOT TARGET X11::Xrandr)
-    message(FATAL_ERROR "The X11 backend needs libXext and libXrandr (Debian: libxext-dev libxrandr-dev)")
+  if(NOT TARGET X11::Xext OR NOT TARGET X11::Xrandr OR NOT TARGET X11::Xcursor)
+    message(FATAL_ERROR "The X11 backend needs libXext, libXrandr and libXcursor (Debian: libxext-dev libxrandr-dev libxcursor-dev)")
   endif()
   find_package(Threads REQUIRED)
   tavrinel_system_libs(tavrinel_xlib
-    ARCHIVES Xrandr Xrender Xext X11 xcb Xau Xdmcp
+    ARCHIVES Xcursor Xfixes Xrandr Xrender Xext X11 xcb Xau Xdmcp
     ALSO Threads::Threads ${CMAKE_DL_LIBS}
     INCLUDES ${X11_INCLUDE_DIR}
-    SHARED X11::X11 X11::Xext X11::Xrandr)
+    SHARED X11::X11 X11::Xext X11::Xrandr X11::Xcursor)
 endif()

@@ -33,9 +33,10 @@ constexpr InputEvent::Kind kFocusOutEvent = InputEvent::Kind::FocusOut;
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
+
+#include "screen/x11_cursor.h"
 
 namespace screen {
 
@@ -240,7 +241,6 @@ struct X11Screen::State {
   std::vector<HWND> raised;        // the shown ones in the order last given to the server
   HWND focusWanted = 0;            // to be given the keyboard once it is mapped
   bool pointerGrabbed = false;     // while a pop-up menu shows
-  bool presented = false;          // some pixels have reached a mapped window
 
   XWin* find(HWND h) {
     auto it = windows.find(h);
@@ -262,6 +262,7 @@ struct X11Screen::State {
 
   void putConverted(XWin& w, const gdi::Surface& s, const gdi::Rect& d);
 
+  void useArrow();
   void readEvents();
   void translate(XEvent& ev);
   void push(const InputEvent& e) { pending.push_back(e); }
@@ -426,7 +427,7 @@ void X11Screen::State::createWindow(XWin& w, const TopLevel& t) {
   a.colormap = colormap;
   a.bit_gravity = NorthWestGravity;  // growing keeps what is drawn; only the new part is exposed
   a.override_redirect = t.kind == WindowKind::Menu ? True : False;
-  a.cursor = arrow;  // 0 until the first paint is out: the arrow is made after it
+  a.cursor = arrow;  // 0 (the parent's) until the pointer first comes: see useArrow
   a.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                  KeyPressMask | KeyReleaseMask | FocusChangeMask;
   gdi::Rect x = AsX(t.rect);
@@ -765,7 +766,6 @@ void X11Screen::present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect&
   const gdi::Rect& area = surface.area;
   gdi::Rect d = dirty.intersect(area);
   if (d.empty()) return;
-  s.presented = true;
   w->paintedSerial = NextRequest(s.dpy);
   w->paintedArea = d;
   int sx = d.left - area.left;
@@ -855,6 +855,7 @@ void X11Screen::State::keyEvent(XKeyEvent& k, bool down) {
 }
 
 void X11Screen::State::translate(XEvent& ev) {
+  if (!arrow && (ev.type == MotionNotify || ev.type == ButtonPress)) useArrow();
   switch (ev.type) {
     case Expose: {
       const XExposeEvent& x = ev.xexpose;
@@ -970,6 +971,14 @@ void X11Screen::State::translate(XEvent& ev) {
   }
 }
 
+// The arrow is made when the pointer first moves over one of our windows: it may come
+// from a cursor theme on disk, and the server reads its cursor font, neither of which
+// the first picture should wait for.
+void X11Screen::State::useArrow() {
+  arrow = LoadArrowCursor(dpy);
+  for (auto& [h, w] : windows) XDefineCursor(dpy, w.id, arrow);
+}
+
 void X11Screen::State::readEvents() {
   // Everything that has arrived, without waiting for more.
   while (XEventsQueued(dpy, QueuedAfterReading) > 0) {
@@ -990,13 +999,6 @@ InputEvent X11Screen::waitForInput() {
     XFlush(s.dpy);
     s.readEvents();
     if (!s.pending.empty()) continue;
-    if (!s.arrow && s.presented) {
-      // The pointer's arrow is loaded (it may come from a cursor theme on disk) once
-      // the first picture is out, not before it.
-      s.arrow = XCreateFontCursor(s.dpy, XC_left_ptr);
-      for (auto& [h, w] : s.windows) XDefineCursor(s.dpy, w.id, s.arrow);
-      continue;
-    }
     // Asleep until the server has something for us: no timeout, no polling.
     pollfd p{ConnectionNumber(s.dpy), POLLIN, 0};
     while (poll(&p, 1, -1) < 0 && errno == EINTR) {

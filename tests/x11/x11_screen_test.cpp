@@ -12,6 +12,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace x11test {
 namespace {
@@ -135,6 +136,37 @@ TEST_F(X11ScreenTest, OnlyExposuresAfterTheLastPictureAskForARepaint) {
   screen::InputEvent e = Next(Kind::Exposed);
   EXPECT_EQ(e.kind, Kind::Exposed);
   EXPECT_EQ(e.area, (gdi::Rect{5, 5, 25, 15}));
+}
+
+// The pointer's first move over a window of ours gives it the arrow, in place of the
+// root window's cursor (Xvfb's X). With no cursor theme to be found, the server's own.
+TEST_F(X11ScreenTest, ThePointerOverOurWindowIsAnArrow) {
+  setenv("XCURSOR_PATH", "/nonexistent", 1);
+  int event = 0, error = 0;
+  if (!XFixesQueryExtension(dpy_, &event, &error)) GTEST_SKIP() << "no XFIXES to read the cursor with";
+  auto cursorImage = [&] {
+    XFixesCursorImage* c = XFixesGetCursorImage(dpy_);
+    std::vector<unsigned long> image{c->width, c->height};
+    image.insert(image.end(), c->pixels, c->pixels + static_cast<size_t>(c->width) * c->height);
+    XFree(c);
+    return image;
+  };
+  XWarpPointer(dpy_, 0, DefaultRootWindow(dpy_), 0, 0, 0, 0, 400, 400);
+  XSync(dpy_, False);
+  std::vector<unsigned long> root = cursorImage();
+  Show(1, 0xFFFFFF);
+  XWarpPointer(dpy_, 0, DefaultRootWindow(dpy_), 0, 0, 0, 0, 50, 50);
+  XSync(dpy_, False);
+  EXPECT_EQ(Next(Kind::MouseMove).window, 1);
+  std::vector<unsigned long> ours = root;
+  for (int i = 0; i < 100 && ours == root; ++i) {
+    screen::InputEvent ignored;
+    x11_->pollInput(ignored);  // sends what the screen has buffered
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ours = cursorImage();
+  }
+  EXPECT_NE(ours, root) << "the window shows the root window's cursor";
+  EXPECT_GT(ours[0] * ours[1], 0u);
 }
 
 // The host's moves and sizes come back as one Configured with the last rectangle, its

@@ -1,0 +1,43 @@
+#include "screen/x11_cursor.h"
+
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/cursorfont.h>
+// The core cursor is asked for with a request of our own: XCreateGlyphCursor (which
+// the cursor library's own fallback calls too) would first look for the cursor library
+// dynamically, bringing a second copy of Xlib into a program that has its own linked in.
+#include <X11/Xlibint.h>
+
+namespace screen {
+
+namespace {
+
+Cursor CoreCursor(Display* dpy, unsigned shape) {
+  Font font = XLoadFont(dpy, "cursor");
+  LockDisplay(dpy);
+  xCreateGlyphCursorReq* req = nullptr;
+  GetReq(CreateGlyphCursor, req);
+  Cursor cursor = XAllocID(dpy);  // after the request is begun, as Xlib's own requests do
+  req->cid = static_cast<CARD32>(cursor);
+  req->source = req->mask = static_cast<CARD32>(font);
+  req->sourceChar = static_cast<CARD16>(shape);
+  req->maskChar = static_cast<CARD16>(shape + 1);  // each shape's mask follows it in the font
+  req->foreRed = req->foreGreen = req->foreBlue = 0;
+  req->backRed = req->backGreen = req->backBlue = 0xFFFF;
+  UnlockDisplay(dpy);
+  SyncHandle();
+  XUnloadFont(dpy, font);  // the cursor keeps what it needs
+  return cursor;
+}
+
+}  // namespace
+
+Cursor LoadArrowCursor(Display* dpy) {
+  if (XcursorImages* images = XcursorLibraryLoadImages("left_ptr", XcursorGetTheme(dpy), XcursorGetDefaultSize(dpy))) {
+    Cursor themed = XcursorImagesLoadCursor(dpy, images);
+    XcursorImagesDestroy(images);
+    if (themed) return themed;
+  }
+  return CoreCursor(dpy, XC_left_ptr);
+}
+
+}  // namespace screen
