@@ -16,7 +16,8 @@ add_library(platform_x11 STATIC
   ${_x11_dir}/x11_keys.cpp
   ${_x11_dir}/x11_monitors.cpp
   ${_x11_dir}/x11_icon.cpp
-  ${_x11_dir}/x11_cursor.cpp)
+  ${_x11_dir}/x11_cursor.cpp
+  ${_x11_dir}/x11_shared_pixels.cpp)
 target_link_libraries(platform_x11 PUBLIC platform_core PRIVATE tavrinel_xlib)
 
 # The program. `app` and `module_record` are object libraries made in app/ and

@@ -8,8 +8,6 @@
 #include "screen/x11_screen.h"
 
 #include <poll.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +35,7 @@ constexpr InputEvent::Kind kFocusOutEvent = InputEvent::Kind::FocusOut;
 #include <X11/extensions/Xrandr.h>
 
 #include "screen/x11_cursor.h"
+#include "screen/x11_shared_pixels.h"
 
 namespace screen {
 
@@ -178,36 +177,6 @@ struct XWin {
   // window it covered. An exposure older than that request has been drawn by it.
   unsigned long paintedSerial = 0;
   gdi::Rect paintedArea;
-};
-
-// Pixels in memory shared with the server (MIT-SHM): a surface there is shown by one
-// request, without a copy. One segment per surface, attached when it is made. A
-// segment's pixels are not changed while the server reads them: present waits for the
-// server's word that it has.
-class SharedPixels : public gdi::PixelMemory {
- public:
-  explicit SharedPixels(Display* dpy) : dpy_(dpy) {}
-
-  gdi::Pixel* allocate(size_t count) override;
-  void release(gdi::Pixel* pixels) override;
-
-  // The segment that holds `pixels`, or nullptr.
-  XShmSegmentInfo* segmentOf(const gdi::Pixel* pixels) {
-    auto it = segments_.find(pixels);
-    return it == segments_.end() ? nullptr : &it->second;
-  }
-  // Until the server has read what the requests sent so far ask it to.
-  void waitForServer();
-  // The connection is closing: the server lets go of every segment itself, and what is
-  // left is only unmapped when its surface goes.
-  void disconnect() { dpy_ = nullptr; }
-  // False once the server could not attach a segment: then the heap, and XPutImage.
-  bool usable() const { return dpy_ && usable_; }
-
- private:
-  Display* dpy_;
-  bool usable_ = true;
-  std::map<const gdi::Pixel*, XShmSegmentInfo> segments_;
 };
 
 struct X11Screen::State {
@@ -687,51 +656,6 @@ bool X11Screen::beginHostMoveSize(HWND hwnd, int hit, int x, int y) {
 }
 
 // ---- pixels ----------------------------------------------------------------------------
-
-gdi::Pixel* SharedPixels::allocate(size_t count) {
-  if (!usable()) return nullptr;
-  XShmSegmentInfo segment{};
-  segment.shmid = shmget(IPC_PRIVATE, count * sizeof(gdi::Pixel), IPC_CREAT | 0600);
-  if (segment.shmid < 0) return nullptr;
-  segment.shmaddr = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
-  if (segment.shmaddr == reinterpret_cast<char*>(-1)) {
-    shmctl(segment.shmid, IPC_RMID, nullptr);
-    return nullptr;
-  }
-  segment.readOnly = True;
-  trappedError = 0;
-  XShmAttach(dpy_, &segment);
-  XSync(dpy_, False);
-  // Marked for removal once the server has it: the segment goes when the last of us
-  // lets go, however we end.
-  shmctl(segment.shmid, IPC_RMID, nullptr);
-  if (trappedError) {
-    // A server on this machine that cannot see our memory after all (another IPC
-    // namespace, say): it will not be asked again.
-    shmdt(segment.shmaddr);
-    usable_ = false;
-    return nullptr;
-  }
-  auto* pixels = reinterpret_cast<gdi::Pixel*>(segment.shmaddr);
-  segments_[pixels] = segment;
-  return pixels;
-}
-
-void SharedPixels::release(gdi::Pixel* pixels) {
-  auto it = segments_.find(pixels);
-  if (it == segments_.end()) return;
-  // The server keeps its own attachment until it has read the detach request, so our
-  // mapping can go at once.
-  if (dpy_) XShmDetach(dpy_, &it->second);
-  shmdt(it->second.shmaddr);
-  segments_.erase(it);
-}
-
-void SharedPixels::waitForServer() {
-  // A round trip rather than the completion event: a request that failed sends no such
-  // event, and waiting for one would hang.
-  XSync(dpy_, False);
-}
 
 void X11Screen::State::putConverted(XWin& w, const gdi::Surface& s, const gdi::Rect& d) {
   XImage* img = XCreateImage(dpy, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,

@@ -1,0 +1,46 @@
+// Memory that the X server reads our surfaces' pixels from (MIT-SHM).
+#ifndef TAVRINEL_SCREEN_X11_SHARED_PIXELS_H
+#define TAVRINEL_SCREEN_X11_SHARED_PIXELS_H
+
+#include <map>
+
+#include "gdi/surface.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+
+namespace screen {
+
+// Pixels in memory shared with the server (MIT-SHM): a surface there is shown by one
+// request, without a copy. One segment per surface, attached when it is made. A
+// segment's pixels are not changed while the server reads them: present waits for the
+// server's word that it has.
+class SharedPixels : public gdi::PixelMemory {
+ public:
+  explicit SharedPixels(Display* dpy) : dpy_(dpy) {}
+
+  gdi::Pixel* allocate(size_t count) override;
+  void release(gdi::Pixel* pixels) override;
+
+  // The segment that holds `pixels`, or nullptr.
+  XShmSegmentInfo* segmentOf(const gdi::Pixel* pixels) {
+    auto it = segments_.find(pixels);
+    return it == segments_.end() ? nullptr : &it->second;
+  }
+  // Until the server has read what the requests sent so far ask it to.
+  void waitForServer();
+  // The connection is closing: the server lets go of every segment itself, and what is
+  // left is only unmapped when its surface goes.
+  void disconnect() { dpy_ = nullptr; }
+  // False once the server could not attach a segment: then the heap, and XPutImage.
+  bool usable() const { return dpy_ && usable_; }
+
+ private:
+  Display* dpy_;
+  bool usable_ = true;
+  std::map<const gdi::Pixel*, XShmSegmentInfo> segments_;
+};
+
+}  // namespace screen
+
+#endif
