@@ -24,9 +24,8 @@ void HeadlessScreen::windowDestroyed(HWND hwnd) {
 
 void HeadlessScreen::restack(const std::vector<HWND>& stacking) { stacking_ = stacking; }
 
-void HeadlessScreen::present(HWND, const gdi::Surface&, const gdi::Rect& dirty) {
+void HeadlessScreen::present(HWND, const gdi::Surface&, const gdi::Rect&) {
   // The picture is put together from the surfaces when it is asked for; nothing to copy.
-  presentedPixels_ += static_cast<long>(dirty.width()) * dirty.height();
 }
 
 InputEvent HeadlessScreen::waitForInput() {

@@ -36,14 +36,12 @@ class HeadlessScreen : public ScreenBackend {
   // The whole screen as it looks now: the desktop, then each shown window bottom to top.
   std::vector<gdi::Pixel> picture() const;
   bool writePng(const std::string& path) const;
-  int presentedPixels() const { return presentedPixels_; }
 
  private:
   Metrics metrics_;
   InputSource* source_ = nullptr;
   std::map<HWND, TopLevel> windows_;
   std::vector<HWND> stacking_;
-  long presentedPixels_ = 0;
 };
 
 // Writes 0x00RRGGBB pixels as an 8-bit RGB PNG; false (and nothing left behind) on failure.
