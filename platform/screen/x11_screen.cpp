@@ -172,7 +172,6 @@ struct XWin {
   bool reparented = false;            // a window manager put it in a frame of its own
   std::string title;
   const kernel::IconImage* icon = nullptr;
-  bool iconSet = false;
   // The last picture sent: the serial of its (first) request and the part of the
   // window it covered. An exposure older than that request has been drawn by it.
   unsigned long paintedSerial = 0;
@@ -455,9 +454,7 @@ void X11Screen::State::setTitle(XWin& w, const std::string& title) {
 }
 
 void X11Screen::State::setIcon(XWin& w, const kernel::IconImage* icon) {
-  if (w.iconSet && icon == w.icon) return;
   w.icon = icon;
-  w.iconSet = true;
   std::vector<uint32_t> argb = icon ? IconToArgb(*icon) : std::vector<uint32_t>{};
   if (argb.empty()) {
     XDeleteProperty(dpy, w.id, atoms[kNetWmIcon]);
