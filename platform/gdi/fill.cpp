@@ -15,8 +15,8 @@ namespace {
 // time, so a full-screen fill takes about as long as a memset of its bytes.
 void FillWindowRect(DeviceContext& dc, const Rect& r, Pixel value) {
   ForEachVisible(dc, r, [&](const Rect& p) {
-    const Pixel* first = dc.surface->pixel(p.left, p.top);
-    std::fill(dc.surface->pixel(p.left, p.top), dc.surface->pixel(p.left, p.top) + (p.right - p.left), value);
+    Pixel* first = dc.surface->pixel(p.left, p.top);
+    std::fill(first, first + p.width(), value);
     const size_t bytes = static_cast<size_t>(p.width()) * sizeof(Pixel);
     for (int y = p.top + 1; y < p.bottom; ++y) std::memcpy(dc.surface->pixel(p.left, y), first, bytes);
   });
