@@ -32,19 +32,13 @@
 namespace {
 
 using tools::InputError;
+using tools::Upper;
 
 struct Token {
   enum Kind { kEnd, kWord, kString, kAt } kind = kEnd;
   std::string text;
   int line = 0;
 };
-
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
 
 bool IsWordChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
@@ -89,9 +83,7 @@ std::vector<Token> Lex(const std::string& file, const std::string& src) {
       while (pos < src.size() && IsWordChar(src[pos])) ++pos;
       tokens.push_back(Token{Token::kWord, src.substr(start, pos - start), line});
     } else {
-      char shown[8];
-      std::snprintf(shown, sizeof shown, (c > 0x20 && c < 0x7F) ? "'%c'" : "0x%02X", static_cast<unsigned char>(c));
-      throw InputError(file, line, std::string("unexpected character ") + shown);
+      throw InputError(file, line, "unexpected character " + tools::CharName(c));
     }
   }
   // The end is placed on the file's last line.

@@ -44,7 +44,9 @@
 
 namespace {
 
+using tools::CharName;
 using tools::InputError;
+using tools::Upper;
 
 // ---- tokens -----------------------------------------------------------------------
 
@@ -74,16 +76,13 @@ bool SameTokens(const std::vector<Token>& a, const std::vector<Token>& b) {
   });
 }
 
+// A file that a script names: an absolute path as it is, else relative to the script.
+std::string PathNamedIn(const std::string& script, const std::string& name) {
+  return (!name.empty() && name[0] == '/') ? name : tools::DirName(script) + name;
+}
+
 bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
-
-std::string CharName(char c) {
-  auto u = static_cast<unsigned char>(c);
-  if (u >= 0x21 && u < 0x7F) return std::string("'") + c + "'";
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "0x%02X", u);
-  return hex;
-}
 
 // Reads one file's characters into tokens.
 class Scanner {
@@ -358,7 +357,7 @@ class Preprocessor {
       if (args.size() != 1 || args[0].kind != Token::kString) throw InputError(file, line, "#include needs a \"file\" name");
       if (depth + 1 > kMaxIncludeDepth) throw InputError(file, line, "#include nested too deeply");
       const std::string& wanted = args[0].text;
-      std::string path = (!wanted.empty() && wanted[0] == '/') ? wanted : tools::DirName(file) + wanted;
+      std::string path = PathNamedIn(file, wanted);
       std::string src;
       if (!tools::ReadFile(path, src)) throw InputError(file, line, "cannot open included file \"" + wanted + "\"");
       LexSource(path, src, depth + 1);
@@ -449,13 +448,6 @@ class ByteWriter {
  private:
   std::vector<uint8_t> bytes_;
 };
-
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
 
 bool SameWord(const std::string& a, const char* keyword) { return Upper(a) == keyword; }
 
@@ -665,7 +657,7 @@ class Parser {
       r.options = MemoryOptions();
       Token file = Next();
       if (file.kind != Token::kString) Fail(file, "expected the icon's picture file (a \"string\"), found " + Describe(file));
-      std::string path = (!file.text.empty() && file.text[0] == '/') ? file.text : tools::DirName(file.file) + file.text;
+      std::string path = PathNamedIn(file.file, file.text);
       r.bytes = CompileIcon(path, file);
     } else if (IsWord(type, "MENU")) {
       r.type = kernel::ResourceType::Menu;

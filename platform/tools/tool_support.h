@@ -1,5 +1,6 @@
 // tool_support.h: what the build-time tools share: errors that name a file and line,
-// reading input files, and writing an output file whole or not at all.
+// reading input files, writing an output file whole or not at all, and a few text
+// helpers for the scanners.
 #ifndef TAVRINEL_PLATFORM_TOOLS_TOOL_SUPPORT_H
 #define TAVRINEL_PLATFORM_TOOLS_TOOL_SUPPORT_H
 
@@ -35,6 +36,12 @@ std::string BaseName(const std::string& path);
 
 // The directory part of a path, with its trailing '/', or "" for a bare file name.
 std::string DirName(const std::string& path);
+
+// `s` with the ASCII letters in upper case (keywords are matched in any case).
+std::string Upper(std::string s);
+
+// A character for an error message: 'c' when printable, else its code as 0xNN.
+std::string CharName(char c);
 
 }  // namespace tools
 
