@@ -82,15 +82,6 @@ void RegisterDialogClasses() {
   RegisterStaticClass();
 }
 
-bool IsKeyMessage(WORD message) { return message >= WM_KEYDOWN && message <= WM_SYSCHAR; }
-
-// Whether `hwnd` is `dialog` or lies inside it.
-bool InDialog(HWND dialog, HWND hwnd) {
-  for (Window* w = Find(hwnd); w; w = IsTopLevel(*w) ? nullptr : Find(w->parent))
-    if (w->hwnd == dialog) return true;
-  return false;
-}
-
 // A window takes no keys while it or a window around it is disabled (the owner of a
 // modal dialog).
 bool TakesKeys(HWND hwnd) {
@@ -210,7 +201,7 @@ SHORT DialogBox(HINSTANCE hInstance, LPCSTR templateName, HWND owner, FARPROC di
     if (!NextModalMessage(&msg)) break;
     if (IsKeyMessage(msg.message)) {
       if (!TakesKeys(msg.hwnd)) continue;
-      if (InDialog(dialog, msg.hwnd) && HandleDialogKey(dialog, msg)) continue;
+      if (IsSelfOrInside(dialog, msg.hwnd) && HandleDialogKey(dialog, msg)) continue;
     }
     TranslateMessage(&msg);
     DispatchMessage(&msg);

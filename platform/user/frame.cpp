@@ -24,7 +24,7 @@ void SetFrameActive(Window& w, bool active) {
 
 FrameLayout LayoutFrame(const Window& w) {
   FrameLayout l;
-  FrameMetrics m = MetricsFor(w.style, w.menu != 0 && IsTopLevel(w));
+  FrameMetrics m = MetricsFor(w.style, w.menu != 0);
   l.border = m.border;
   int width = w.rect.width();
   if (m.caption) {

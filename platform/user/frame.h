@@ -42,7 +42,6 @@ constexpr COLORREF kWindowFrame = 0x000000;
 constexpr COLORREF kMenuColor = 0xFFFFFF;
 constexpr COLORREF kMenuText = 0x000000;
 constexpr COLORREF kGrayText = 0x808080;
-constexpr COLORREF kDialogColor = 0xFFFFFF;
 
 }  // namespace user
 

@@ -1,7 +1,5 @@
 // Input from the screen turned into messages: the pointer, the buttons, the keyboard,
 // keyboard focus and mouse capture.
-#include <cstdlib>
-
 #include "screen/screen_backend.h"
 #include "user/internal.h"
 #include "user/menutrack.h"
@@ -37,16 +35,6 @@ HWND ChildAt(HWND hwnd, int x, int y) {
     if (c && c->visible && WindowRectOnScreen(*c).contains(x, y)) return ChildAt(*it, x, y);
   }
   return hwnd;
-}
-
-// The enabled window to which a disabled one's input goes: the pop-up it owns.
-HWND EnabledPopupOf(HWND hwnd) {
-  const std::vector<HWND>& s = Stacking();
-  for (auto it = s.rbegin(); it != s.rend(); ++it) {
-    Window* w = Find(*it);
-    if (w && w->owner == hwnd && w->visible && w->enabled) return *it;
-  }
-  return 0;
 }
 
 LONG ScreenLParam(int x, int y) { return MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)); }
@@ -94,8 +82,7 @@ bool MouseMessage(const screen::InputEvent& ev, MSG& msg) {
   bool dbl = false;
   if (down) {
     dbl = lastPress.valid && lastPress.hwnd == target && lastPress.hit == hit &&
-          ev.time - lastPress.time <= kDoubleClickTime && std::abs(ev.x - lastPress.x) <= kDoubleClickSlop &&
-          std::abs(ev.y - lastPress.y) <= kDoubleClickSlop;
+          SoonAndNear(lastPress.time, lastPress.x, lastPress.y, ev.time, ev.x, ev.y);
     if (dbl) lastPress.valid = false;
     else lastPress = LastPress{target, hit, ev.x, ev.y, ev.time, true};
   }

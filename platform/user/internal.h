@@ -2,6 +2,8 @@
 #ifndef TAVRINEL_USER_INTERNAL_H
 #define TAVRINEL_USER_INTERNAL_H
 
+#include <cstdlib>
+
 #include "gdi/geometry.h"
 #include "screen/screen_backend.h"
 #include "user/window.h"
@@ -37,6 +39,10 @@ DWORD CurrentTime();
 // A second press this soon and this near the first makes a double click.
 constexpr DWORD kDoubleClickTime = 500;  // milliseconds
 constexpr int kDoubleClickSlop = 4;       // pixels
+inline bool SoonAndNear(DWORD firstTime, int firstX, int firstY, DWORD time, int x, int y) {
+  return time - firstTime <= kDoubleClickTime && std::abs(x - firstX) <= kDoubleClickSlop &&
+         std::abs(y - firstY) <= kDoubleClickSlop;
+}
 HWND CaptureWindow();
 // Whether Shift was held at the last key taken from the screen.
 bool ShiftDown();
@@ -51,6 +57,8 @@ bool NextModalMessage(MSG* msg);
 // Runs one message from the queue (a step of a modal loop); false as above.
 bool PumpOneMessage();
 bool QuitPending();
+// WM_KEYDOWN up to WM_SYSCHAR: what the modal loops read as keyboard input.
+inline bool IsKeyMessage(WORD message) { return message >= WM_KEYDOWN && message <= WM_SYSCHAR; }
 
 }  // namespace user
 

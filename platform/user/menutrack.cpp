@@ -10,7 +10,6 @@
 #include "user/menutrack.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -298,8 +297,8 @@ class Tracker {
       // A second press on the entry whose pop-up the first opened closes the menu; on
       // the system-menu box soon enough after that first press, it is a double click,
       // which closes the window.
-      bool dbl = e == systemEntry() && systemPress_.valid && time - systemPress_.time <= kDoubleClickTime &&
-                 std::abs(x - systemPress_.x) <= kDoubleClickSlop && std::abs(y - systemPress_.y) <= kDoubleClickSlop;
+      bool dbl = e == systemEntry() && systemPress_.valid &&
+                 SoonAndNear(systemPress_.time, systemPress_.x, systemPress_.y, time, x, y);
       Finish(dbl ? Choice{WM_SYSCOMMAND, SC_CLOSE, MAKELONG(x, y)} : Choice{});
       return;
     }

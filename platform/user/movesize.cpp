@@ -43,7 +43,6 @@ int HitForEdges(int h, int v) {
   return codes[v + 1][h + 1];
 }
 
-bool IsKey(const MSG& m) { return m.message >= WM_KEYDOWN && m.message <= WM_SYSCHAR; }
 bool IsKeyDown(const MSG& m) { return m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN; }
 
 }  // namespace
@@ -81,7 +80,7 @@ void TrackMoveSize(HWND hwnd, int hit, int x, int y) {
       SetWindowRect(hwnd, start);
       break;
     }
-    if (IsKey(msg)) continue;
+    if (IsKeyMessage(msg.message)) continue;
     DispatchMessage(&msg);
   }
   if (CaptureWindow() == hwnd) ReleaseCapture();
@@ -100,7 +99,7 @@ void KeyboardMoveSize(HWND hwnd, WORD command) {
     if (!NextModalMessage(&msg)) break;
     if (!Find(hwnd) || CaptureWindow() != hwnd) break;
     if (msg.message == WM_LBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN || msg.message == WM_RBUTTONDOWN) break;
-    if (!IsKey(msg)) {
+    if (!IsKeyMessage(msg.message)) {
       if (msg.message != WM_MOUSEMOVE && msg.message != WM_NCMOUSEMOVE && msg.message != WM_LBUTTONUP &&
           msg.message != WM_NCLBUTTONUP && msg.message != WM_RBUTTONUP)
         DispatchMessage(&msg);

@@ -16,19 +16,7 @@ bool quitPosted = false;
 SHORT quitCode = 0;
 
 bool Matches(const MSG& m, HWND hwnd, WORD filterMin, WORD filterMax) {
-  if (hwnd) {
-    HWND h = m.hwnd;
-    bool inside = false;
-    while (Window* w = Find(h)) {
-      if (h == hwnd) {
-        inside = true;
-        break;
-      }
-      if (IsTopLevel(*w)) break;
-      h = w->parent;
-    }
-    if (!inside) return false;
-  }
+  if (hwnd && !IsSelfOrInside(hwnd, m.hwnd)) return false;
   if (filterMin == 0 && filterMax == 0) return true;
   return m.message >= filterMin && m.message <= filterMax;
 }

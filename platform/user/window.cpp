@@ -70,6 +70,12 @@ Window* TopLevelOf(HWND hwnd) {
   return w;
 }
 
+bool IsSelfOrInside(HWND outer, HWND hwnd) {
+  for (Window* w = Find(hwnd); w; w = IsTopLevel(*w) ? nullptr : Find(w->parent))
+    if (w->hwnd == outer) return true;
+  return false;
+}
+
 const std::vector<HWND>& Stacking() { return stacking; }
 
 std::vector<HWND> AllWindows() {
@@ -198,7 +204,7 @@ static void ApplyRect(Window& w, const gdi::Rect& rect, bool repaint) {
   gdi::Rect oldRect = w.rect;
   gdi::Rect oldClient = w.client;
   w.rect = rect;
-  w.client = ClientRectFor(w.style, w.menu != 0 && IsTopLevel(w), rect.width(), rect.height());
+  w.client = ClientRectFor(w.style, w.menu != 0, rect.width(), rect.height());
   bool moved = oldRect.left != rect.left || oldRect.top != rect.top;
   bool sized = oldClient.width() != w.client.width() || oldClient.height() != w.client.height();
   bool frameSized = oldRect.width() != rect.width() || oldRect.height() != rect.height();
@@ -244,7 +250,7 @@ void SetWindowRect(HWND hwnd, const gdi::Rect& rect, bool repaint) {
 void SetClientSize(HWND hwnd, int width, int height) {
   Window* w = Find(hwnd);
   if (!w) return;
-  gdi::Rect c = ClientRectFor(w->style, w->menu != 0 && IsTopLevel(*w), 1000, 1000);
+  gdi::Rect c = ClientRectFor(w->style, w->menu != 0, 1000, 1000);
   int extraW = 1000 - c.width();
   int extraH = 1000 - c.height();
   SetWindowRect(hwnd, {w->rect.left, w->rect.top, w->rect.left + width + extraW, w->rect.top + height + extraH});
@@ -274,9 +280,12 @@ void Activate(HWND hwnd) { ActivateWindow(hwnd, true); }
 HWND ActivationTarget(HWND preferred) {
   Window* w = Find(preferred);
   if (!w) return 0;
-  if (w->enabled) return preferred;
+  return w->enabled ? preferred : EnabledPopupOf(preferred);
+}
+
+HWND EnabledPopupOf(HWND owner) {
   for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
-    if (Window* o = Find(*it); o && o->owner == preferred && o->visible && o->enabled) return *it;
+    if (Window* o = Find(*it); o && o->owner == owner && o->visible && o->enabled) return *it;
   return 0;
 }
 
@@ -405,7 +414,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, SHORT x, SHO
     rect = {left, top, left + dw, top + dh};
   }
   w.rect = rect;
-  w.client = ClientRectFor(w.style, w.menu != 0 && IsTopLevel(w), rect.width(), rect.height());
+  w.client = ClientRectFor(w.style, w.menu != 0, rect.width(), rect.height());
   if (IsTopLevel(w)) {
     stacking.insert(stacking.begin(), hwnd);  // new windows start at the bottom until shown
     UpdateSurfaceArea(w);

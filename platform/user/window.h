@@ -63,6 +63,8 @@ struct Window {
 Window* Find(HWND hwnd);  // nullptr for 0, unknown or destroyed handles
 bool IsTopLevel(const Window& w);
 Window* TopLevelOf(HWND hwnd);
+// Whether `hwnd` is `outer` or one of its children, at any depth.
+bool IsSelfOrInside(HWND outer, HWND hwnd);
 const std::vector<HWND>& Stacking();  // top-level windows, bottom to top
 std::vector<HWND> AllWindows();       // every live window, creation order
 
@@ -83,6 +85,8 @@ void Activate(HWND hwnd);
 // The window that should take the activation in place of `preferred`: itself when it
 // is enabled, otherwise the topmost enabled pop-up it owns (a modal dialog); 0 if none.
 HWND ActivationTarget(HWND preferred);
+// The topmost visible, enabled pop-up that `owner` owns, or 0.
+HWND EnabledPopupOf(HWND owner);
 
 // Class lookups, the system classes included ("button", "static" ...).
 const WindowClass* FindClass(const char* name);
