@@ -182,10 +182,6 @@ int Copy::end() {
   return wait();
 }
 
-void Copy::signal(int sig) {
-  if (pid_ > 0) ::kill(pid_, sig);
-}
-
 void Copy::kill() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);

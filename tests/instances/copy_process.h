@@ -49,10 +49,8 @@ class Copy {
   // Closes the main window, ends the script and waits: the exit status, -1 when it
   // did not exit normally in time.
   int end();
-  void signal(int sig);
   // Kills it (SIGKILL) and reaps it.
   void kill();
-  pid_t pid() const { return pid_; }
   std::string errors() const;  // what it wrote to its error output
 
  private:
