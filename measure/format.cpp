@@ -105,15 +105,11 @@ inline uint64_t ExtractBits(const uint64_t* limb, int size, int shift) {
   return (lo >> offset) | (hi << (64 - offset));
 }
 
-uint64_t Pow5(int n) {
-  uint64_t r = 1;
-  for (int i = 0; i < n; ++i) {
-    r *= 5;
-  }
-  return r;
-}
+// 5^n for 0 <= n <= 27, which fits one limb.
+inline uint64_t Pow5(int n) { return kPow5[static_cast<std::size_t>(n)].limb[0]; }
 
-constexpr uint64_t kPow5To27 = 7450580596923828125ull;  // the largest power of 5 below 2^63
+constexpr uint64_t kPow5To27 = kPow5[27].limb[0];  // the largest power of 5 below 2^63
+static_assert(kPow5To27 == 7450580596923828125ull);
 
 // ScaledFloor beyond the table: values below about 10^-46 (s > 63) and at or above
 // 10^17 (s < 0), by multi-limb arithmetic.
