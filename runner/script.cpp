@@ -128,6 +128,15 @@ void ScriptRunner::refuse(const std::string& why) {
   err_.flush();
 }
 
+void ScriptRunner::queueAction(std::function<void()> action) {
+  steps_.push_back([this, action](screen::InputEvent& e) {
+    action();
+    e = stamp({});
+    e.kind = Kind::Wake;
+    return true;
+  });
+}
+
 void ScriptRunner::queueMouse(Kind kind, int x, int y) {
   steps_.push_back([this, kind, x, y](screen::InputEvent& e) {
     e = stamp({});
@@ -168,6 +177,13 @@ void ScriptRunner::queueClick(std::function<bool(int&, int&)> where) {
   });
 }
 
+void ScriptRunner::queueMenuItemClick(const std::string& text) {
+  queueClick([text](int& x, int& y) {
+    gdi::Rect r;
+    return user::OpenMenuItemRect(text.c_str(), r) && CenterOf(r, x, y);
+  });
+}
+
 std::vector<screen::InputEvent> KeyStrokeEvents(const KeyStroke& key) {
   std::vector<screen::InputEvent> events;
   auto add = [&](Kind kind, WORD vk, char ch, bool shift, bool alt) {
@@ -188,36 +204,49 @@ std::vector<screen::InputEvent> KeyStrokeEvents(const KeyStroke& key) {
   return events;
 }
 
+namespace {
+
+// The keys a script may press, each with the stroke it makes; a single letter is
+// pressed as itself.
+struct NamedKey {
+  const char* name;
+  KeyStroke stroke;
+};
+
+const NamedKey kNamedKeys[] = {
+    {"Enter", {VK_RETURN, '\r', false, false}},
+    {"Escape", {VK_ESCAPE, 0x1B, false, false}},
+    {"Tab", {VK_TAB, '\t', false, false}},
+    {"Shift+Tab", {VK_TAB, '\t', true, false}},
+    {"Space", {VK_SPACE, ' ', false, false}},
+    {"Up", {VK_UP, 0, false, false}},
+    {"Down", {VK_DOWN, 0, false, false}},
+    {"Left", {VK_LEFT, 0, false, false}},
+    {"Right", {VK_RIGHT, 0, false, false}},
+    {"F10", {VK_F10, 0, false, false}},
+    {"Alt", {VK_MENU, 0, false, true}},
+    {"Alt+Space", {VK_SPACE, ' ', false, true}},
+    {"Alt+F4", {VK_F4, 0, false, true}},
+};
+
+bool LookUpKey(const std::string& name, KeyStroke& key) {
+  for (const NamedKey& k : kNamedKeys)
+    if (name == k.name) {
+      key = k.stroke;
+      return true;
+    }
+  if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0]))) {
+    key = KeyStroke{static_cast<WORD>(std::toupper(static_cast<unsigned char>(name[0]))), name[0], false, false};
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void ScriptRunner::queueKey(const std::string& name) {
   KeyStroke k;
-  std::string base = name;
-  if (name.rfind("Shift+", 0) == 0) {
-    k.shift = true;
-    base = name.substr(6);
-  } else if (name.rfind("Alt+", 0) == 0) {
-    k.alt = true;
-    base = name.substr(4);
-  }
-  auto set = [&k](WORD vk, char ch) {
-    k.vk = vk;
-    k.ch = ch;
-  };
-  if (base == "Enter") set(VK_RETURN, '\r');
-  else if (base == "Escape") set(VK_ESCAPE, 0x1B);
-  else if (base == "Tab") set(VK_TAB, '\t');
-  else if (base == "Space") set(VK_SPACE, ' ');
-  else if (base == "Up") set(VK_UP, 0);
-  else if (base == "Down") set(VK_DOWN, 0);
-  else if (base == "Left") set(VK_LEFT, 0);
-  else if (base == "Right") set(VK_RIGHT, 0);
-  else if (base == "F10") set(VK_F10, 0);
-  else if (base == "F4") set(VK_F4, 0);
-  else if (base == "Alt" && !k.alt && !k.shift) {
-    set(VK_MENU, 0);
-    k.alt = true;
-  } else if (base.size() == 1 && std::isalpha(static_cast<unsigned char>(base[0]))) {
-    set(static_cast<WORD>(std::toupper(static_cast<unsigned char>(base[0]))), base[0]);
-  }
+  LookUpKey(name, k);
   for (const screen::InputEvent& event : KeyStrokeEvents(k)) {
     steps_.push_back([this, event](screen::InputEvent& e) {
       e = event;
@@ -228,31 +257,19 @@ void ScriptRunner::queueKey(const std::string& name) {
 }
 
 bool IsKnownKey(const std::string& name) {
-  static const char* names[] = {"Enter", "Escape", "Tab", "Shift+Tab", "Space", "Up", "Down", "Left", "Right",
-                                "F10", "Alt", "Alt+Space", "Alt+F4"};
-  for (const char* n : names)
-    if (name == n) return true;
-  return name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0]));
+  KeyStroke k;
+  return LookUpKey(name, k);
 }
 
 void ScriptRunner::queueCloseProgram() {
   // As a user would: an open dialog is dismissed first, then the system menu's Close.
-  steps_.push_back([this](screen::InputEvent& e) {
+  queueAction([this] {
     HWND main = user::MainWindow();
-    if (!main) {
-      e = stamp({});
-      e.kind = Kind::Wake;
-      return true;
-    }
+    if (!main) return;
     HWND active = user::ActiveWindow();
     if (user::MenuIsOpen()) {
       queueKey("Escape");
-      steps_.push_back([this](screen::InputEvent& ev) {
-        ev = stamp({});
-        ev.kind = Kind::Wake;
-        queueCloseProgram();
-        return true;
-      });
+      queueAction([this] { queueCloseProgram(); });
     } else if (active && active != main && closeAttempts_ < 8) {
       ++closeAttempts_;
       queueKey("Escape");
@@ -260,14 +277,8 @@ void ScriptRunner::queueCloseProgram() {
     } else {
       // Alt+Space opens the system menu however small the window has become.
       queueKey("Alt+Space");
-      queueClick([](int& x, int& y) {
-        gdi::Rect r;
-        return user::OpenMenuItemRect("Close", r) && CenterOf(r, x, y);
-      });
+      queueMenuItemClick("Close");
     }
-    e = stamp({});
-    e.kind = Kind::Wake;
-    return true;
   });
 }
 
@@ -308,12 +319,7 @@ bool ScriptRunner::command(const std::vector<std::string>& w) {
   long long a = 0, b = 0, x2 = 0, y2 = 0;
   if (c == "size") {
     if (w.size() != 3 || !ParseInt(w[1], 0, 32767, a) || !ParseInt(w[2], 0, 32767, b)) return false;
-    steps_.push_back([this, a, b](screen::InputEvent& e) {
-      user::SetClientSize(user::MainWindow(), static_cast<int>(a), static_cast<int>(b));
-      e = stamp({});
-      e.kind = Kind::Wake;
-      return true;
-    });
+    queueAction([a, b] { user::SetClientSize(user::MainWindow(), static_cast<int>(a), static_cast<int>(b)); });
     return true;
   }
   if (c == "menu") {
@@ -323,28 +329,18 @@ bool ScriptRunner::command(const std::vector<std::string>& w) {
       gdi::Rect r;
       return MenuBarItem(user::MainWindow(), item, r) && CenterOf(r, x, y);
     });
-    if (w.size() == 3) {
-      std::string sub = w[2];
-      queueClick([sub](int& x, int& y) {
-        gdi::Rect r;
-        return user::OpenMenuItemRect(sub.c_str(), r) && CenterOf(r, x, y);
-      });
-    }
+    if (w.size() == 3) queueMenuItemClick(w[2]);
     return true;
   }
   if (c == "sysmenu") {
     if (w.size() != 2) return false;
-    std::string item = w[1];
     queueClick([](int& x, int& y) {
       user::Window* m = user::Find(user::MainWindow());
       if (!m) return false;
       user::FrameLayout l = user::LayoutFrame(*m);
       return CenterOf(l.systemBox.offset(m->rect.left, m->rect.top), x, y);
     });
-    queueClick([item](int& x, int& y) {
-      gdi::Rect r;
-      return user::OpenMenuItemRect(item.c_str(), r) && CenterOf(r, x, y);
-    });
+    queueMenuItemClick(w[1]);
     return true;
   }
   if (c == "click") {
@@ -388,47 +384,28 @@ bool ScriptRunner::command(const std::vector<std::string>& w) {
       return false;
     WORD msg = static_cast<WORD>(a), wp = static_cast<WORD>(b);
     LONG lp = static_cast<LONG>(static_cast<DWORD>(x2 & 0xFFFFFFFF));
-    steps_.push_back([this, msg, wp, lp](screen::InputEvent& e) {
-      PostMessage(user::MainWindow(), msg, wp, lp);
-      e = stamp({});
-      e.kind = Kind::Wake;
-      return true;
-    });
+    queueAction([msg, wp, lp] { PostMessage(user::MainWindow(), msg, wp, lp); });
     return true;
   }
   if (c == "print") {
     if (w.size() != 1) return false;
-    steps_.push_back([this](screen::InputEvent& e) {
+    queueAction([this] {
       out_ << gdi::LastClientText(user::MainWindow()) << "\n";
       out_.flush();
-      e = stamp({});
-      e.kind = Kind::Wake;
-      return true;
     });
     return true;
   }
   if (c == "dump") {
     if (w.size() != 1) return false;
-    steps_.push_back([this](screen::InputEvent& e) {
-      dump();
-      e = stamp({});
-      e.kind = Kind::Wake;
-      return true;
-    });
+    queueAction([this] { dump(); });
     return true;
   }
   if (c == "shot") {
     if (w.size() != 2) return false;
     std::string file = w[1];
-    int line = lineNumber_;
-    steps_.push_back([this, file, line](screen::InputEvent& e) {
-      if (!screen_.writePng(file)) {
-        ++errors_;
-        err_ << "tavrinel-headless: line " << line << ": cannot write " << file << "\n";
-      }
-      e = stamp({});
-      e.kind = Kind::Wake;
-      return true;
+    // Steps run before the next line is read: lineNumber_ is still this line's.
+    queueAction([this, file] {
+      if (!screen_.writePng(file)) refuse("cannot write " + file);
     });
     return true;
   }
@@ -461,9 +438,8 @@ screen::InputEvent ScriptRunner::next() {
       if (step(e)) return e;
       // The thing to click is not there (a menu did not open, no such control): the
       // rest of this command is dropped.
-      while (!steps_.empty()) steps_.pop_front();
-      err_ << "tavrinel-headless: line " << lineNumber_ << ": nothing to click there\n";
-      ++errors_;
+      steps_.clear();
+      refuse("nothing to click there");
     }
     if (ended_) {
       screen::InputEvent end;

@@ -46,7 +46,11 @@ class ScriptRunner : public screen::InputSource {
   bool command(const std::vector<std::string>& w);
   void refuse(const std::string& why);
 
+  // A step that does its work when it runs and then only wakes the window system.
+  void queueAction(std::function<void()> action);
   void queueClick(std::function<bool(int&, int&)> where);
+  // A click on the item with this text in the pop-up menu that is open by then.
+  void queueMenuItemClick(const std::string& text);
   void queueKey(const std::string& name);
   void queueMouse(screen::InputEvent::Kind kind, int x, int y);
   void queueCloseProgram();
