@@ -2,7 +2,7 @@
 #ifndef TAVRINEL_DIALOGS_H
 #define TAVRINEL_DIALOGS_H
 
-#include "winsys.h"
+#include "platform/winsys.h"
 
 EXPORT BOOL ABOUTWNDPROC(HWND dialog, WORD message, WORD wParam, LONG lParam);
 EXPORT BOOL UNITSWNDPROC(HWND dialog, WORD message, WORD wParam, LONG lParam);

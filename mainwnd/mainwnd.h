@@ -2,7 +2,7 @@
 #ifndef TAVRINEL_MAINWND_H
 #define TAVRINEL_MAINWND_H
 
-#include "winsys.h"
+#include "platform/winsys.h"
 
 EXPORT LONG MAINWNDPROC(HWND hwnd, WORD message, WORD wParam, LONG lParam);
 

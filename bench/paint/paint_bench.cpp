@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "gdi/dc.h"
-#include "gdi/surface.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/surface.h"
 
 namespace {
 

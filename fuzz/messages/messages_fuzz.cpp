@@ -32,16 +32,16 @@
 #include <vector>
 
 #include "fuzz/messages/ops.h"
-#include "kernel/task.h"
+#include "platform/kernel/task.h"
 #include "mainwnd/display_state.h"
 #include "resources/ids.h"
-#include "runner/script.h"
-#include "screen/headless_screen.h"
-#include "user/frame.h"
-#include "user/internal.h"
-#include "user/menu.h"
-#include "user/menutrack.h"
-#include "user/window.h"
+#include "programs/runner/script.h"
+#include "platform/screen/headless/headless_screen.h"
+#include "platform/user/frame.h"
+#include "platform/user/internal.h"
+#include "platform/user/menu.h"
+#include "platform/user/menutrack.h"
+#include "platform/user/window.h"
 
 using namespace fuzzops;
 using Kind = screen::InputEvent::Kind;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/kernel/resource.h"
-#include "winsys.h"
+#include "platform/winsys.h"
 
 using namespace kernel;
 

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "platform/kernel/resource.h"
-#include "winsys.h"
+#include "platform/winsys.h"
 
 using namespace kernel;
 

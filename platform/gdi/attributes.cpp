@@ -1,5 +1,5 @@
 // A context's colours and background mode, and what it reports of its device.
-#include "gdi/dc.h"
+#include "platform/gdi/dc.h"
 
 namespace {
 

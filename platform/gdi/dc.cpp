@@ -1,4 +1,4 @@
-#include "gdi/dc.h"
+#include "platform/gdi/dc.h"
 
 #include <array>
 #include <map>

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
-#include "gdi/geometry.h"
-#include "gdi/surface.h"
-#include "winsys.h"
+#include "platform/gdi/geometry.h"
+#include "platform/gdi/surface.h"
+#include "platform/winsys.h"
 
 namespace gdi {
 

@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "gdi/dc.h"
-#include "gdi/geometry.h"
-#include "kernel/resource.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/geometry.h"
+#include "platform/kernel/resource.h"
 
 namespace gdi {
 

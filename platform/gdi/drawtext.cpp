@@ -1,7 +1,7 @@
 // DrawText: text laid out in a rectangle, in lines broken at blanks.
-#include "gdi/drawtext.h"
+#include "platform/gdi/drawtext.h"
 
-#include "gdi/draw.h"
+#include "platform/gdi/draw.h"
 
 namespace gdi {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "gdi/geometry.h"
+#include "platform/gdi/geometry.h"
 
 namespace gdi {
 

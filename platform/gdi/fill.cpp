@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gdi/draw.h"
-#include "gdi/objects.h"
-#include "gdi/pixels.h"
+#include "platform/gdi/draw.h"
+#include "platform/gdi/objects.h"
+#include "platform/gdi/pixels.h"
 
 namespace gdi {
 

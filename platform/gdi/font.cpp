@@ -20,8 +20,8 @@
 #include <memory>
 #include <string>
 
-#include "gdi/draw.h"
-#include "gdi/font.h"
+#include "platform/gdi/draw.h"
+#include "platform/gdi/font.h"
 
 namespace gdi {
 

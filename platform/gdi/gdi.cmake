@@ -1,6 +1,5 @@
 # GDI: surfaces, device contexts, regions, the system font, fills, text and icons.
-# Included from platform/CMakeLists.txt; paths are relative to this file, so the
-# include directories are platform/ and platform/include.
+# Included from platform/CMakeLists.txt; paths are relative to this file.
 set(_gdi_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(platform_gdi STATIC
   ${_gdi_dir}/attributes.cpp
@@ -13,6 +12,5 @@ add_library(platform_gdi STATIC
   ${_gdi_dir}/surface.cpp
   ${_gdi_dir}/text.cpp
 )
-target_include_directories(platform_gdi PUBLIC ${_gdi_dir}/.. ${_gdi_dir}/../include)
 target_link_libraries(platform_gdi PUBLIC platform_resources PRIVATE tavrinel_fonts)
 unset(_gdi_dir)

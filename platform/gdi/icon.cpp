@@ -4,9 +4,9 @@
 #include <deque>
 #include <string>
 
-#include "gdi/draw.h"
-#include "gdi/objects.h"
-#include "gdi/pixels.h"
+#include "platform/gdi/draw.h"
+#include "platform/gdi/objects.h"
+#include "platform/gdi/pixels.h"
 
 namespace gdi {
 

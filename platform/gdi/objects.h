@@ -3,7 +3,7 @@
 #ifndef TAVRINEL_GDI_OBJECTS_H
 #define TAVRINEL_GDI_OBJECTS_H
 
-#include "winsys.h"
+#include "platform/winsys.h"
 
 namespace gdi {
 

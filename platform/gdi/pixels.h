@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "gdi/dc.h"
-#include "gdi/geometry.h"
-#include "gdi/surface.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/geometry.h"
+#include "platform/gdi/surface.h"
 
 namespace gdi {
 

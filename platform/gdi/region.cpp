@@ -1,4 +1,4 @@
-#include "gdi/geometry.h"
+#include "platform/gdi/geometry.h"
 
 namespace gdi {
 

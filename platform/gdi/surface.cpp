@@ -1,4 +1,4 @@
-#include "gdi/surface.h"
+#include "platform/gdi/surface.h"
 
 #include <algorithm>
 

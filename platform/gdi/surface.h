@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "gdi/geometry.h"
+#include "platform/gdi/geometry.h"
 
 namespace gdi {
 

@@ -1,7 +1,7 @@
 // One line of text in the system font, and the public calls for single lines.
-#include "gdi/draw.h"
-#include "gdi/font.h"
-#include "gdi/pixels.h"
+#include "platform/gdi/draw.h"
+#include "platform/gdi/font.h"
+#include "platform/gdi/pixels.h"
 
 namespace gdi {
 

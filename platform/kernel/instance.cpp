@@ -6,15 +6,15 @@
 // running, whose window classes it then receives (kernel/shared_class.h). While it
 // runs it answers its peers: reads of its instance data (kernel/instance_data.h) and
 // requests for its class records.
-#include "kernel/instance.h"
+#include "platform/kernel/instance.h"
 
 #include <cstring>
 
-#include "kernel/instance_data.h"
-#include "kernel/module.h"
-#include "kernel/rendezvous.h"
-#include "kernel/shared_class.h"
-#include "kernel/task.h"
+#include "platform/kernel/instance_data.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/rendezvous.h"
+#include "platform/kernel/shared_class.h"
+#include "platform/kernel/task.h"
 
 namespace kernel {
 

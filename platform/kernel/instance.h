@@ -3,7 +3,7 @@
 #ifndef TAVRINEL_PLATFORM_KERNEL_INSTANCE_H
 #define TAVRINEL_PLATFORM_KERNEL_INSTANCE_H
 
-#include "winsys.h"
+#include "platform/winsys.h"
 
 namespace kernel {
 

@@ -1,5 +1,5 @@
 // instance_data.cpp: the instance data, its reading by peers, and GetInstanceData.
-#include "kernel/instance_data.h"
+#include "platform/kernel/instance_data.h"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "kernel/rendezvous.h"
-#include "winsys.h"
+#include "platform/kernel/rendezvous.h"
+#include "platform/winsys.h"
 
 // Placed by the linker: the start of the initialised data and the end of the
 // zero-filled data of the executable.

@@ -1,9 +1,9 @@
 // Procedure instances: the 32-bit far address that the window system calls a dialog
 // procedure through. The high word is the instance, the low word the procedure's
 // ordinal in the module's export table, so only exported procedures have one.
-#include "kernel/procinstance.h"
+#include "platform/kernel/procinstance.h"
 
-#include "kernel/module.h"
+#include "platform/kernel/module.h"
 
 namespace kernel {
 

@@ -1,7 +1,7 @@
 #ifndef TAVRINEL_KERNEL_PROCINSTANCE_H
 #define TAVRINEL_KERNEL_PROCINSTANCE_H
 
-#include "winsys.h"
+#include "platform/winsys.h"
 
 namespace kernel {
 

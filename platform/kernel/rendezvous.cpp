@@ -1,6 +1,6 @@
 // rendezvous.cpp: the per-user place of a module's instances and the connections
 // between them.
-#include "kernel/rendezvous.h"
+#include "platform/kernel/rendezvous.h"
 
 #include <dirent.h>
 #include <fcntl.h>

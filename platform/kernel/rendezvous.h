@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "winsys.h"
+#include "platform/winsys.h"
 
 namespace kernel {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-#include "winsys.h"
+#include "platform/winsys.h"
 
 namespace kernel {
 namespace {

@@ -7,7 +7,4 @@
 add_library(platform_resources STATIC
   ${CMAKE_CURRENT_LIST_DIR}/resource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/module.cpp)
-target_include_directories(platform_resources PUBLIC
-  ${PROJECT_SOURCE_DIR}
-  ${PROJECT_SOURCE_DIR}/platform/include)
 target_link_libraries(platform_resources PUBLIC resources)

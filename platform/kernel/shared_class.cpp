@@ -1,17 +1,17 @@
 // shared_class.cpp: the records of the module's window classes, kept for other
 // instances and taken over from a previous one.
-#include "kernel/names.h"
-#include "kernel/shared_class.h"
+#include "platform/kernel/names.h"
+#include "platform/kernel/shared_class.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
 
-#include "kernel/instance.h"
-#include "kernel/module.h"
-#include "gdi/draw.h"
-#include "kernel/rendezvous.h"
-#include "kernel/task.h"
+#include "platform/kernel/instance.h"
+#include "platform/kernel/module.h"
+#include "platform/gdi/draw.h"
+#include "platform/kernel/rendezvous.h"
+#include "platform/kernel/task.h"
 
 namespace kernel {
 

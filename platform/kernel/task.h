@@ -2,7 +2,7 @@
 #ifndef TAVRINEL_KERNEL_TASK_H
 #define TAVRINEL_KERNEL_TASK_H
 
-#include "winsys.h"
+#include "platform/winsys.h"
 
 namespace kernel {
 

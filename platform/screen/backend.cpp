@@ -1,4 +1,4 @@
-#include "screen/screen_backend.h"
+#include "platform/screen/screen_backend.h"
 
 #include <cstdio>
 #include <cstdlib>

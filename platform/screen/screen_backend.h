@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "gdi/geometry.h"
-#include "gdi/surface.h"
-#include "kernel/resource.h"
-#include "winsys.h"
+#include "platform/gdi/geometry.h"
+#include "platform/gdi/surface.h"
+#include "platform/kernel/resource.h"
+#include "platform/winsys.h"
 
 namespace screen {
 

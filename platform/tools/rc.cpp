@@ -40,7 +40,7 @@
 
 #include "platform/kernel/resource.h"
 #include "platform/tools/tool_support.h"
-#include "winsys.h"
+#include "platform/winsys.h"
 
 namespace {
 

@@ -22,7 +22,6 @@ function(tavrinel_resource_image target script)
     COMMENT "Compiling resource script ${script}"
     VERBATIM)
   add_library(${target} STATIC "${out}")
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
 # tavrinel_module_record(<target> <file.def>)
@@ -41,5 +40,4 @@ function(tavrinel_module_record target deffile)
     COMMENT "Compiling module definition ${deffile}"
     VERBATIM)
   add_library(${target} OBJECT "${out}")
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()

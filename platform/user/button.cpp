@@ -6,10 +6,10 @@
 // is released over it; Space does the same from the keyboard. The parent hears of it
 // as WM_COMMAND with the button's id and lParam = MAKELONG(button, BN_CLICKED), or
 // BN_DOUBLECLICKED for the second press of a double click.
-#include "gdi/dc.h"
-#include "gdi/draw.h"
-#include "user/dialog.h"
-#include "user/internal.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/draw.h"
+#include "platform/user/dialog.h"
+#include "platform/user/internal.h"
 
 namespace user {
 

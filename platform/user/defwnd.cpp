@@ -1,10 +1,10 @@
 // DefWindowProc: what a window does with the messages its procedure leaves alone.
-#include "gdi/dc.h"
-#include "user/frame.h"
-#include "user/internal.h"
-#include "user/menu.h"
-#include "user/menutrack.h"
-#include "user/window.h"
+#include "platform/gdi/dc.h"
+#include "platform/user/frame.h"
+#include "platform/user/internal.h"
+#include "platform/user/menu.h"
+#include "platform/user/menutrack.h"
+#include "platform/user/window.h"
 
 using namespace user;
 

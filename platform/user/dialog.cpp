@@ -1,17 +1,17 @@
 // Modal dialogs: DialogBox builds a dialog and its controls from a template, runs it
 // until EndDialog, and returns the result; and the calls that dialog procedures make
 // on their controls.
-#include "user/dialog.h"
+#include "platform/user/dialog.h"
 
 #include <algorithm>
 #include <span>
 
-#include "gdi/dc.h"
-#include "gdi/draw.h"
-#include "kernel/procinstance.h"
-#include "kernel/resource.h"
-#include "user/internal.h"
-#include "user/metrics.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/draw.h"
+#include "platform/kernel/procinstance.h"
+#include "platform/kernel/resource.h"
+#include "platform/user/internal.h"
+#include "platform/user/metrics.h"
 
 namespace user {
 

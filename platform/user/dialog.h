@@ -3,9 +3,9 @@
 #ifndef TAVRINEL_USER_DIALOG_H
 #define TAVRINEL_USER_DIALOG_H
 
-#include "gdi/dc.h"
-#include "user/window.h"
-#include "winsys.h"
+#include "platform/gdi/dc.h"
+#include "platform/user/window.h"
+#include "platform/winsys.h"
 
 namespace user {
 

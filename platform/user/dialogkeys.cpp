@@ -4,8 +4,8 @@
 // and every other key go on to the focused control.
 #include <vector>
 
-#include "user/dialog.h"
-#include "user/internal.h"
+#include "platform/user/dialog.h"
+#include "platform/user/internal.h"
 
 namespace user {
 

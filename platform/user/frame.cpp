@@ -1,12 +1,12 @@
 // The non-client area: its layout, its drawing and its hit testing.
-#include "user/frame.h"
+#include "platform/user/frame.h"
 
-#include "gdi/dc.h"
-#include "gdi/draw.h"
-#include "user/internal.h"
-#include "user/menu.h"
-#include "user/menutrack.h"
-#include "user/metrics.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/draw.h"
+#include "platform/user/internal.h"
+#include "platform/user/menu.h"
+#include "platform/user/menutrack.h"
+#include "platform/user/metrics.h"
 
 namespace user {
 

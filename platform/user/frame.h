@@ -3,8 +3,8 @@
 #ifndef TAVRINEL_USER_FRAME_H
 #define TAVRINEL_USER_FRAME_H
 
-#include "gdi/geometry.h"
-#include "user/window.h"
+#include "platform/gdi/geometry.h"
+#include "platform/user/window.h"
 
 namespace user {
 

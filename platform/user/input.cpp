@@ -1,9 +1,9 @@
 // Input from the screen turned into messages: the pointer, the buttons, the keyboard,
 // keyboard focus and mouse capture.
-#include "screen/screen_backend.h"
-#include "user/internal.h"
-#include "user/menutrack.h"
-#include "user/window.h"
+#include "platform/screen/screen_backend.h"
+#include "platform/user/internal.h"
+#include "platform/user/menutrack.h"
+#include "platform/user/window.h"
 
 namespace user {
 

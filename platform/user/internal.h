@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
-#include "gdi/geometry.h"
-#include "screen/screen_backend.h"
-#include "user/window.h"
-#include "winsys.h"
+#include "platform/gdi/geometry.h"
+#include "platform/screen/screen_backend.h"
+#include "platform/user/window.h"
+#include "platform/winsys.h"
 
 namespace user {
 

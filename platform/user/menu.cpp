@@ -1,11 +1,11 @@
 // Menu records: loading from resources, the system menu, and the calls that change
 // menus. Drawing and choosing live in menubar.cpp and menutrack.cpp.
-#include "user/menu.h"
+#include "platform/user/menu.h"
 
 #include <memory>
 
-#include "kernel/resource.h"
-#include "user/internal.h"
+#include "platform/kernel/resource.h"
+#include "platform/user/internal.h"
 
 namespace user {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "gdi/geometry.h"
-#include "user/window.h"
-#include "winsys.h"
+#include "platform/gdi/geometry.h"
+#include "platform/user/window.h"
+#include "platform/winsys.h"
 
 namespace user {
 

@@ -1,10 +1,10 @@
 // The menu bar: its layout and its drawing.
-#include "gdi/dc.h"
-#include "gdi/draw.h"
-#include "user/frame.h"
-#include "user/menu.h"
-#include "user/menutrack.h"
-#include "user/metrics.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/draw.h"
+#include "platform/user/frame.h"
+#include "platform/user/menu.h"
+#include "platform/user/menutrack.h"
+#include "platform/user/metrics.h"
 
 namespace user {
 

@@ -6,18 +6,18 @@
 // capture for the window, so every mouse message comes to it, and reads the key messages
 // of the focus window from the queue itself; everything else (paints, posted messages) is
 // dispatched as usual, so the windows still repaint while the menu is open.
-#include "kernel/names.h"
-#include "user/menutrack.h"
+#include "platform/kernel/names.h"
+#include "platform/user/menutrack.h"
 
 #include <cctype>
 #include <cstring>
 #include <vector>
 
-#include "user/frame.h"
-#include "user/internal.h"
-#include "user/menu.h"
-#include "user/popupmenu.h"
-#include "user/window.h"
+#include "platform/user/frame.h"
+#include "platform/user/internal.h"
+#include "platform/user/menu.h"
+#include "platform/user/popupmenu.h"
+#include "platform/user/window.h"
 
 namespace user {
 

@@ -9,8 +9,8 @@
 #ifndef TAVRINEL_USER_MENUTRACK_H
 #define TAVRINEL_USER_MENUTRACK_H
 
-#include "gdi/geometry.h"
-#include "winsys.h"
+#include "platform/gdi/geometry.h"
+#include "platform/winsys.h"
 
 namespace user {
 

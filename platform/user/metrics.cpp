@@ -1,8 +1,8 @@
-#include "user/metrics.h"
+#include "platform/user/metrics.h"
 
 #include <algorithm>
 
-#include "gdi/draw.h"
+#include "platform/gdi/draw.h"
 
 namespace user {
 

@@ -4,8 +4,8 @@
 #ifndef TAVRINEL_USER_METRICS_H
 #define TAVRINEL_USER_METRICS_H
 
-#include "gdi/geometry.h"
-#include "winsys.h"
+#include "platform/gdi/geometry.h"
+#include "platform/winsys.h"
 
 namespace user {
 

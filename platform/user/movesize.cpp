@@ -3,11 +3,11 @@
 // no outline), so it gets WM_MOVE and WM_SIZE and repaints along the way.
 #include <algorithm>
 
-#include "screen/screen_backend.h"
-#include "user/frame.h"
-#include "user/internal.h"
-#include "user/menu.h"
-#include "user/metrics.h"
+#include "platform/screen/screen_backend.h"
+#include "platform/user/frame.h"
+#include "platform/user/internal.h"
+#include "platform/user/menu.h"
+#include "platform/user/metrics.h"
 
 namespace user {
 

@@ -1,11 +1,11 @@
 // Update regions, paint messages and device contexts for windows.
 #include <algorithm>
 
-#include "gdi/dc.h"
-#include "gdi/draw.h"
-#include "screen/screen_backend.h"
-#include "user/internal.h"
-#include "user/window.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/draw.h"
+#include "platform/screen/screen_backend.h"
+#include "platform/user/internal.h"
+#include "platform/user/window.h"
 
 namespace user {
 

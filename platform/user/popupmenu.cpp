@@ -1,16 +1,16 @@
-#include "user/popupmenu.h"
+#include "platform/user/popupmenu.h"
 
 #include <algorithm>
 
-#include "gdi/dc.h"
-#include "gdi/draw.h"
-#include "screen/screen_backend.h"
-#include "user/frame.h"
-#include "user/internal.h"
-#include "user/menu.h"
-#include "user/menutrack.h"
-#include "user/metrics.h"
-#include "user/window.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/draw.h"
+#include "platform/screen/screen_backend.h"
+#include "platform/user/frame.h"
+#include "platform/user/internal.h"
+#include "platform/user/menu.h"
+#include "platform/user/menutrack.h"
+#include "platform/user/metrics.h"
+#include "platform/user/window.h"
 
 namespace user {
 

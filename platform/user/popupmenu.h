@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "gdi/geometry.h"
-#include "winsys.h"
+#include "platform/gdi/geometry.h"
+#include "platform/winsys.h"
 
 namespace user {
 

@@ -2,9 +2,9 @@
 // paint messages, in that order of priority.
 #include <deque>
 
-#include "screen/screen_backend.h"
-#include "user/internal.h"
-#include "user/window.h"
+#include "platform/screen/screen_backend.h"
+#include "platform/user/internal.h"
+#include "platform/user/window.h"
 
 namespace user {
 

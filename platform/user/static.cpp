@@ -1,10 +1,10 @@
 // The static class: a text, left-aligned, centred or right-aligned and broken at
 // blanks to fit its width, or (SS_ICON) the icon that its text names, which sizes the
 // control to the icon.
-#include "gdi/dc.h"
-#include "gdi/draw.h"
-#include "user/dialog.h"
-#include "user/internal.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/draw.h"
+#include "platform/user/dialog.h"
+#include "platform/user/internal.h"
 
 namespace user {
 

@@ -1,6 +1,6 @@
 // The window table: creation, destruction, placement, visibility and stacking.
-#include "kernel/names.h"
-#include "user/window.h"
+#include "platform/kernel/names.h"
+#include "platform/user/window.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,13 +8,13 @@
 #include <deque>
 #include <map>
 
-#include "gdi/dc.h"
-#include "gdi/draw.h"
-#include "kernel/shared_class.h"
-#include "screen/screen_backend.h"
-#include "user/internal.h"
-#include "user/menu.h"
-#include "user/metrics.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/draw.h"
+#include "platform/kernel/shared_class.h"
+#include "platform/screen/screen_backend.h"
+#include "platform/user/internal.h"
+#include "platform/user/menu.h"
+#include "platform/user/metrics.h"
 
 namespace user {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "gdi/geometry.h"
-#include "gdi/surface.h"
-#include "winsys.h"
+#include "platform/gdi/geometry.h"
+#include "platform/gdi/surface.h"
+#include "platform/winsys.h"
 
 namespace user {
 

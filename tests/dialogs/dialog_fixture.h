@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
-#include "kernel/resource.h"
+#include "tests/support/harness.h"
+#include "platform/kernel/resource.h"
 #include "tests/resources/resource_test_util.h"
-#include "user/internal.h"
-#include "user/window.h"
-#include "winsys.h"
+#include "platform/user/internal.h"
+#include "platform/user/window.h"
+#include "platform/winsys.h"
 
 namespace dlgtest {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "dialog_fixture.h"
-#include "png_read.h"
+#include "tests/dialogs/dialog_fixture.h"
+#include "tests/support/png_read.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dialog_fixture.h"
+#include "tests/dialogs/dialog_fixture.h"
 
 namespace {
 

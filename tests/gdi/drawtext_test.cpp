@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "gdi/draw.h"
-#include "gdi/drawtext.h"
-#include "gdi_fixture.h"
+#include "platform/gdi/draw.h"
+#include "platform/gdi/drawtext.h"
+#include "tests/gdi/gdi_fixture.h"
 
 namespace {
 

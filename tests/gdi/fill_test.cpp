@@ -1,9 +1,9 @@
 // Fills: PatBlt, FillRect with the stock brushes, frames, inversion, device caps.
 #include <gtest/gtest.h>
 
-#include "gdi/draw.h"
-#include "gdi/objects.h"
-#include "gdi_fixture.h"
+#include "platform/gdi/draw.h"
+#include "platform/gdi/objects.h"
+#include "tests/gdi/gdi_fixture.h"
 
 namespace {
 

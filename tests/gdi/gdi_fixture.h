@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gdi/dc.h"
-#include "gdi/surface.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/surface.h"
 
 class GdiTest : public testing::Test {
  protected:

@@ -1,9 +1,9 @@
 // Icons: the four kinds of pixel, clipping, the table of loaded icons; the cursor.
 #include <gtest/gtest.h>
 
-#include "gdi/draw.h"
-#include "gdi/objects.h"
-#include "gdi_fixture.h"
+#include "platform/gdi/draw.h"
+#include "platform/gdi/objects.h"
+#include "tests/gdi/gdi_fixture.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "gdi/draw.h"
-#include "gdi_fixture.h"
+#include "platform/gdi/draw.h"
+#include "tests/gdi/gdi_fixture.h"
 
 namespace {
 

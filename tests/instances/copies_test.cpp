@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "copy_process.h"
+#include "tests/instances/copy_process.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "copy_process.h"
+#include "tests/instances/copy_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "forked_peer.h"
+#include "tests/instances/forked_peer.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "kernel/task.h"
+#include "platform/kernel/task.h"
 
 namespace instances {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "winsys.h"
+#include "platform/winsys.h"
 
 namespace instances {
 

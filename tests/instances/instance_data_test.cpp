@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "forked_peer.h"
-#include "kernel/instance_data.h"
-#include "kernel/rendezvous.h"
-#include "kernel/shared_class.h"
-#include "kernel/task.h"
+#include "tests/instances/forked_peer.h"
+#include "platform/kernel/instance_data.h"
+#include "platform/kernel/rendezvous.h"
+#include "platform/kernel/shared_class.h"
+#include "platform/kernel/task.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "forked_peer.h"
-#include "kernel/rendezvous.h"
+#include "tests/instances/forked_peer.h"
+#include "platform/kernel/rendezvous.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // that creates windows of a class it never registered.
 #include <gtest/gtest.h>
 
-#include "forked_peer.h"
-#include "harness.h"
-#include "kernel/shared_class.h"
-#include "kernel/task.h"
-#include "user/menu.h"
-#include "user/window.h"
+#include "tests/instances/forked_peer.h"
+#include "tests/support/harness.h"
+#include "platform/kernel/shared_class.h"
+#include "platform/kernel/task.h"
+#include "platform/user/menu.h"
+#include "platform/user/window.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <bit>
 #include <thread>
 
-#include "reference_format.h"
+#include "tests/measure/reference_format.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "reference_format.h"
+#include "tests/measure/reference_format.h"
 
 namespace {
 uint32_t EveryPattern(uint64_t index) { return static_cast<uint32_t>(index); }

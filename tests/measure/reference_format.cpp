@@ -1,4 +1,4 @@
-#include "reference_format.h"
+#include "tests/measure/reference_format.h"
 
 #include <atomic>
 #include <bit>

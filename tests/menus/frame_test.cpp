@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "gdi/surface.h"
-#include "menu_fixture.h"
-#include "user/frame.h"
-#include "user/menu.h"
+#include "platform/gdi/surface.h"
+#include "tests/menus/menu_fixture.h"
+#include "platform/user/frame.h"
+#include "platform/user/menu.h"
 
 namespace {
 

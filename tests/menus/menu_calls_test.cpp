@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "menu_fixture.h"
-#include "user/menu.h"
-#include "user/metrics.h"
+#include "tests/menus/menu_fixture.h"
+#include "platform/user/menu.h"
+#include "platform/user/metrics.h"
 
 namespace {
 

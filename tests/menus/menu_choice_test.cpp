@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "menu_fixture.h"
-#include "user/menu.h"
+#include "tests/menus/menu_fixture.h"
+#include "platform/user/menu.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
-#include "user/menutrack.h"
-#include "user/metrics.h"
-#include "user/window.h"
-#include "winsys.h"
+#include "tests/support/harness.h"
+#include "platform/user/menutrack.h"
+#include "platform/user/metrics.h"
+#include "platform/user/window.h"
+#include "platform/winsys.h"
 
 namespace menutest {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "menu_fixture.h"
-#include "png_read.h"
-#include "screen/headless_screen.h"
+#include "tests/menus/menu_fixture.h"
+#include "tests/support/png_read.h"
+#include "platform/screen/headless/headless_screen.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "png_read.h"
-#include "process.h"
+#include "tests/support/png_read.h"
+#include "tests/support/process.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "kernel/task.h"
-#include "runner/script.h"
-#include "user/window.h"
+#include "platform/kernel/task.h"
+#include "programs/runner/script.h"
+#include "platform/user/window.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/kernel/module.h"
-#include "winsys.h"
+#include "platform/winsys.h"
 
 EXPORT LONG MAINWNDPROC(HWND, WORD message, WORD, LONG) { return 1000 + message; }
 EXPORT BOOL ABOUTWNDPROC(HWND, WORD, WORD, LONG) { return 2; }

@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "platform/kernel/resource.h"
-#include "resource_test_util.h"
+#include "tests/resources/resource_test_util.h"
 #include "resources/ids.h"
-#include "winsys.h"
+#include "platform/winsys.h"
 
 using namespace kernel;
 using restest::Hex;

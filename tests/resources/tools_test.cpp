@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/kernel/resource.h"
-#include "resource_test_util.h"
-#include "winsys.h"
+#include "tests/resources/resource_test_util.h"
+#include "platform/winsys.h"
 
 namespace fs = std::filesystem;
 using namespace kernel;

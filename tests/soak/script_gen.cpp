@@ -1,4 +1,4 @@
-#include "script_gen.h"
+#include "tests/soak/script_gen.h"
 
 #include <array>
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "script_gen.h"
+#include "tests/soak/script_gen.h"
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(argv[3], "--dumps") != 0)) {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "script_gen.h"
+#include "tests/soak/script_gen.h"
 
 extern char** environ;
 

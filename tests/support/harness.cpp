@@ -1,9 +1,9 @@
-#include "harness.h"
+#include "tests/support/harness.h"
 
 #include <sstream>
 
-#include "kernel/task.h"
-#include "runner/script.h"
+#include "platform/kernel/task.h"
+#include "programs/runner/script.h"
 
 namespace harness {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "screen/headless_screen.h"
-#include "winsys.h"
+#include "platform/screen/headless/headless_screen.h"
+#include "platform/winsys.h"
 
 namespace harness {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gdi/surface.h"
+#include "platform/gdi/surface.h"
 
 namespace harness {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "harness.h"
+#include "tests/support/harness.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "scenario.h"
+#include "tests/x11/scenario.h"
 
 #include <cctype>
 #include <sstream>
 
-#include "kernel/task.h"
-#include "runner/script.h"
-#include "screen/headless_screen.h"
-#include "user/window.h"
+#include "platform/kernel/task.h"
+#include "programs/runner/script.h"
+#include "platform/screen/headless/headless_screen.h"
+#include "platform/user/window.h"
 
 namespace x11test {
 

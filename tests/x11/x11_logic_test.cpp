@@ -2,7 +2,7 @@
 // which virtual key an X key is, and the icon as the desktop gets it.
 #include <gtest/gtest.h>
 
-#include "screen/x11_screen.h"
+#include "platform/screen/x11/x11_screen.h"
 
 #include <X11/keysym.h>
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "scenario.h"
-#include "screen/headless_screen.h"
-#include "x11_support.h"
+#include "tests/x11/scenario.h"
+#include "platform/screen/headless/headless_screen.h"
+#include "tests/x11/x11_support.h"
 
 #include <X11/Xlib.h>
 

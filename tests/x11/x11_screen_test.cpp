@@ -7,8 +7,8 @@
 #include <cmath>
 #include <thread>
 
-#include "screen/x11_screen.h"
-#include "x11_support.h"
+#include "platform/screen/x11/x11_screen.h"
+#include "tests/x11/x11_support.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

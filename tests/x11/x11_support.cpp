@@ -1,4 +1,4 @@
-#include "x11_support.h"
+#include "tests/x11/x11_support.h"
 
 #include <fcntl.h>
 #include <poll.h>

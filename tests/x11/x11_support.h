@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "gdi/geometry.h"
-#include "gdi/surface.h"
+#include "platform/gdi/geometry.h"
+#include "platform/gdi/surface.h"
 
 typedef struct _XDisplay Display;
 

@@ -1,5 +1,5 @@
 // The program's icon as the desktop wants it: ARGB pixels.
-#include "screen/x11_screen.h"
+#include "platform/screen/x11/x11_screen.h"
 
 namespace screen {
 

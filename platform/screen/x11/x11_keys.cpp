@@ -3,7 +3,7 @@
 // The key's own symbol at level 0 (unshifted) decides the virtual key, as a keyboard's
 // key cap would: Shift+1 is still the key "1". The character that the key makes comes
 // from XLookupString separately.
-#include "screen/x11_screen.h"
+#include "platform/screen/x11/x11_screen.h"
 
 #include <X11/keysym.h>
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "gdi/surface.h"
+#include "platform/gdi/surface.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>

@@ -5,7 +5,7 @@
 // The window system draws every window's frame, caption and menu bar itself, so the X
 // windows ask the window manager for no decorations; moving and sizing from our frame
 // are handed to the window manager where it offers _NET_WM_MOVERESIZE.
-#include "screen/x11_screen.h"
+#include "platform/screen/x11/x11_screen.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -18,7 +18,7 @@
 #include <deque>
 #include <map>
 
-#include "user/metrics.h"
+#include "platform/user/metrics.h"
 
 namespace screen {
 // Named before the X headers, whose macros include one called FocusOut.
@@ -34,8 +34,8 @@ constexpr InputEvent::Kind kFocusOutEvent = InputEvent::Kind::FocusOut;
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
 
-#include "screen/x11_cursor.h"
-#include "screen/x11_shared_pixels.h"
+#include "platform/screen/x11/x11_cursor.h"
+#include "platform/screen/x11/x11_shared_pixels.h"
 
 namespace screen {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/headless_screen.h"
+#include "platform/screen/headless/headless_screen.h"
 
 namespace screen {
 

@@ -7,9 +7,9 @@
 #include <iostream>
 #include <string>
 
-#include "kernel/task.h"
-#include "runner/script.h"
-#include "screen/headless_screen.h"
+#include "platform/kernel/task.h"
+#include "programs/runner/script.h"
+#include "platform/screen/headless/headless_screen.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "screen/x11_shared_pixels.h"
+#include "platform/screen/x11/x11_shared_pixels.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>

@@ -1,4 +1,4 @@
-#include "screen/x11_cursor.h"
+#include "platform/screen/x11/x11_cursor.h"
 
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/cursorfont.h>

@@ -1,4 +1,4 @@
-#include "screen/headless_screen.h"
+#include "platform/screen/headless/headless_screen.h"
 
 #include <algorithm>
 

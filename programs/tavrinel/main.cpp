@@ -5,8 +5,8 @@
 #include <csignal>
 #include <cstdio>
 
-#include "kernel/task.h"
-#include "screen/x11_screen.h"
+#include "platform/kernel/task.h"
+#include "platform/screen/x11/x11_screen.h"
 
 int main() {
   // A write to a server that has gone must fail and end us through the X library's

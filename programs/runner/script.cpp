@@ -1,17 +1,17 @@
-#include "kernel/names.h"
-#include "runner/script.h"
+#include "platform/kernel/names.h"
+#include "programs/runner/script.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
 
-#include "gdi/dc.h"
-#include "user/frame.h"
-#include "user/internal.h"
-#include "user/menu.h"
-#include "user/menutrack.h"
-#include "user/window.h"
+#include "platform/gdi/dc.h"
+#include "platform/user/frame.h"
+#include "platform/user/internal.h"
+#include "platform/user/menu.h"
+#include "platform/user/menutrack.h"
+#include "platform/user/window.h"
 
 namespace runner {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "kernel/resource.h"
-#include "screen/x11_screen.h"
+#include "platform/kernel/resource.h"
+#include "platform/screen/x11/x11_screen.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,5 +1,5 @@
 // Which monitor's size a window's physical metrics come from.
-#include "screen/x11_screen.h"
+#include "platform/screen/x11/x11_screen.h"
 
 namespace screen {
 

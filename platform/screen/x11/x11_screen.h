@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/screen_backend.h"
+#include "platform/screen/screen_backend.h"
 
 namespace screen {
 

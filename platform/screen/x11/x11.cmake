@@ -1,0 +1,13 @@
+# The X11 screen. Included from platform/CMakeLists.txt when TAVRINEL_X11 is on.
+#
+#   platform_x11        static library: the X11 backend (x11_*.cpp)
+set(_x11_dir ${CMAKE_CURRENT_LIST_DIR})
+add_library(platform_x11 STATIC
+  ${_x11_dir}/x11_screen.cpp
+  ${_x11_dir}/x11_keys.cpp
+  ${_x11_dir}/x11_monitors.cpp
+  ${_x11_dir}/x11_icon.cpp
+  ${_x11_dir}/x11_cursor.cpp
+  ${_x11_dir}/x11_shared_pixels.cpp)
+target_link_libraries(platform_x11 PUBLIC platform_core PRIVATE tavrinel_xlib)
+unset(_x11_dir)
