@@ -31,6 +31,9 @@ enum class WindowKind {
   Menu,    // a pop-up menu: shown above everything, never managed by a host window manager
 };
 
+// The edge or corner of a window's frame that a drag sizes.
+enum class ResizeEdge { Left, Right, Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight };
+
 // A top-level window as the backend sees it. `surface` stays valid until
 // windowDestroyed; its pixels are current up to what has been presented.
 struct TopLevel {
@@ -42,6 +45,9 @@ struct TopLevel {
   std::string title;
   const kernel::IconImage* icon = nullptr;
   const gdi::Surface* surface = nullptr;
+  // The smallest size a drag of the frame may give (Normal windows), for a host that
+  // sizes windows itself.
+  int minTrackWidth = 0, minTrackHeight = 0;
 };
 
 struct InputEvent {
@@ -94,9 +100,10 @@ class ScreenBackend {
   // queue take a whole burst (a storm of resizes, say) before it paints again.
   virtual bool pollInput(InputEvent& /*event*/) { return false; }
 
-  // Lets the host's window manager move or size the window from the pointer's
-  // position (hit is an HT* code). False when there is none and we must do it.
-  virtual bool beginHostMoveSize(HWND /*hwnd*/, int /*hit*/, int /*x*/, int /*y*/) { return false; }
+  // Lets the host's window manager move the window, or size it by that edge, from the
+  // pointer's position. False when there is none and we must do it.
+  virtual bool beginHostMove(HWND /*hwnd*/, int /*x*/, int /*y*/) { return false; }
+  virtual bool beginHostResize(HWND /*hwnd*/, ResizeEdge /*edge*/, int /*x*/, int /*y*/) { return false; }
   // Gives the keyboard to this window (X11); nothing to do headless.
   virtual void focusWindow(HWND /*hwnd*/) {}
   // Memory for the pixels of top-level windows' surfaces; null: the heap. The X11

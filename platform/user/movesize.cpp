@@ -2,6 +2,7 @@
 // after Move or Size on the system menu. The window itself moves as it goes (there is
 // no outline), so it gets WM_MOVE and WM_SIZE and repaints along the way.
 #include <algorithm>
+#include <optional>
 
 #include "platform/screen/screen_backend.h"
 #include "platform/user/frame.h"
@@ -43,6 +44,32 @@ int HitForEdges(int h, int v) {
   return codes[v + 1][h + 1];
 }
 
+// The edge of the frame that a hit-test code sizes; nothing for the codes that size
+// nothing.
+std::optional<screen::ResizeEdge> EdgeForHit(int hit) {
+  using screen::ResizeEdge;
+  switch (hit) {
+    case HTLEFT:
+      return ResizeEdge::Left;
+    case HTRIGHT:
+      return ResizeEdge::Right;
+    case HTTOP:
+      return ResizeEdge::Top;
+    case HTBOTTOM:
+      return ResizeEdge::Bottom;
+    case HTTOPLEFT:
+      return ResizeEdge::TopLeft;
+    case HTTOPRIGHT:
+      return ResizeEdge::TopRight;
+    case HTBOTTOMLEFT:
+      return ResizeEdge::BottomLeft;
+    case HTBOTTOMRIGHT:
+      return ResizeEdge::BottomRight;
+    default:
+      return std::nullopt;
+  }
+}
+
 bool IsKeyDown(const MSG& m) { return m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN; }
 
 }  // namespace
@@ -61,7 +88,9 @@ void MinTrackSize(const Window& w, int& width, int& height) {
 void TrackMoveSize(HWND hwnd, int hit, int x, int y) {
   Window* w = Find(hwnd);
   if (!w) return;
-  if (screen::Backend().beginHostMoveSize(hwnd, hit, x, y)) return;
+  if (hit == HTCAPTION && screen::Backend().beginHostMove(hwnd, x, y)) return;
+  std::optional<screen::ResizeEdge> edge = EdgeForHit(hit);
+  if (edge && screen::Backend().beginHostResize(hwnd, *edge, x, y)) return;
   gdi::Rect start = w->rect;
   SetCapture(hwnd);
   for (;;) {

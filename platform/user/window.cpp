@@ -172,6 +172,8 @@ void DescribeToBackend(const Window& w) {
   t.title = w.title;
   t.icon = w.windowClass ? gdi::LookupIcon(w.windowClass->icon) : nullptr;
   t.surface = w.surface.get();
+  t.minTrackWidth = MinTrackWidth();
+  t.minTrackHeight = MinTrackHeight();
   screen::Backend().windowChanged(t);
 }
 

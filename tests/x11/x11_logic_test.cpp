@@ -1,9 +1,14 @@
 // The X11 screen's decisions that need no server: which monitor's size a window gets,
-// which virtual key an X key is, and the icon as the desktop gets it.
+// which virtual key an X key is, the icon as the desktop gets it, the hints the window
+// manager reads, and how bursts of events fold together.
 #include <gtest/gtest.h>
 
+#include "platform/screen/x11/x11_events.h"
+#include "platform/screen/x11/x11_hints.h"
+#include "platform/screen/x11/x11_pending_input.h"
 #include "platform/screen/x11/x11_screen.h"
 
+#include <X11/X.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -89,6 +94,72 @@ TEST(X11Icon, MaskAndImageGiveAlphaBlackAndWhite) {
   EXPECT_EQ(screen::IconToArgb(icon), (std::vector<uint32_t>{0xFF000000, 0xFFFFFFFF, 0x00000000, 0xFF000000}));
   icon.xorMask.pop_back();  // damaged: no picture rather than a wrong one
   EXPECT_TRUE(screen::IconToArgb(icon).empty());
+}
+
+TEST(X11Hints, DialogsKeepTheirSizeOverlappedWindowsTheirMinimum) {
+  screen::TopLevel t;
+  t.rect = {10, 20, 10, 220};  // no width at all: X wants one pixel
+  t.minTrackWidth = 150;
+  t.minTrackHeight = 40;
+  screen::NormalHints normal = screen::NormalHintsFor(t);
+  EXPECT_EQ(normal.rect, (gdi::Rect{10, 20, 11, 220}));
+  EXPECT_TRUE(normal.userPlaced);
+  EXPECT_FALSE(normal.fixedSize);
+  EXPECT_EQ(normal.minWidth, 150);
+  EXPECT_EQ(normal.minHeight, 40);
+  t.kind = screen::WindowKind::Dialog;
+  t.rect = {0, 0, 300, 200};
+  screen::NormalHints dialog = screen::NormalHintsFor(t);
+  EXPECT_TRUE(dialog.fixedSize);
+  EXPECT_EQ(dialog.minWidth, 300);
+  EXPECT_EQ(dialog.minHeight, 200);
+}
+
+TEST(X11PendingInput, BurstsFoldIntoTheirSumOrTheirLastWord) {
+  using Kind = screen::InputEvent::Kind;
+  screen::PendingInput q;
+  screen::InputEvent move;
+  move.kind = Kind::MouseMove;
+  move.x = 1;
+  q.pushMotion(move);
+  move.x = 2;
+  q.pushMotion(move);  // folds into the one before
+  q.pushExposed(1, {0, 0, 10, 10});
+  q.pushConfigured(1, {0, 0, 50, 50});
+  q.pushExposed(1, {20, 20, 30, 30});  // joins the first exposure
+  q.pushConfigured(1, {5, 5, 60, 60});  // replaces the first place
+  q.pushExposed(2, {0, 0, 1, 1});
+  move.x = 3;
+  q.pushMotion(move);  // not folded: something came between
+  screen::InputEvent close;
+  close.kind = Kind::CloseRequest;
+  close.window = 2;
+  q.push(close);
+  q.dropFor(2);  // window 2 went
+  std::vector<screen::InputEvent> got;
+  while (auto e = q.take()) got.push_back(*e);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0].kind, Kind::MouseMove);
+  EXPECT_EQ(got[0].x, 2);
+  EXPECT_EQ(got[1].kind, Kind::Exposed);
+  EXPECT_EQ(got[1].area, (gdi::Rect{0, 0, 30, 30}));
+  EXPECT_EQ(got[2].kind, Kind::Configured);
+  EXPECT_EQ(got[2].rect, (gdi::Rect{5, 5, 60, 60}));
+  EXPECT_EQ(got[3].kind, Kind::MouseMove);
+  EXPECT_EQ(got[3].x, 3);
+}
+
+TEST(X11Events, OnlyRealFocusChangesAndUnpaintedExposuresCount) {
+  EXPECT_TRUE(screen::FocusLeaves(NotifyNormal, NotifyNonlinear));
+  EXPECT_TRUE(screen::FocusLeaves(NotifyWhileGrabbed, NotifyAncestor));
+  EXPECT_FALSE(screen::FocusLeaves(NotifyGrab, NotifyNonlinear));    // a menu's keyboard grab
+  EXPECT_FALSE(screen::FocusLeaves(NotifyUngrab, NotifyNonlinear));
+  EXPECT_FALSE(screen::FocusLeaves(NotifyNormal, NotifyInferior));   // within our own window
+  EXPECT_FALSE(screen::FocusLeaves(NotifyNormal, NotifyPointer));
+  const gdi::Rect painted{0, 0, 100, 100};
+  EXPECT_TRUE(screen::ExposureIsPainted(10, 11, painted, {5, 5, 50, 50}));
+  EXPECT_FALSE(screen::ExposureIsPainted(11, 11, painted, {5, 5, 50, 50}));   // after the picture
+  EXPECT_FALSE(screen::ExposureIsPainted(10, 11, painted, {50, 50, 150, 60}));  // partly outside it
 }
 
 }  // namespace

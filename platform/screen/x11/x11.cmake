@@ -4,6 +4,12 @@
 set(_x11_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(platform_x11 STATIC
   ${_x11_dir}/x11_screen.cpp
+  ${_x11_dir}/x11_connection.cpp
+  ${_x11_dir}/x11_window.cpp
+  ${_x11_dir}/x11_hints.cpp
+  ${_x11_dir}/x11_events.cpp
+  ${_x11_dir}/x11_pending_input.cpp
+  ${_x11_dir}/x11_present.cpp
   ${_x11_dir}/x11_keys.cpp
   ${_x11_dir}/x11_monitors.cpp
   ${_x11_dir}/x11_icon.cpp

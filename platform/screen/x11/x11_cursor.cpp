@@ -1,5 +1,7 @@
 #include "platform/screen/x11/x11_cursor.h"
 
+#include <memory>
+
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/cursorfont.h>
 // The core cursor is asked for with a request of our own: XCreateGlyphCursor (which
@@ -10,6 +12,13 @@
 namespace screen {
 
 namespace {
+
+// Kept apart from the screen's own owners (x11_owners.h): the protocol header below
+// does not mix with the window system's types.
+struct ImagesFree {
+  void operator()(XcursorImages* images) const { XcursorImagesDestroy(images); }
+};
+using CursorImages = std::unique_ptr<XcursorImages, ImagesFree>;
 
 Cursor CoreCursor(Display* dpy, unsigned shape) {
   Font font = XLoadFont(dpy, "cursor");
@@ -32,11 +41,8 @@ Cursor CoreCursor(Display* dpy, unsigned shape) {
 }  // namespace
 
 Cursor LoadArrowCursor(Display* dpy) {
-  if (XcursorImages* images = XcursorLibraryLoadImages("left_ptr", XcursorGetTheme(dpy), XcursorGetDefaultSize(dpy))) {
-    Cursor themed = XcursorImagesLoadCursor(dpy, images);
-    XcursorImagesDestroy(images);
-    if (themed) return themed;
-  }
+  if (CursorImages images{XcursorLibraryLoadImages("left_ptr", XcursorGetTheme(dpy), XcursorGetDefaultSize(dpy))})
+    if (Cursor themed = XcursorImagesLoadCursor(dpy, images.get())) return themed;
   return CoreCursor(dpy, XC_left_ptr);
 }
 

@@ -1,5 +1,8 @@
-// Which monitor's size a window's physical metrics come from.
-#include "platform/screen/x11/x11_screen.h"
+// The monitors, and which monitor's size a window's physical metrics come from.
+#include <algorithm>
+
+#include "platform/screen/x11/x11_owners.h"
+#include "platform/screen/x11/x11_screen_state.h"
 
 namespace screen {
 
@@ -11,6 +14,35 @@ long long Overlap(const gdi::Rect& a, const gdi::Rect& b) {
 }
 
 }  // namespace
+
+std::vector<MonitorInfo> QueryMonitors(Connection& c) {
+  std::vector<MonitorInfo> monitors;
+  if (!c.randr) return monitors;
+  ScreenResources res{XRRGetScreenResourcesCurrent(c.dpy, c.root)};
+  if (!res) return monitors;
+  RROutput primary = XRRGetOutputPrimary(c.dpy, c.root);
+  for (int i = 0; i < res->noutput; ++i) {
+    OutputInfo out{XRRGetOutputInfo(c.dpy, res.get(), res->outputs[i])};
+    if (!out || out->connection != RR_Connected || !out->crtc) continue;
+    CrtcInfo crtc{XRRGetCrtcInfo(c.dpy, res.get(), out->crtc)};
+    if (!crtc || !crtc->mode || !crtc->width || !crtc->height) continue;
+    MonitorInfo m;
+    m.rect = {crtc->x, crtc->y, crtc->x + static_cast<int>(crtc->width), crtc->y + static_cast<int>(crtc->height)};
+    m.widthMm = static_cast<int>(out->mm_width);
+    m.heightMm = static_cast<int>(out->mm_height);
+    m.rotated = (crtc->rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0;
+    // Outputs that mirror one CRTC show one monitor: the first that knows its size counts.
+    auto same = std::find_if(monitors.begin(), monitors.end(), [&](const MonitorInfo& o) { return o.rect == m.rect; });
+    if (same != monitors.end()) {
+      if (same->widthMm <= 0 || same->heightMm <= 0) *same = m;
+    } else if (res->outputs[i] == primary) {
+      monitors.insert(monitors.begin(), m);
+    } else {
+      monitors.push_back(m);
+    }
+  }
+  return monitors;
+}
 
 Metrics SelectMetrics(const std::vector<MonitorInfo>& monitors, const Metrics& screenWide, const gdi::Rect& where) {
   const MonitorInfo* chosen = nullptr;

@@ -55,7 +55,8 @@ class X11Screen : public ScreenBackend {
   void present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect& dirty) override;
   InputEvent waitForInput() override;
   bool pollInput(InputEvent& event) override;
-  bool beginHostMoveSize(HWND hwnd, int hit, int x, int y) override;
+  bool beginHostMove(HWND hwnd, int x, int y) override;
+  bool beginHostResize(HWND hwnd, ResizeEdge edge, int x, int y) override;
   void focusWindow(HWND hwnd) override;
   std::shared_ptr<gdi::PixelMemory> pixelMemory() override;
 
@@ -67,6 +68,9 @@ class X11Screen : public ScreenBackend {
   struct State;
 
  private:
+  // Asks the window manager to take the pointer (_NET_WM_MOVERESIZE in `direction`).
+  bool hostDrag(HWND hwnd, long direction, int x, int y);
+
   explicit X11Screen(std::unique_ptr<State> state);
   std::unique_ptr<State> s_;
 };

@@ -1,0 +1,99 @@
+// The connection to the X server and what it offers us: the visual and pixel layout
+// we draw with, the atoms we name, the extensions (MIT-SHM, RandR), and what the
+// window manager that runs says it supports.
+#ifndef TAVRINEL_SCREEN_X11_CONNECTION_H
+#define TAVRINEL_SCREEN_X11_CONNECTION_H
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Before the X headers, whose macros (None, FocusOut ...) would meet its names.
+#include "platform/screen/screen_backend.h"
+
+#include <X11/Xlib.h>
+
+#include "platform/screen/x11/x11_shared_pixels.h"
+
+namespace screen {
+
+enum AtomIndex {
+  kWmProtocols,
+  kWmDeleteWindow,
+  kNetWmName,
+  kNetWmIconName,
+  kUtf8String,
+  kNetWmIcon,
+  kNetWmPid,
+  kMotifWmHints,
+  kNetWmWindowType,
+  kNetWmWindowTypeNormal,
+  kNetWmWindowTypeDialog,
+  kNetWmWindowTypePopupMenu,
+  kNetSupported,
+  kNetSupportingWmCheck,
+  kNetWmMoveResize,
+  kAtomCount
+};
+
+// The last protocol error since ClearXError, for the few requests whose failure we
+// look at; all others are ignored (a window that went away between two requests is no
+// reason to stop).
+void ClearXError();
+int LastXError();
+
+// A window property as the server gave it; nothing when the window or the property
+// is not there.
+struct Property {
+  Atom type = 0;
+  int format = 0;
+  std::vector<long> items;  // format 32 (as longs, whatever their size)
+  std::string bytes;        // format 8
+};
+std::optional<Property> ReadProperty(Display* dpy, ::Window window, Atom name, Atom type, long maxItems);
+
+struct Connection {
+  // Opens the display (nullptr: $DISPLAY). Null, with `error` set to a line to show,
+  // when it cannot be opened or is of no use to us.
+  static std::unique_ptr<Connection> Open(const char* displayName, std::string& error, bool sharedMemory);
+  ~Connection();
+
+  Atom atom(AtomIndex i) const { return atoms[i]; }
+  // The context our pixels are put with; made with the first window of our visual.
+  GC gcFor(::Window window);
+
+  // The window manager: read when we start, and again when the root window says a
+  // manager came or went.
+  void readManager();
+  bool managerSupports(AtomIndex what) const;
+  // Whether an event tells of a manager that came or went.
+  bool managerChangedBy(const XEvent& ev) const;
+
+  Display* dpy = nullptr;
+  int screen = 0;
+  ::Window root = 0;
+  Visual* visual = nullptr;
+  int depth = 0;
+  Colormap colormap = 0;
+  bool ownColormap = false;
+  GC gc = nullptr;
+  Atom atoms[kAtomCount] = {};
+
+  // Pixels: the surface's 0x00RRGGBB words go to the server as they are when the
+  // visual has that layout; else each pixel is converted.
+  bool directPixels = false;
+  int bitsPerPixel = 0;
+  int hostByteOrder = LSBFirst;
+  std::shared_ptr<SharedPixels> shared;  // null: no MIT-SHM
+
+  bool randr = false;
+  int randrEvent = 0;
+
+  ::Window managerCheck = 0;          // the manager's own check window; 0: none runs
+  std::vector<Atom> managerSupported;  // its _NET_SUPPORTED
+};
+
+}  // namespace screen
+
+#endif

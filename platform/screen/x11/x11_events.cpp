@@ -1,0 +1,240 @@
+// The server's events turned into the window system's input, one function for each
+// kind of event.
+#include "platform/screen/x11/x11_events.h"
+
+#include <poll.h>
+
+#include <cerrno>
+
+#include "platform/screen/x11/x11_pending_input.h"
+
+namespace screen {
+// Named before the X headers, whose macros include one called FocusOut.
+constexpr InputEvent::Kind kFocusOutEvent = InputEvent::Kind::FocusOut;
+}  // namespace screen
+
+// The X headers come last: they define macros (None, Bool, Status ...) that would
+// otherwise meet our own names.
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+
+#include "platform/screen/x11/x11_cursor.h"
+#include "platform/screen/x11/x11_hints.h"
+#include "platform/screen/x11/x11_screen_state.h"
+
+namespace screen {
+
+using Kind = InputEvent::Kind;
+
+bool ExposureIsPainted(unsigned long serial, unsigned long paintedSerial, const gdi::Rect& paintedArea,
+                       const gdi::Rect& area) {
+  return serial < paintedSerial && paintedArea.intersect(area) == area;
+}
+
+bool FocusLeaves(int mode, int detail) {
+  return mode != NotifyGrab && mode != NotifyUngrab && detail != NotifyInferior && detail != NotifyPointer;
+}
+
+void X11Screen::State::onExpose(const XExposeEvent& e) {
+  XWin* w = findId(e.window);
+  if (!w) return;
+  gdi::Rect area{e.x, e.y, e.x + e.width, e.y + e.height};
+  // The first map's exposure, say, when the picture went out right behind the map.
+  if (ExposureIsPainted(e.serial, w->paintedSerial, w->paintedArea, area)) return;
+  pending.pushExposed(w->hwnd, area);
+}
+
+void X11Screen::State::onConfigure(const XConfigureEvent& e) {
+  XWin* w = findId(e.window);
+  if (!w || e.event != e.window) return;
+  // An answer to a request older than our latest is stale: the latest is on its way.
+  if (e.serial < w->configureSerial) return;
+  int left = e.x, top = e.y;
+  if (!e.send_event && w->reparented) {
+    // Relative to the window manager's frame: where that is on the screen.
+    ::Window child = 0;
+    XTranslateCoordinates(dpy, w->id, x->root, 0, 0, &left, &top, &child);
+  }
+  gdi::Rect r{left, top, left + e.width, top + e.height};
+  if (r == AsX(w->rect)) return;
+  w->rect = r;
+  pending.pushConfigured(w->hwnd, r);
+}
+
+void X11Screen::State::onMap(const XMapEvent& e) {
+  XWin* w = findId(e.window);
+  if (!w) return;
+  w->mapped = w->visible;
+  if (focusWanted == w->hwnd && w->mapped) {
+    XSetInputFocus(dpy, w->id, RevertToParent, CurrentTime);
+    focusWanted = 0;
+  }
+}
+
+void X11Screen::State::onButton(const XButtonEvent& b, bool down) {
+  if (b.button < Button1 || b.button > Button3) return;  // the wheel and extra buttons
+  InputEvent e;
+  e.kind = down ? Kind::ButtonDown : Kind::ButtonUp;
+  e.x = b.x_root;
+  e.y = b.y_root;
+  e.button = static_cast<int>(b.button);
+  e.shift = (b.state & ShiftMask) != 0;
+  e.ctrl = (b.state & ControlMask) != 0;
+  e.alt = (b.state & Mod1Mask) != 0;
+  e.time = static_cast<DWORD>(b.time);
+  e.window = hwndOf(b.window);
+  pending.push(e);
+}
+
+void X11Screen::State::onMotion(const XMotionEvent& m) {
+  InputEvent e;
+  e.kind = Kind::MouseMove;
+  e.x = m.x_root;
+  e.y = m.y_root;
+  e.time = static_cast<DWORD>(m.time);
+  e.window = hwndOf(m.window);
+  pending.pushMotion(e);  // only where the pointer is now matters
+}
+
+void X11Screen::State::onKey(XKeyEvent& k, bool down) {
+  char text[8] = {};
+  KeySym sym = 0;
+  int n = XLookupString(&k, text, sizeof text, &sym, nullptr);
+  // The key is named by its unshifted symbol; the keypad's digits (Num Lock on) by theirs.
+  WORD vk = 0;
+  if (sym >= XK_KP_0 && sym <= XK_KP_9) vk = VirtualKeyForKeysym(sym);
+  if (!vk)
+    vk =
+        VirtualKeyForKeysym(XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(k.keycode), XkbGroupForCoreState(k.state), 0));
+  if (!vk) vk = VirtualKeyForKeysym(XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(k.keycode), 0, 0));
+  if (!vk) vk = VirtualKeyForKeysym(XLookupKeysym(&k, 0));  // a server without XKB
+  if (!vk && n != 1) return;
+  InputEvent e;
+  e.kind = down ? Kind::KeyDown : Kind::KeyUp;
+  e.vk = vk;
+  e.ch = down && n == 1 ? text[0] : 0;
+  e.shift = (k.state & ShiftMask) != 0;
+  e.ctrl = (k.state & ControlMask) != 0;
+  // Alt's own press and release count as Alt held, so that Alt alone opens the menu bar.
+  e.alt = (k.state & Mod1Mask) != 0 || vk == VK_MENU;
+  e.x = k.x_root;
+  e.y = k.y_root;
+  e.time = static_cast<DWORD>(k.time);
+  e.window = hwndOf(k.window);
+  pending.push(e);
+}
+
+void X11Screen::State::onClientMessage(const XClientMessageEvent& c) {
+  if (c.message_type != x->atom(kWmProtocols) || c.format != 32) return;
+  if (static_cast<Atom>(c.data.l[0]) == x->atom(kWmDeleteWindow)) {
+    if (HWND h = hwndOf(c.window)) {
+      InputEvent e;
+      e.kind = Kind::CloseRequest;
+      e.window = h;
+      pending.push(e);
+    }
+  }
+}
+
+void X11Screen::State::onFocusOut(const XFocusChangeEvent& f) {
+  if (!FocusLeaves(f.mode, f.detail)) return;
+  if (HWND h = hwndOf(f.window)) {
+    InputEvent e;
+    e.kind = kFocusOutEvent;
+    e.window = h;
+    pending.push(e);
+  }
+}
+
+void X11Screen::State::translate(XEvent& ev) {
+  if (!arrow && (ev.type == MotionNotify || ev.type == ButtonPress)) useArrow();
+  if (x->managerChangedBy(ev)) x->readManager();
+  switch (ev.type) {
+    case Expose:
+      onExpose(ev.xexpose);
+      break;
+    case ConfigureNotify:
+      onConfigure(ev.xconfigure);
+      break;
+    case MapNotify:
+      onMap(ev.xmap);
+      break;
+    case UnmapNotify:
+      if (XWin* w = findId(ev.xunmap.window)) w->mapped = false;
+      break;
+    case ReparentNotify:
+      if (XWin* w = findId(ev.xreparent.window)) w->reparented = ev.xreparent.parent != x->root;
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      onButton(ev.xbutton, ev.type == ButtonPress);
+      break;
+    case MotionNotify:
+      onMotion(ev.xmotion);
+      break;
+    case KeyPress:
+    case KeyRelease:
+      onKey(ev.xkey, ev.type == KeyPress);
+      break;
+    case ClientMessage:
+      onClientMessage(ev.xclient);
+      break;
+    case FocusOut:
+      onFocusOut(ev.xfocus);
+      break;
+    case MappingNotify:
+      XRefreshKeyboardMapping(&ev.xmapping);
+      break;
+    default:
+      if (x->randr && (ev.type == x->randrEvent + RRScreenChangeNotify || ev.type == x->randrEvent + RRNotify)) {
+        XRRUpdateConfiguration(&ev);
+        monitorsKnown = false;
+      }
+      break;
+  }
+}
+
+// The arrow is made when the pointer first moves over one of our windows: it may come
+// from a cursor theme on disk, and the server reads its cursor font, neither of which
+// the first picture should wait for.
+void X11Screen::State::useArrow() {
+  arrow = LoadArrowCursor(dpy);
+  for (auto& [h, w] : windows) XDefineCursor(dpy, w.id, arrow);
+}
+
+void X11Screen::State::readEvents() {
+  // Everything that has arrived, without waiting for more.
+  while (XEventsQueued(dpy, QueuedAfterReading) > 0) {
+    XEvent ev;
+    XNextEvent(dpy, &ev);
+    translate(ev);
+  }
+}
+
+InputEvent X11Screen::waitForInput() {
+  State& s = *s_;
+  for (;;) {
+    if (std::optional<InputEvent> e = s.pending.take()) return *e;
+    XFlush(s.dpy);
+    s.readEvents();
+    if (!s.pending.empty()) continue;
+    // Asleep until the server has something for us: no timeout, no polling.
+    pollfd p{ConnectionNumber(s.dpy), POLLIN, 0};
+    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+    s.readEvents();
+  }
+}
+
+bool X11Screen::pollInput(InputEvent& event) {
+  State& s = *s_;
+  XFlush(s.dpy);
+  if (s.pending.empty()) s.readEvents();
+  std::optional<InputEvent> e = s.pending.take();
+  if (!e) return false;
+  event = *e;
+  return true;
+}
+
+}  // namespace screen

@@ -1,0 +1,63 @@
+#include "platform/screen/x11/x11_hints.h"
+
+#include <algorithm>
+
+namespace screen {
+
+int XSize(int v) { return std::clamp(v, 1, 32767); }
+
+gdi::Rect AsX(const gdi::Rect& r) { return {r.left, r.top, r.left + XSize(r.width()), r.top + XSize(r.height())}; }
+
+NormalHints NormalHintsFor(const TopLevel& t) {
+  // Placed where the window system puts it; a dialog keeps its size, an overlapped
+  // window no smaller than our own frame lets it be dragged.
+  NormalHints h;
+  h.rect = AsX(t.rect);
+  if (t.kind == WindowKind::Dialog) {
+    h.fixedSize = true;
+    h.minWidth = h.rect.width();
+    h.minHeight = h.rect.height();
+  } else {
+    h.minWidth = t.minTrackWidth;
+    h.minHeight = t.minTrackHeight;
+  }
+  return h;
+}
+
+std::string Latin1ToUtf8(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (unsigned char c : s) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+long MoveResizeDirection(ResizeEdge edge) {
+  switch (edge) {
+    case ResizeEdge::TopLeft:
+      return 0;
+    case ResizeEdge::Top:
+      return 1;
+    case ResizeEdge::TopRight:
+      return 2;
+    case ResizeEdge::Right:
+      return 3;
+    case ResizeEdge::BottomRight:
+      return 4;
+    case ResizeEdge::Bottom:
+      return 5;
+    case ResizeEdge::BottomLeft:
+      return 6;
+    case ResizeEdge::Left:
+      return 7;
+  }
+  return kMoveResizeMove;
+}
+
+}  // namespace screen

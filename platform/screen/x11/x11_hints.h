@@ -1,0 +1,36 @@
+// What we tell the window manager about a window, decided without a server: where it
+// is and how large it may be, its title as UTF-8, and the direction of a move or
+// resize that the manager is asked to carry out.
+#ifndef TAVRINEL_SCREEN_X11_HINTS_H
+#define TAVRINEL_SCREEN_X11_HINTS_H
+
+#include <string>
+
+#include "platform/screen/screen_backend.h"
+
+namespace screen {
+
+// X windows have at least one pixel each way; a window of ours may be empty.
+int XSize(int v);
+gdi::Rect AsX(const gdi::Rect& r);
+
+// WM_NORMAL_HINTS: the place and size, and the limits a manager that sizes the window
+// keeps to. Menus get none (the manager never sees them).
+struct NormalHints {
+  gdi::Rect rect;
+  bool userPlaced = true;  // the position and size are ours, not to be chosen again
+  int minWidth = 0, minHeight = 0;
+  bool fixedSize = false;  // the minimum is also the maximum
+};
+NormalHints NormalHintsFor(const TopLevel& window);
+
+// Our titles are 8-bit text, as X's STRING type (ISO 8859-1); _NET_WM_NAME wants UTF-8.
+std::string Latin1ToUtf8(const std::string& s);
+
+// The _NET_WM_MOVERESIZE direction for a drag of this edge, and for a move.
+long MoveResizeDirection(ResizeEdge edge);
+constexpr long kMoveResizeMove = 8;
+
+}  // namespace screen
+
+#endif

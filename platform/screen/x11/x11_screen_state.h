@@ -1,0 +1,70 @@
+// The X11 screen's state, shared by the files that make it up: the connection
+// (x11_connection.cpp), the windows (x11_window.cpp, x11_screen.cpp), their pixels
+// (x11_present.cpp) and the events read from the server (x11_events.cpp).
+#ifndef TAVRINEL_SCREEN_X11_SCREEN_STATE_H
+#define TAVRINEL_SCREEN_X11_SCREEN_STATE_H
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/screen/x11/x11_connection.h"
+#include "platform/screen/x11/x11_pending_input.h"
+#include "platform/screen/x11/x11_screen.h"
+#include "platform/screen/x11/x11_window.h"
+
+namespace screen {
+
+// The monitors RandR reports, the primary first; none without RandR 1.2.
+std::vector<MonitorInfo> QueryMonitors(Connection& c);
+
+struct X11Screen::State {
+  std::unique_ptr<Connection> x;
+  Display* dpy = nullptr;  // x->dpy, named often
+  Cursor arrow = 0;
+
+  bool monitorsKnown = false;
+  std::vector<MonitorInfo> monitors;
+
+  std::map<HWND, XWin> windows;
+  std::map<::Window, HWND> byId;
+  PendingInput pending;       // read from the server, not yet handed out
+  std::vector<HWND> order;    // every window, bottom to top, as last told
+  std::vector<HWND> raised;   // the shown ones in the order last given to the server
+  HWND focusWanted = 0;       // to be given the keyboard once it is mapped
+  bool pointerGrabbed = false;  // while a pop-up menu shows
+
+  XWin* find(HWND h) {
+    auto it = windows.find(h);
+    return it == windows.end() ? nullptr : &it->second;
+  }
+  XWin* findId(::Window id) {
+    auto it = byId.find(id);
+    return it == byId.end() ? nullptr : find(it->second);
+  }
+  HWND hwndOf(::Window id) {
+    const XWin* w = findId(id);
+    return w ? w->hwnd : 0;
+  }
+
+  void updateMenuGrab();
+  void applyStacking();
+  void putConverted(XWin& w, const gdi::Surface& s, const gdi::Rect& d);
+
+  // x11_events.cpp
+  void useArrow();
+  void readEvents();
+  void translate(XEvent& ev);
+  void onExpose(const XExposeEvent& e);
+  void onConfigure(const XConfigureEvent& e);
+  void onMap(const XMapEvent& e);
+  void onButton(const XButtonEvent& e, bool down);
+  void onMotion(const XMotionEvent& e);
+  void onKey(XKeyEvent& e, bool down);
+  void onClientMessage(const XClientMessageEvent& e);
+  void onFocusOut(const XFocusChangeEvent& e);
+};
+
+}  // namespace screen
+
+#endif

@@ -1,0 +1,120 @@
+#include "platform/screen/x11/x11_window.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include "platform/screen/x11/x11_hints.h"
+#include "platform/screen/x11/x11_owners.h"
+#include "platform/screen/x11/x11_screen.h"
+
+namespace screen {
+
+namespace {
+
+constexpr long kMotifDecorations = 1L << 1;  // _MOTIF_WM_HINTS: the decorations field is set
+
+void SetCardinals(Connection& c, ::Window id, Atom name, Atom type, const long* values, int n) {
+  XChangeProperty(c.dpy, id, name, type, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(values), n);
+}
+
+}  // namespace
+
+void CreateXWindow(Connection& c, XWin& w, const TopLevel& t, ::Window ownerId, Cursor cursor) {
+  w.hwnd = t.hwnd;
+  w.kind = t.kind;
+  w.owner = t.owner;
+  w.rect = t.rect;
+  XSetWindowAttributes a{};
+  a.background_pixmap = 0;  // None: what is not drawn yet stays as it was, no flash of a colour
+  a.border_pixel = 0;
+  a.colormap = c.colormap;
+  a.bit_gravity = NorthWestGravity;  // growing keeps what is drawn; only the new part is exposed
+  a.override_redirect = t.kind == WindowKind::Menu ? True : False;
+  a.cursor = cursor;  // 0: the parent's
+  a.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                 KeyPressMask | KeyReleaseMask | FocusChangeMask;
+  gdi::Rect x = AsX(t.rect);
+  w.configureSerial = NextRequest(c.dpy);
+  w.id = XCreateWindow(
+      c.dpy, c.root, x.left, x.top, static_cast<unsigned>(x.width()), static_cast<unsigned>(x.height()), 0, c.depth,
+      InputOutput, c.visual,
+      CWBackPixmap | CWBorderPixel | CWColormap | CWBitGravity | CWOverrideRedirect | CWCursor | CWEventMask, &a);
+
+  XClassHint cls;
+  cls.res_name = const_cast<char*>("tavrinel");
+  cls.res_class = const_cast<char*>("tavrinel");
+  XWMHints hints{};
+  hints.flags = InputHint | StateHint;
+  hints.input = True;
+  hints.initial_state = NormalState;
+  XSetWMProperties(c.dpy, w.id, nullptr, nullptr, nullptr, 0, nullptr, &hints, &cls);
+  SetNormalHints(c, w, t);
+
+  long pid = static_cast<long>(getpid());
+  SetCardinals(c, w.id, c.atom(kNetWmPid), XA_CARDINAL, &pid, 1);
+  // No title bar or border from the host: our own frame is drawn inside the window.
+  long motif[5] = {kMotifDecorations, 0, 0, 0, 0};
+  SetCardinals(c, w.id, c.atom(kMotifWmHints), c.atom(kMotifWmHints), motif, 5);
+  auto type = static_cast<long>(t.kind == WindowKind::Menu     ? c.atom(kNetWmWindowTypePopupMenu)
+                                : t.kind == WindowKind::Dialog ? c.atom(kNetWmWindowTypeDialog)
+                                                               : c.atom(kNetWmWindowTypeNormal));
+  SetCardinals(c, w.id, c.atom(kNetWmWindowType), XA_ATOM, &type, 1);
+  if (t.kind != WindowKind::Menu) XSetWMProtocols(c.dpy, w.id, &c.atoms[kWmDeleteWindow], 1);
+  if (t.kind != WindowKind::Normal && ownerId) XSetTransientForHint(c.dpy, w.id, ownerId);
+  SetTitle(c, w, t.title);
+  SetIcon(c, w, t.icon);
+}
+
+void SetTitle(Connection& c, XWin& w, const std::string& title) {
+  w.title = title;
+  auto text = reinterpret_cast<const unsigned char*>(title.data());
+  int n = static_cast<int>(title.size());
+  XChangeProperty(c.dpy, w.id, XA_WM_NAME, XA_STRING, 8, PropModeReplace, text, n);
+  XChangeProperty(c.dpy, w.id, XA_WM_ICON_NAME, XA_STRING, 8, PropModeReplace, text, n);
+  std::string utf8 = Latin1ToUtf8(title);
+  auto u = reinterpret_cast<const unsigned char*>(utf8.data());
+  int un = static_cast<int>(utf8.size());
+  XChangeProperty(c.dpy, w.id, c.atom(kNetWmName), c.atom(kUtf8String), 8, PropModeReplace, u, un);
+  XChangeProperty(c.dpy, w.id, c.atom(kNetWmIconName), c.atom(kUtf8String), 8, PropModeReplace, u, un);
+}
+
+void SetIcon(Connection& c, XWin& w, const kernel::IconImage* icon) {
+  w.icon = icon;
+  std::vector<uint32_t> argb = icon ? IconToArgb(*icon) : std::vector<uint32_t>{};
+  if (argb.empty()) {
+    XDeleteProperty(c.dpy, w.id, c.atom(kNetWmIcon));
+    return;
+  }
+  std::vector<long> data;
+  data.reserve(argb.size() + 2);
+  data.push_back(icon->width);
+  data.push_back(icon->height);
+  for (uint32_t p : argb) data.push_back(static_cast<long>(p));
+  SetCardinals(c, w.id, c.atom(kNetWmIcon), XA_CARDINAL, data.data(), static_cast<int>(data.size()));
+}
+
+void SetNormalHints(Connection& c, const XWin& w, const TopLevel& t) {
+  if (w.kind == WindowKind::Menu) return;
+  NormalHints h = NormalHintsFor(t);
+  XMemory<XSizeHints> size{XAllocSizeHints()};
+  if (!size) return;
+  size->flags = (h.userPlaced ? USPosition | USSize : PPosition | PSize) | PMinSize;
+  size->x = h.rect.left;
+  size->y = h.rect.top;
+  size->width = h.rect.width();
+  size->height = h.rect.height();
+  size->min_width = h.minWidth;
+  size->min_height = h.minHeight;
+  if (h.fixedSize) {
+    size->flags |= PMaxSize;
+    size->max_width = h.minWidth;
+    size->max_height = h.minHeight;
+  }
+  XSetWMNormalHints(c.dpy, w.id, size.get());
+}
+
+}  // namespace screen

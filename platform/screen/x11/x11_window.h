@@ -1,0 +1,40 @@
+// Our top-level windows as X windows, and the properties the window manager reads
+// from them: title, icon, size hints, type, owner.
+#ifndef TAVRINEL_SCREEN_X11_WINDOW_H
+#define TAVRINEL_SCREEN_X11_WINDOW_H
+
+#include <string>
+
+#include "platform/screen/screen_backend.h"
+#include "platform/screen/x11/x11_connection.h"
+
+namespace screen {
+
+struct XWin {
+  HWND hwnd = 0;
+  ::Window id = 0;
+  WindowKind kind = WindowKind::Normal;
+  HWND owner = 0;
+  gdi::Rect rect;                     // where the X window is, or will be after our last request
+  unsigned long configureSerial = 0;  // the request that asked for `rect`
+  bool visible = false;               // asked to be shown
+  bool mapped = false;                // the server says it is mapped
+  bool reparented = false;            // a window manager put it in a frame of its own
+  std::string title;
+  const kernel::IconImage* icon = nullptr;
+  // The last picture sent: the serial of its (first) request and the part of the
+  // window it covered. An exposure older than that request has been drawn by it.
+  unsigned long paintedSerial = 0;
+  gdi::Rect paintedArea;
+};
+
+// Makes the X window for `t`, with every property the manager reads before the map.
+// `ownerId` is the X window of its owner (0: none), `cursor` the pointer's shape over it.
+void CreateXWindow(Connection& c, XWin& w, const TopLevel& t, ::Window ownerId, Cursor cursor);
+void SetTitle(Connection& c, XWin& w, const std::string& title);
+void SetIcon(Connection& c, XWin& w, const kernel::IconImage* icon);
+void SetNormalHints(Connection& c, const XWin& w, const TopLevel& t);
+
+}  // namespace screen
+
+#endif
