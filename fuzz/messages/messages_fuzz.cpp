@@ -34,6 +34,7 @@
 #include "fuzz/messages/ops.h"
 #include "platform/kernel/task.h"
 #include "mainwnd/display_state.h"
+#include "platform/inspect.h"
 #include "resources/ids.h"
 #include "programs/runner/script.h"
 #include "platform/screen/headless/headless_screen.h"
@@ -171,7 +172,7 @@ HWND TopDialog() {
   const std::vector<HWND>& stacking = user::Stacking();
   for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
     user::Window* w = user::Find(*it);
-    if (w && w->visible && w->hwnd != user::MainWindow() && !(w->windowClass && w->windowClass->name == "#menu"))
+    if (w && w->visible && w->hwnd != user::MainWindow() && !user::IsPopupMenu(*w))
       return w->hwnd;
   }
   return 0;
@@ -392,8 +393,8 @@ class FuzzInput : public screen::InputSource {
       case kPopupItem: {
         const char* name = kPopupItems[data_->ConsumeIntegral<uint8_t>() % kPopupItems.size()];
         click([name](int& x, int& y) {
-          gdi::Rect r;
-          return user::OpenMenuItemRect(name, r) && CenterOf(r, x, y);
+          std::optional<gdi::Rect> r = inspect::OpenMenuItemRect(name);
+          return r && CenterOf(*r, x, y);
         });
         break;
       }

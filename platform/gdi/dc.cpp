@@ -3,6 +3,8 @@
 #include <array>
 #include <map>
 
+#include "platform/inspect.h"
+
 namespace gdi {
 
 namespace {
@@ -43,12 +45,6 @@ DeviceContext* LookupContext(HDC hdc) {
   return &contexts[hdc - 1];
 }
 
-const std::string& LastClientText(HWND window) {
-  static const std::string none;
-  auto it = lastClientText.find(window);
-  return it == lastClientText.end() ? none : it->second;
-}
-
 void NoteClientText(HWND window, const char* text, int count) {
   lastClientText[window].assign(text, count > 0 ? static_cast<size_t>(count) : 0);
 }
@@ -56,3 +52,11 @@ void NoteClientText(HWND window, const char* text, int count) {
 void ForgetWindow(HWND window) { lastClientText.erase(window); }
 
 }  // namespace gdi
+
+// The record is kept here, beside the contexts that note it; it is read only through
+// the inspection door.
+const std::string& inspect::LastClientText(HWND hwnd) {
+  static const std::string none;
+  auto it = gdi::lastClientText.find(hwnd);
+  return it == gdi::lastClientText.end() ? none : it->second;
+}

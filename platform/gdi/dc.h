@@ -49,8 +49,8 @@ HDC CreateContext(const DcSetup& setup);
 void DeleteContext(HDC hdc);
 DeviceContext* LookupContext(HDC hdc);  // nullptr for an unknown handle
 
-// The text of the last DrawText made on a client-area context of `window`.
-const std::string& LastClientText(HWND window);
+// Keeps the text of the last DrawText made on a client-area context of `window`, for
+// inspect::LastClientText (platform/inspect.h).
 void NoteClientText(HWND window, const char* text, int count);
 void ForgetWindow(HWND window);  // drops what is kept for a destroyed window
 

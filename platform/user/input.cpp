@@ -70,7 +70,7 @@ bool MouseMessage(const screen::InputEvent& ev, MSG& msg) {
       return false;
     }
   }
-  if (down && top && !captureWindow && top->windowClass->name != "#menu" && top->hwnd != ActiveWindow()) {
+  if (down && top && !captureWindow && !IsPopupMenu(*top) && top->hwnd != ActiveWindow()) {
     ActivateWindow(top->hwnd, true);
     if (!Find(target)) return false;
   }
@@ -197,7 +197,7 @@ HWND SetFocus(HWND hwnd) {
   if (hwnd == old) return old;
   if (hwnd) {
     Window* top = TopLevelOf(hwnd);
-    if (top && top->hwnd != ActiveWindow() && top->windowClass->name != "#menu") ActivateWindow(top->hwnd, false);
+    if (top && top->hwnd != ActiveWindow() && !IsPopupMenu(*top)) ActivateWindow(top->hwnd, false);
     old = Find(focusWindow) ? focusWindow : 0;
     if (hwnd == old) return old;
   }

@@ -442,17 +442,7 @@ int SelectedBarItem(HWND hwnd) {
   return tracking->selectedBarItem();
 }
 
-bool OpenMenuItemRect(const char* text, gdi::Rect& screenRect) {
-  if (!tracking || !tracking->popup() || !text) return false;
-  Menu* m = FindMenu(PopupMenuOf(tracking->popup()));
-  if (!m) return false;
-  for (size_t i = 0; i < m->items.size(); ++i)
-    if (!(m->items[i].flags & MF_SEPARATOR) && kernel::SameNameIgnoringCase(m->items[i].text, text)) {
-      screenRect = PopupItemRectOnScreen(tracking->popup(), static_cast<int>(i));
-      return true;
-    }
-  return false;
-}
+HWND OpenPopupWindow() { return tracking ? tracking->popup() : 0; }
 
 bool MenuIsOpen() { return tracking != nullptr; }
 

@@ -33,9 +33,8 @@ constexpr int kNoItem = -1;
 constexpr int kSystemBox = -2;
 int SelectedBarItem(HWND hwnd);
 
-// The screen rectangle of the item with this text (any case) in the open pop-up menu,
-// for the headless runner's clicks. False when no pop-up is open or none matches.
-bool OpenMenuItemRect(const char* text, gdi::Rect& screenRect);
+// The pop-up menu window that the open menu shows, or 0.
+HWND OpenPopupWindow();
 // True while a menu is being chosen from.
 bool MenuIsOpen();
 

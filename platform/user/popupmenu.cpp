@@ -100,7 +100,7 @@ HWND PopupWindowOf(HWND owner) {
   std::erase_if(popupWindows, [](HWND h) { return !FindPopup(h); });
   for (HWND h : popupWindows)
     if (Find(h)->owner == owner) return h;
-  RegisterSystemClass(kClassName, 0, PopupMenuProc);
+  RegisterSystemClass(kClassName, 0, PopupMenuProc, ClassRole::PopupMenu);
   Window* o = Find(owner);
   HWND h = CreateWindow(kClassName, "", kPopupStyle, 0, 0, 0, 0, owner, 0, o ? o->instance : 0, nullptr);
   if (h) popupWindows.push_back(h);

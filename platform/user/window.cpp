@@ -47,7 +47,7 @@ HWND NewHandle() {
 }
 
 screen::WindowKind KindOf(const Window& w) {
-  if (w.windowClass && w.windowClass->name == "#menu") return screen::WindowKind::Menu;
+  if (IsPopupMenu(w)) return screen::WindowKind::Menu;
   if ((w.style & WS_POPUP) && w.owner) return screen::WindowKind::Dialog;
   return screen::WindowKind::Normal;
 }
@@ -63,6 +63,8 @@ Window* Find(HWND hwnd) {
 }
 
 bool IsTopLevel(const Window& w) { return (w.style & WS_CHILD) == 0; }
+
+bool IsPopupMenu(const Window& w) { return w.windowClass && w.windowClass->role == ClassRole::PopupMenu; }
 
 Window* TopLevelOf(HWND hwnd) {
   Window* w = Find(hwnd);
@@ -134,13 +136,14 @@ static const WindowClass* FindOrImportClass(const char* name) {
   return AddClass(imported.wc);
 }
 
-const WindowClass* RegisterSystemClass(const char* name, WORD style, WNDPROC proc) {
+const WindowClass* RegisterSystemClass(const char* name, WORD style, WNDPROC proc, ClassRole role) {
   if (const WindowClass* have = FindClass(name)) return have;
   auto c = std::make_unique<WindowClass>();
   c->name = name;
   c->style = style;
   c->proc = proc;
   c->system = true;
+  c->role = role;
   classes.push_back(std::move(c));
   return classes.back().get();
 }
@@ -422,7 +425,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, SHORT x, SHO
     UpdateSurfaceArea(w);
     DescribeToBackend(w);
     screen::Backend().restack(stacking);
-    if (!mainWindow && !(style & WS_POPUP) && wc->name != "#menu") mainWindow = hwnd;
+    if (!mainWindow && !(style & WS_POPUP) && wc->role != ClassRole::PopupMenu) mainWindow = hwnd;
   }
 
   // Only WM_CREATE's answer decides whether creation goes on.
@@ -465,7 +468,7 @@ BOOL ShowWindow(HWND hwnd, SHORT cmdShow) {
     if (show) {
       w->frameNeeded = true;
       InvalidateClient(*w, nullptr, true);
-      if (cmdShow != SW_SHOWNOACTIVATE && w->windowClass->name != "#menu") Activate(hwnd);
+      if (cmdShow != SW_SHOWNOACTIVATE && !IsPopupMenu(*w)) Activate(hwnd);
       else BringToTop(hwnd);
     } else if (activeWindow == hwnd) {
       activeWindow = 0;

@@ -17,6 +17,14 @@
 
 namespace user {
 
+// What the window system does with a class's windows beyond what their procedure does.
+enum class ClassRole {
+  Ordinary,
+  // A pop-up menu's window: never activated, never the task's main window, and a menu
+  // window to the screen.
+  PopupMenu,
+};
+
 struct WindowClass {
   std::string name;
   WORD style = 0;
@@ -27,6 +35,7 @@ struct WindowClass {
   HBRUSH background = 0;
   std::string menuName;
   bool system = false;  // the window system's own classes (button, static, dialog, menu)
+  ClassRole role = ClassRole::Ordinary;
 };
 
 struct Window {
@@ -62,6 +71,7 @@ struct Window {
 
 Window* Find(HWND hwnd);  // nullptr for 0, unknown or destroyed handles
 bool IsTopLevel(const Window& w);
+bool IsPopupMenu(const Window& w);  // of a ClassRole::PopupMenu class
 Window* TopLevelOf(HWND hwnd);
 // Whether `hwnd` is `outer` or one of its children, at any depth.
 bool IsSelfOrInside(HWND outer, HWND hwnd);
@@ -90,7 +100,8 @@ HWND EnabledPopupOf(HWND owner);
 
 // Class lookups, the system classes included ("button", "static" ...).
 const WindowClass* FindClass(const char* name);
-const WindowClass* RegisterSystemClass(const char* name, WORD style, WNDPROC proc);
+const WindowClass* RegisterSystemClass(const char* name, WORD style, WNDPROC proc,
+                                       ClassRole role = ClassRole::Ordinary);
 
 // The main window of the task: the first top-level window it created that is not a
 // dialog or a menu. 0 when there is none (any more).

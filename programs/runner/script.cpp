@@ -1,17 +1,15 @@
-#include "platform/kernel/names.h"
+// The headless runner's script: reading lines, the commands, and the steps they queue.
 #include "programs/runner/script.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <ostream>
 
-#include "platform/gdi/dc.h"
-#include "platform/user/frame.h"
-#include "platform/user/internal.h"
-#include "platform/user/menu.h"
-#include "platform/user/menutrack.h"
-#include "platform/user/window.h"
+#include "platform/inspect.h"
+#include "platform/kernel/names.h"
 
 namespace runner {
 
@@ -41,15 +39,13 @@ bool CenterOf(const gdi::Rect& r, int& x, int& y) {
 
 // The screen rectangle of the menu-bar item with this text.
 bool MenuBarItem(HWND hwnd, const std::string& text, gdi::Rect& out) {
-  user::Window* w = user::Find(hwnd);
+  std::optional<inspect::WindowInfo> w = inspect::Describe(hwnd);
   if (!w) return false;
-  user::Menu* m = user::FindMenu(w->menu);
-  if (!m) return false;
-  user::FrameLayout l = user::LayoutFrame(*w);
-  std::vector<gdi::Rect> rects = user::MenuBarItemRects(*w, l.menuBar);
-  for (size_t i = 0; i < m->items.size() && i < rects.size(); ++i)
-    if (kernel::SameNameIgnoringCase(m->items[i].text, text)) {
-      out = rects[i].offset(w->rect.left, w->rect.top);
+  std::vector<inspect::MenuItemInfo> items = inspect::MenuItems(w->menu);
+  std::vector<gdi::Rect> rects = inspect::MenuBarItemRects(hwnd);
+  for (size_t i = 0; i < items.size() && i < rects.size(); ++i)
+    if (kernel::SameNameIgnoringCase(items[i].text, text)) {
+      out = rects[i];
       return true;
     }
   return false;
@@ -57,13 +53,12 @@ bool MenuBarItem(HWND hwnd, const std::string& text, gdi::Rect& out) {
 
 // The active dialog's control with this text.
 bool DialogControl(const std::string& text, gdi::Rect& out) {
-  HWND active = user::ActiveWindow();
-  user::Window* d = user::Find(active);
+  std::optional<inspect::WindowInfo> d = inspect::Describe(inspect::ActiveWindow());
   if (!d) return false;
   for (HWND c : d->children) {
-    user::Window* k = user::Find(c);
+    std::optional<inspect::WindowInfo> k = inspect::Describe(c);
     if (k && k->visible && kernel::SameNameIgnoringCase(k->title, text)) {
-      out = user::WindowRectOnScreen(*k);
+      out = k->screenRect;
       return true;
     }
   }
@@ -73,9 +68,7 @@ bool DialogControl(const std::string& text, gdi::Rect& out) {
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 void DumpMenu(std::ostream& out, HMENU menu, const std::string& indent, const char* kind) {
-  user::Menu* m = user::FindMenu(menu);
-  if (!m) return;
-  for (const user::MenuItem& i : m->items) {
+  for (const inspect::MenuItemInfo& i : inspect::MenuItems(menu)) {
     out << indent << kind;
     if (i.flags & MF_SEPARATOR) {
       out << " separator\n";
@@ -179,8 +172,8 @@ void ScriptRunner::queueClick(std::function<bool(int&, int&)> where) {
 
 void ScriptRunner::queueMenuItemClick(const std::string& text) {
   queueClick([text](int& x, int& y) {
-    gdi::Rect r;
-    return user::OpenMenuItemRect(text.c_str(), r) && CenterOf(r, x, y);
+    std::optional<gdi::Rect> r = inspect::OpenMenuItemRect(text);
+    return r && CenterOf(*r, x, y);
   });
 }
 
@@ -264,10 +257,10 @@ bool IsKnownKey(const std::string& name) {
 void ScriptRunner::queueCloseProgram() {
   // As a user would: an open dialog is dismissed first, then the system menu's Close.
   queueAction([this] {
-    HWND main = user::MainWindow();
+    HWND main = inspect::MainWindow();
     if (!main) return;
-    HWND active = user::ActiveWindow();
-    if (user::MenuIsOpen()) {
+    HWND active = inspect::ActiveWindow();
+    if (inspect::MenuIsOpen()) {
       queueKey("Escape");
       queueAction([this] { queueCloseProgram(); });
     } else if (active && active != main && closeAttempts_ < 8) {
@@ -284,14 +277,13 @@ void ScriptRunner::queueCloseProgram() {
 
 void ScriptRunner::dump() {
   HWND focus = GetFocus();
-  HWND active = user::ActiveWindow();
-  for (HWND h : user::AllWindows()) {
-    user::Window* w = user::Find(h);
-    if (!w || !user::IsTopLevel(*w)) continue;
-    if (w->windowClass && w->windowClass->name == "#menu") continue;
-    out_ << "window " << h << " " << Quoted(w->title) << " class " << Quoted(w->windowClass->name) << " at "
-         << w->rect.left << "," << w->rect.top << " size " << w->rect.width() << "x" << w->rect.height()
-         << " client " << w->client.width() << "x" << w->client.height();
+  HWND active = inspect::ActiveWindow();
+  for (HWND h : inspect::AllWindows()) {
+    std::optional<inspect::WindowInfo> w = inspect::Describe(h);
+    if (!w || !w->topLevel || w->popupMenu) continue;
+    out_ << "window " << h << " " << Quoted(w->title) << " class " << Quoted(w->className) << " at " << w->rect.left
+         << "," << w->rect.top << " size " << w->rect.width() << "x" << w->rect.height() << " client "
+         << w->clientOnScreen.width() << "x" << w->clientOnScreen.height();
     if (w->visible) out_ << " visible";
     if (!w->enabled) out_ << " disabled";
     if (h == active) out_ << " active";
@@ -300,12 +292,12 @@ void ScriptRunner::dump() {
     DumpMenu(out_, w->menu, "  ", "menu");
     DumpMenu(out_, w->systemMenu, "  ", "sysmenu");
     for (HWND c : w->children) {
-      user::Window* k = user::Find(c);
+      std::optional<inspect::WindowInfo> k = inspect::Describe(c);
       if (!k) continue;
       gdi::Rect r = k->rect;
-      out_ << "  control " << static_cast<SHORT>(k->id) << " " << k->windowClass->name << " " << Quoted(k->title)
-           << " at " << r.left << "," << r.top << " size " << r.width() << "x" << r.height();
-      if (k->windowClass->name == "button" && SendMessage(c, BM_GETCHECK, 0, 0)) out_ << " checked";
+      out_ << "  control " << static_cast<SHORT>(k->id) << " " << k->className << " " << Quoted(k->title) << " at "
+           << r.left << "," << r.top << " size " << r.width() << "x" << r.height();
+      if (k->className == "button" && SendMessage(c, BM_GETCHECK, 0, 0)) out_ << " checked";
       if (!k->visible) out_ << " hidden";
       if (c == focus) out_ << " focus";
       out_ << "\n";
@@ -314,101 +306,120 @@ void ScriptRunner::dump() {
   out_.flush();
 }
 
-bool ScriptRunner::command(const std::vector<std::string>& w) {
-  const std::string& c = w[0];
-  long long a = 0, b = 0, x2 = 0, y2 = 0;
-  if (c == "size") {
-    if (w.size() != 3 || !ParseInt(w[1], 0, 32767, a) || !ParseInt(w[2], 0, 32767, b)) return false;
-    queueAction([a, b] { user::SetClientSize(user::MainWindow(), static_cast<int>(a), static_cast<int>(b)); });
+// ---- the commands -------------------------------------------------------------------
+
+bool ScriptRunner::sizeCommand(const Words& w) {
+  long long width = 0, height = 0;
+  if (!ParseInt(w[1], 0, 32767, width) || !ParseInt(w[2], 0, 32767, height)) return false;
+  queueAction([width, height] {
+    inspect::SetClientSize(inspect::MainWindow(), static_cast<int>(width), static_cast<int>(height));
+  });
+  return true;
+}
+
+bool ScriptRunner::menuCommand(const Words& w) {
+  std::string item = w[1];
+  queueClick([item](int& x, int& y) {
+    gdi::Rect r;
+    return MenuBarItem(inspect::MainWindow(), item, r) && CenterOf(r, x, y);
+  });
+  if (w.size() == 3) queueMenuItemClick(w[2]);
+  return true;
+}
+
+bool ScriptRunner::sysmenuCommand(const Words& w) {
+  queueClick([](int& x, int& y) { return CenterOf(inspect::SystemMenuBoxRect(inspect::MainWindow()), x, y); });
+  queueMenuItemClick(w[1]);
+  return true;
+}
+
+bool ScriptRunner::clickCommand(const Words& w) {
+  std::string text = w[1];
+  queueClick([text](int& x, int& y) {
+    gdi::Rect r;
+    return DialogControl(text, r) && CenterOf(r, x, y);
+  });
+  return true;
+}
+
+bool ScriptRunner::keyCommand(const Words& w) {
+  if (!IsKnownKey(w[1])) return false;
+  queueKey(w[1]);
+  return true;
+}
+
+bool ScriptRunner::mouseCommand(const Words& w) {
+  long long x = 0, y = 0;
+  if (!ParseInt(w[1], -32768, 32767, x) || !ParseInt(w[2], -32768, 32767, y)) return false;
+  queueClick([x, y](int& px, int& py) {
+    px = static_cast<int>(x);
+    py = static_cast<int>(y);
     return true;
-  }
-  if (c == "menu") {
-    if (w.size() < 2 || w.size() > 3) return false;
-    std::string item = w[1];
-    queueClick([item](int& x, int& y) {
-      gdi::Rect r;
-      return MenuBarItem(user::MainWindow(), item, r) && CenterOf(r, x, y);
-    });
-    if (w.size() == 3) queueMenuItemClick(w[2]);
-    return true;
-  }
-  if (c == "sysmenu") {
-    if (w.size() != 2) return false;
-    queueClick([](int& x, int& y) {
-      user::Window* m = user::Find(user::MainWindow());
-      if (!m) return false;
-      user::FrameLayout l = user::LayoutFrame(*m);
-      return CenterOf(l.systemBox.offset(m->rect.left, m->rect.top), x, y);
-    });
-    queueMenuItemClick(w[1]);
-    return true;
-  }
-  if (c == "click") {
-    if (w.size() != 2) return false;
-    std::string text = w[1];
-    queueClick([text](int& x, int& y) {
-      gdi::Rect r;
-      return DialogControl(text, r) && CenterOf(r, x, y);
-    });
-    return true;
-  }
-  if (c == "key") {
-    if (w.size() != 2 || !IsKnownKey(w[1])) return false;
-    queueKey(w[1]);
-    return true;
-  }
-  if (c == "mouse") {
-    if (w.size() != 3 || !ParseInt(w[1], -32768, 32767, a) || !ParseInt(w[2], -32768, 32767, b)) return false;
-    int x = static_cast<int>(a), y = static_cast<int>(b);
-    queueClick([x, y](int& px, int& py) {
-      px = x;
-      py = y;
-      return true;
-    });
-    return true;
-  }
-  if (c == "drag") {
-    if (w.size() != 5 || !ParseInt(w[1], -32768, 32767, a) || !ParseInt(w[2], -32768, 32767, b) ||
-        !ParseInt(w[3], -32768, 32767, x2) || !ParseInt(w[4], -32768, 32767, y2))
-      return false;
-    int sx = static_cast<int>(a), sy = static_cast<int>(b), ex = static_cast<int>(x2), ey = static_cast<int>(y2);
-    queueMouse(Kind::MouseMove, sx, sy);
-    queueMouse(Kind::ButtonDown, sx, sy);
-    for (int i = 1; i <= 4; ++i) queueMouse(Kind::MouseMove, sx + (ex - sx) * i / 4, sy + (ey - sy) * i / 4);
-    queueMouse(Kind::ButtonUp, ex, ey);
-    return true;
-  }
-  if (c == "post") {
-    if (w.size() != 4 || !ParseInt(w[1], 0, 65535, a) || !ParseInt(w[2], 0, 65535, b) ||
-        !ParseInt(w[3], -2147483648LL, 4294967295LL, x2))
-      return false;
-    WORD msg = static_cast<WORD>(a), wp = static_cast<WORD>(b);
-    LONG lp = static_cast<LONG>(static_cast<DWORD>(x2 & 0xFFFFFFFF));
-    queueAction([msg, wp, lp] { PostMessage(user::MainWindow(), msg, wp, lp); });
-    return true;
-  }
-  if (c == "print") {
-    if (w.size() != 1) return false;
-    queueAction([this] {
-      out_ << gdi::LastClientText(user::MainWindow()) << "\n";
-      out_.flush();
-    });
-    return true;
-  }
-  if (c == "dump") {
-    if (w.size() != 1) return false;
-    queueAction([this] { dump(); });
-    return true;
-  }
-  if (c == "shot") {
-    if (w.size() != 2) return false;
-    std::string file = w[1];
-    // Steps run before the next line is read: lineNumber_ is still this line's.
-    queueAction([this, file] {
-      if (!screen_.writePng(file)) refuse("cannot write " + file);
-    });
-    return true;
-  }
+  });
+  return true;
+}
+
+bool ScriptRunner::dragCommand(const Words& w) {
+  long long v[4];
+  for (int i = 0; i < 4; ++i)
+    if (!ParseInt(w[i + 1], -32768, 32767, v[i])) return false;
+  int sx = static_cast<int>(v[0]), sy = static_cast<int>(v[1]), ex = static_cast<int>(v[2]), ey = static_cast<int>(v[3]);
+  queueMouse(Kind::MouseMove, sx, sy);
+  queueMouse(Kind::ButtonDown, sx, sy);
+  for (int i = 1; i <= 4; ++i) queueMouse(Kind::MouseMove, sx + (ex - sx) * i / 4, sy + (ey - sy) * i / 4);
+  queueMouse(Kind::ButtonUp, ex, ey);
+  return true;
+}
+
+bool ScriptRunner::postCommand(const Words& w) {
+  long long message = 0, wParam = 0, lParam = 0;
+  if (!ParseInt(w[1], 0, 65535, message) || !ParseInt(w[2], 0, 65535, wParam) ||
+      !ParseInt(w[3], -2147483648LL, 4294967295LL, lParam))
+    return false;
+  WORD msg = static_cast<WORD>(message), wp = static_cast<WORD>(wParam);
+  LONG lp = static_cast<LONG>(static_cast<DWORD>(lParam & 0xFFFFFFFF));
+  queueAction([msg, wp, lp] { PostMessage(inspect::MainWindow(), msg, wp, lp); });
+  return true;
+}
+
+bool ScriptRunner::printCommand(const Words&) {
+  queueAction([this] {
+    out_ << inspect::LastClientText(inspect::MainWindow()) << "\n";
+    out_.flush();
+  });
+  return true;
+}
+
+bool ScriptRunner::dumpCommand(const Words&) {
+  queueAction([this] { dump(); });
+  return true;
+}
+
+bool ScriptRunner::shotCommand(const Words& w) {
+  std::string file = w[1];
+  // Steps run before the next line is read: lineNumber_ is still this line's.
+  queueAction([this, file] {
+    if (!screen_.writePng(file)) refuse("cannot write " + file);
+  });
+  return true;
+}
+
+// Each command with the number of words it takes after its name, as the README lists them.
+const ScriptRunner::Command ScriptRunner::kCommands[] = {
+    {"size", 2, 2, &ScriptRunner::sizeCommand},   {"menu", 1, 2, &ScriptRunner::menuCommand},
+    {"sysmenu", 1, 1, &ScriptRunner::sysmenuCommand}, {"click", 1, 1, &ScriptRunner::clickCommand},
+    {"key", 1, 1, &ScriptRunner::keyCommand},     {"mouse", 2, 2, &ScriptRunner::mouseCommand},
+    {"drag", 4, 4, &ScriptRunner::dragCommand},   {"post", 3, 3, &ScriptRunner::postCommand},
+    {"print", 0, 0, &ScriptRunner::printCommand}, {"dump", 0, 0, &ScriptRunner::dumpCommand},
+    {"shot", 1, 1, &ScriptRunner::shotCommand},
+};
+
+bool ScriptRunner::command(const Words& w) {
+  for (const Command& c : kCommands)
+    if (w[0] == c.name) {
+      size_t given = w.size() - 1;
+      return given >= c.minWords && given <= c.maxWords && (this->*c.run)(w);
+    }
   return false;
 }
 

@@ -42,8 +42,30 @@ class ScriptRunner : public screen::InputSource {
   // that a click on a menu item finds the pop-up that the previous click opened.
   using Step = std::function<bool(screen::InputEvent&)>;
 
+  using Words = std::vector<std::string>;  // a command's name, then its words
+
   bool runLine(const std::string& line);  // false: the line was refused
-  bool command(const std::vector<std::string>& w);
+  // Queues what the line's command does; false when it cannot be carried out as written.
+  bool command(const Words& w);
+
+  // The commands. Each is called with as many words as kCommands allows it.
+  struct Command {
+    const char* name;
+    size_t minWords, maxWords;  // after the name
+    bool (ScriptRunner::*run)(const Words& w);
+  };
+  static const Command kCommands[];
+  bool sizeCommand(const Words& w);
+  bool menuCommand(const Words& w);
+  bool sysmenuCommand(const Words& w);
+  bool clickCommand(const Words& w);
+  bool keyCommand(const Words& w);
+  bool mouseCommand(const Words& w);
+  bool dragCommand(const Words& w);
+  bool postCommand(const Words& w);
+  bool printCommand(const Words& w);
+  bool dumpCommand(const Words& w);
+  bool shotCommand(const Words& w);
   void refuse(const std::string& why);
 
   // A step that does its work when it runs and then only wakes the window system.

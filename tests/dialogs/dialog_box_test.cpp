@@ -60,28 +60,28 @@ TEST_P(DialogLayout, ControlsWhereTheTemplatePutsThem) {
   Session s;
   s.templateName = c.templateName;
   s.look = [&](HWND dialog) {
-    user::Window* d = user::Find(dialog);
-    user::Window* o = user::Find(s.owner);
+    std::optional<inspect::WindowInfo> d = inspect::Describe(dialog);
+    std::optional<inspect::WindowInfo> o = inspect::Describe(s.owner);
     ASSERT_TRUE(d && o);
     EXPECT_EQ(d->title, c.caption);
     EXPECT_EQ(d->style & (WS_POPUP | WS_CHILD | WS_CAPTION | WS_SYSMENU), c.style);
     EXPECT_TRUE(d->visible);
     EXPECT_EQ(d->owner, s.owner);
     // The client area's origin is the template's position from the owner's client area.
-    gdi::Rect oc = user::ClientRectOnScreen(*o);
+    gdi::Rect oc = o->clientOnScreen;
     gdi::Rect expected{oc.left + 40, oc.top + 40, oc.left + 40 + c.width, oc.top + 40 + c.height};
-    EXPECT_EQ(user::ClientRectOnScreen(*d), expected);
+    EXPECT_EQ(d->clientOnScreen, expected);
     // Modal: the owner is disabled, the dialog active.
     EXPECT_FALSE(o->enabled);
     EXPECT_EQ(GetActiveWindow(), dialog);
     ASSERT_EQ(d->children.size(), c.controls.size());
     for (size_t i = 0; i < c.controls.size(); ++i) {
       const ControlSpec& want = c.controls[i];
-      user::Window* k = user::Find(d->children[i]);
+      std::optional<inspect::WindowInfo> k = inspect::Describe(d->children[i]);
       ASSERT_TRUE(k);
       SCOPED_TRACE(want.text);
       EXPECT_EQ(static_cast<SHORT>(k->id), want.id);
-      EXPECT_EQ(k->windowClass->name, want.className);
+      EXPECT_EQ(k->className, want.className);
       EXPECT_EQ(k->title, want.text);
       EXPECT_EQ(k->rect, want.rect);
       EXPECT_TRUE(k->visible);
@@ -165,7 +165,7 @@ TEST(DialogBox, AbsoluteAlignmentPlacesFromTheScreen) {
   s.templateName = "AbsBox";
   gdi::Rect client;
   s.look = [&](HWND dialog) {
-    client = user::ClientRectOnScreen(*user::Find(dialog));
+    client = inspect::Describe(dialog)->clientOnScreen;
     EndDialog(dialog, 1);
   };
   RunSession(s, kLookLine);
@@ -349,7 +349,7 @@ TEST(Buttons, PressedWhileHeldClickOnlyOnReleaseInside) {
                     MAKELONG(static_cast<WORD>(st.x), static_cast<WORD>(st.y)));
         SCOPED_TRACE(testing::Message() << "id " << id << " message " << st.message << " at " << st.x);
         EXPECT_EQ((SendMessage(b, BM_GETSTATE, 0, 0) & 4) != 0, st.pressed);
-        EXPECT_EQ(user::CaptureWindow() == b, st.message == WM_LBUTTONDOWN || st.message == WM_MOUSEMOVE);
+        EXPECT_EQ(inspect::CaptureWindow() == b, st.message == WM_LBUTTONDOWN || st.message == WM_MOUSEMOVE);
         EXPECT_EQ(s.commands.size() - before, st.commands);
       }
       // Pressing took the focus.

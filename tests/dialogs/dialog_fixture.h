@@ -13,12 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/harness.h"
+#include "platform/inspect.h"
 #include "platform/kernel/resource.h"
-#include "tests/resources/resource_test_util.h"
-#include "platform/user/internal.h"
-#include "platform/user/window.h"
 #include "platform/winsys.h"
+#include "tests/resources/resource_test_util.h"
+#include "tests/support/harness.h"
 
 namespace dlgtest {
 
@@ -77,13 +76,13 @@ inline void RunSession(Session& s, const std::string& script) {
       case kOpen: {
         s.owner = h;
         FARPROC thunk = s.useProcInstance ? s.procInstance : MakeProcInstance(harness::TESTDLGPROC, instance);
-        s.windowsBefore = user::AllWindows().size();
+        s.windowsBefore = inspect::AllWindows().size();
         inside = true;
         s.result = DialogBox(instance, s.templateName, h, thunk);
         inside = false;
         s.opened = true;
-        s.windowsAfter = user::AllWindows().size();
-        if (user::Window* o = user::Find(h)) {
+        s.windowsAfter = inspect::AllWindows().size();
+        if (std::optional<inspect::WindowInfo> o = inspect::Describe(h)) {
           s.ownerEnabledAfter = o->enabled;
           s.ownerActiveAfter = GetActiveWindow() == h;
           s.ownerFocusedAfter = GetFocus() == h;
@@ -126,7 +125,7 @@ inline void RunSession(Session& s, const std::string& script) {
 // The id of the control that has the focus, -1000 when the focus is elsewhere.
 inline int FocusedId(HWND dialog) {
   HWND f = GetFocus();
-  user::Window* w = user::Find(f);
+  std::optional<inspect::WindowInfo> w = inspect::Describe(f);
   if (!w || w->parent != dialog) return -1000;
   return static_cast<SHORT>(w->id);
 }

@@ -2,12 +2,11 @@
 // that creates windows of a class it never registered.
 #include <gtest/gtest.h>
 
-#include "tests/instances/forked_peer.h"
-#include "tests/support/harness.h"
+#include "platform/inspect.h"
 #include "platform/kernel/shared_class.h"
 #include "platform/kernel/task.h"
-#include "platform/user/menu.h"
-#include "platform/user/window.h"
+#include "tests/instances/forked_peer.h"
+#include "tests/support/harness.h"
 
 namespace {
 
@@ -100,13 +99,13 @@ TEST_F(SharedClasses, FurtherInstanceUsesTheClassesOfThePreviousOne) {
   harness::Run run = harness::RunProgram("", [](HINSTANCE instance) -> SHORT {
     HWND hwnd = CreateWindow("Shared", "Shared window", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, 0, 0, 0, 0, 0,
                              instance, nullptr);
-    user::Window* w = user::Find(hwnd);
+    std::optional<inspect::WindowInfo> w = inspect::Describe(hwnd);
     if (!w) return 10;
-    if (w->proc != harness::TESTWNDPROC) return 11;
-    if (w->windowClass->icon != LoadIcon(instance, "Tavrinel") || w->windowClass->icon == 0) return 12;
-    if (w->windowClass->cursor != LoadCursor(0, IDC_ARROW)) return 13;
-    if (w->windowClass->background != GetStockObject(GRAY_BRUSH)) return 14;
-    if (!user::FindMenu(GetMenu(hwnd))) return 15;
+    if (w->procedure != harness::TESTWNDPROC) return 11;
+    if (w->classIcon != LoadIcon(instance, "Tavrinel") || w->classIcon == 0) return 12;
+    if (w->classCursor != LoadCursor(0, IDC_ARROW)) return 13;
+    if (w->classBackground != GetStockObject(GRAY_BRUSH)) return 14;
+    if (inspect::MenuItems(GetMenu(hwnd)).empty()) return 15;
     // The class is here now: registering it again is refused.
     WNDCLASS again{};
     again.lpfnWndProc = harness::TESTWNDPROC;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "tests/menus/menu_fixture.h"
-#include "platform/user/menu.h"
 #include "platform/user/metrics.h"
 
 namespace {
@@ -16,7 +15,7 @@ using namespace menutest;
 // id, text and flags of each item, as one line.
 std::string Describe(HMENU menu) {
   std::string out;
-  for (const user::MenuItem& i : user::FindMenu(menu)->items) {
+  for (const inspect::MenuItemInfo& i : inspect::MenuItems(menu)) {
     if (i.flags & MF_SEPARATOR) {
       out += "---|";
       continue;
@@ -46,11 +45,11 @@ TEST(MenuCalls, CheckMenuItemByCommandReturnsThePreviousState) {
 
 // The dark pixels in the check-mark column of the open pop-up's items.
 int MarkPixels(const char* item) {
-  gdi::Rect r;
-  if (!user::OpenMenuItemRect(item, r)) return -1;
+  std::optional<gdi::Rect> r = inspect::OpenMenuItemRect(item);
+  if (!r) return -1;
   int dark = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.left + user::PopupCheckColumn(); ++x)
+  for (int y = r->top; y < r->bottom; ++y)
+    for (int x = r->left; x < r->left + user::PopupCheckColumn(); ++x)
       if ((harness::PixelAt(x, y) & 0xFF) < 0x80) ++dark;
   return dark;
 }
@@ -126,9 +125,10 @@ TEST_P(PopupPlacement, StaysOnTheScreen) {
   s.place = false;
   s.prepare = [&](HWND h) { MoveWindow(h, c.window.left, c.window.top, c.window.right, c.window.bottom, FALSE); };
   s.look = [&](HWND h) {
-    for (HWND m : user::AllWindows())
-      if (user::Window* w = user::Find(m); w && w->visible && w->windowClass->name == "#menu") popup = w->rect;
-    window = user::Find(h)->rect;
+    for (HWND m : inspect::AllWindows())
+      if (std::optional<inspect::WindowInfo> w = inspect::Describe(m); w && w->visible && w->popupMenu)
+        popup = w->rect;
+    window = inspect::Describe(h)->rect;
     screenRect = harness::CurrentScreen().screenRect();
     if (popup.bottom > window.bottom + 2) belowWindow = harness::PixelAt(popup.left, window.bottom + 1);
   };

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "tests/menus/menu_fixture.h"
-#include "platform/user/menu.h"
 
 namespace {
 
@@ -80,7 +79,7 @@ TEST(Choosing, InitMessagesComeBeforeThePopUpShows) {
   HMENU bar = 0, colors = 0, system = 0;
   s.prepare = [&](HWND h) {
     bar = GetMenu(h);
-    colors = user::FindMenu(bar)->items[0].popup;
+    colors = inspect::MenuItems(bar)[0].popup;
     system = GetSystemMenu(h, FALSE);
   };
   RunSession(s, "menu Colors \"White on Black\"\nkey Alt+Space\nkey Escape\nkey Escape\n");
@@ -102,7 +101,7 @@ TEST(Choosing, EscapeClosesThePopUpThenTheMenuAndNothingTakesTheActivation) {
   std::vector<Seen> seen;
   Session s;
   s.look = [&](HWND h) {
-    seen.push_back({user::MenuIsOpen(), MenuWindowShown(), user::SelectedBarItem(h),
+    seen.push_back({inspect::MenuIsOpen(), MenuWindowShown(), user::SelectedBarItem(h),
                     GetActiveWindow() == h && GetFocus() == h});
   };
   RunSession(s, "menu Colors\n" + kLookLine + "key Escape\n" + kLookLine + "key Escape\n" + kLookLine);

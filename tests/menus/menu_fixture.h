@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/inspect.h"
 #include "tests/support/harness.h"
 #include "platform/user/menutrack.h"
 #include "platform/user/metrics.h"
@@ -52,8 +53,8 @@ struct Session {
 };
 
 inline bool MenuWindowShown() {
-  for (HWND h : user::AllWindows())
-    if (user::Window* w = user::Find(h); w && w->visible && w->windowClass->name == "#menu") return true;
+  for (HWND h : inspect::AllWindows())
+    if (std::optional<inspect::WindowInfo> w = inspect::Describe(h); w && w->visible && w->popupMenu) return true;
   return false;
 }
 

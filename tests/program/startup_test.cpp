@@ -4,9 +4,9 @@
 
 #include <sstream>
 
+#include "platform/inspect.h"
 #include "platform/kernel/task.h"
 #include "programs/runner/script.h"
-#include "platform/user/window.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST(Startup, FailedClassRegistrationEndsSilentlyWithZero) {
   kernel::TaskStart start;
   start.instance = 1;
   EXPECT_EQ(kernel::RunTask(start), 0);
-  EXPECT_TRUE(user::AllWindows().empty());
+  EXPECT_TRUE(inspect::AllWindows().empty());
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str(), "");
 }

@@ -6,7 +6,7 @@
 #include "platform/kernel/task.h"
 #include "programs/runner/script.h"
 #include "platform/screen/headless/headless_screen.h"
-#include "platform/user/window.h"
+#include "platform/inspect.h"
 
 namespace x11test {
 
@@ -59,7 +59,7 @@ class Recorder : public screen::InputSource {
   // What the last step did, seen when the window system next waits: a size the runner
   // gave the main window, or a print, where the screen is as it should be.
   void noteWhatHappened() {
-    if (user::Window* main = user::Find(user::MainWindow())) {
+    if (std::optional<inspect::WindowInfo> main = inspect::Describe(inspect::MainWindow())) {
       if (haveRect_ && main->rect != lastRect_ && lastWasWake_) {
         Action a;
         a.type = Action::Type::Resize;
@@ -77,13 +77,13 @@ class Recorder : public screen::InputSource {
     printedSize_ = printed.size();
     c.picture = screen_.picture();
     gdi::Rect all = screen_.screenRect();
-    for (HWND h : user::Stacking()) {
-      user::Window* w = user::Find(h);
+    for (HWND h : inspect::TopLevelWindows()) {
+      std::optional<inspect::WindowInfo> w = inspect::Describe(h);
       if (!w || !w->visible) continue;
       gdi::Rect r = w->rect.intersect(all);
       if (!r.empty()) c.windows.push_back(r);
-      if (w->windowClass && w->windowClass->name == "#menu") c.menuOpen = true;
-      else if (h != user::MainWindow()) c.dialogOpen = true;
+      if (w->popupMenu) c.menuOpen = true;
+      else if (h != inspect::MainWindow()) c.dialogOpen = true;
     }
     Action a;
     a.type = Action::Type::Check;

@@ -1,0 +1,84 @@
+// The window system seen from outside, for the programs and tests that drive it: the
+// headless runner, the tests and the fuzzers. Each call answers with a copy of what
+// the window system holds at that moment (windows, their menus and controls, where they
+// lie, the text last drawn in a client area), so that a driver depends on what the
+// windows show and never on how user/ keeps them.
+//
+// Everything here is read-only but SetClientSize, which a script needs to make sizes
+// that MoveWindow's 16-bit arguments cannot.
+#ifndef TAVRINEL_PLATFORM_INSPECT_H
+#define TAVRINEL_PLATFORM_INSPECT_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/geometry.h"
+#include "platform/winsys.h"
+
+namespace inspect {
+
+struct WindowInfo {
+  HWND hwnd = 0;
+  std::string title;
+  std::string className;
+  HICON classIcon = 0;
+  HCURSOR classCursor = 0;
+  HBRUSH classBackground = 0;
+  bool popupMenu = false;  // a pop-up menu's window, the window system's own
+  WNDPROC procedure = nullptr;
+  DWORD style = 0;
+  bool topLevel = false;
+  HWND parent = 0;  // child windows only
+  HWND owner = 0;   // pop-ups: the window they belong to
+  WORD id = 0;      // a child's control id
+  gdi::Rect rect;            // a top-level window's on the screen, a child's in its parent's client area
+  gdi::Rect screenRect;      // the whole window on the screen
+  gdi::Rect clientOnScreen;  // its client area on the screen
+  bool visible = false;
+  bool enabled = true;
+  HMENU menu = 0;        // top-level windows: the menu bar
+  HMENU systemMenu = 0;  // once made
+  std::vector<HWND> children;  // in creation order
+};
+
+// Nothing for 0, an unknown or a destroyed handle.
+std::optional<WindowInfo> Describe(HWND hwnd);
+
+std::vector<HWND> AllWindows();       // every live window, in creation order
+std::vector<HWND> TopLevelWindows();  // bottom to top
+HWND MainWindow();                    // the task's first top-level window that is not a dialog or a menu
+HWND ActiveWindow();
+HWND CaptureWindow();                 // the window that holds the mouse capture, or 0
+
+struct MenuItemInfo {
+  WORD flags = 0;  // MF_GRAYED, MF_CHECKED, MF_POPUP, MF_SEPARATOR ...
+  WORD id = 0;     // the command id (not for pop-up items)
+  std::string text;
+  HMENU popup = 0;  // the pop-up of an MF_POPUP item
+};
+
+// Empty for an unknown menu.
+std::vector<MenuItemInfo> MenuItems(HMENU menu);
+
+// Where each item of a window's menu bar lies on the screen, in the bar's order.
+std::vector<gdi::Rect> MenuBarItemRects(HWND hwnd);
+// The system-menu box at the caption's left, on the screen; empty without a caption.
+gdi::Rect SystemMenuBoxRect(HWND hwnd);
+
+// True while a menu is being chosen from.
+bool MenuIsOpen();
+// The screen rectangle of the item with this text (any case) in the pop-up menu that
+// is open; nothing when none is open or no item matches.
+std::optional<gdi::Rect> OpenMenuItemRect(const std::string& text);
+
+// The text of the last DrawText made on a client-area context of `hwnd`; empty when
+// there was none.
+const std::string& LastClientText(HWND hwnd);
+
+// Sizes a top-level window so that its client area is exactly width by height.
+void SetClientSize(HWND hwnd, int width, int height);
+
+}  // namespace inspect
+
+#endif
