@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/png_read.h"
+#include "tests/support/private_dir.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -29,8 +30,8 @@ class Golden : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Golden, ScreenMatches) {
   const Case& c = GetParam();
-  std::string dir = process::MakePrivateDir();
-  std::string shot = dir + "/shot.png";
+  support::PrivateDir dir("golden");
+  std::string shot = dir / "shot.png";
   std::string script = std::string(c.script) + "shot " + shot + "\n";
   process::Result r = process::Run(TAVRINEL_HEADLESS, {"--screen", "400x300", "-"}, script);
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -50,7 +51,6 @@ TEST_P(Golden, ScreenMatches) {
   for (size_t i = 0; i < want.size(); ++i)
     if (want[i] != got[i] && differ++ == 0) first = i;
   EXPECT_EQ(differ, 0u) << "first at " << first % ww << "," << first / ww;
-  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, Golden, ::testing::ValuesIn(kCases),
