@@ -1,17 +1,16 @@
 // The dialogs' client areas pixel for pixel against golden pictures in
-// tests/golden/dialogs/. TAVRINEL_UPDATE_GOLDEN=1 writes them anew instead.
+// tests/golden/dialogs/ (tests/support/golden.h).
 //
 // Only the client area is compared: the frame and the caption are the non-client
 // area's, drawn by DefWindowProc.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/dialogs/dialog_fixture.h"
-#include "tests/support/png_read.h"
+#include "tests/support/golden.h"
 
 namespace {
 
@@ -60,26 +59,7 @@ TEST_P(Golden, ClientAreaMatchesThePicture) {
   ASSERT_EQ(s.run.exitCode, 0) << s.run.err;
   ASSERT_FALSE(got.empty());
 
-  const std::string path = std::string(TAVRINEL_GOLDEN_DIR) + "/" + c.name + ".png";
-  const char* update = std::getenv("TAVRINEL_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    ASSERT_TRUE(screen::WritePng(path, got, width, height)) << path;
-    GTEST_SKIP() << "wrote " << path;
-  }
-  std::vector<gdi::Pixel> want;
-  int wantWidth = 0, wantHeight = 0;
-  ASSERT_TRUE(harness::ReadPng(path, want, wantWidth, wantHeight)) << "cannot read " << path;
-  ASSERT_EQ(width, wantWidth);
-  ASSERT_EQ(height, wantHeight);
-  size_t differ = 0, first = 0;
-  for (size_t i = 0; i < got.size(); ++i)
-    if (got[i] != want[i] && differ++ == 0) first = i;
-  if (differ) {
-    std::string actual = std::string(c.name) + ".actual.png";
-    screen::WritePng(actual, got, width, height);
-    ADD_FAILURE() << differ << " pixels differ, the first at " << first % width << "," << first / width
-                  << "; this run's picture is " << actual;
-  }
+  support::ExpectMatchesGolden(std::string(TAVRINEL_GOLDEN_DIR) + "/" + c.name + ".png", got, width, height);
 }
 
 BOOL UnitsOnMillimeters(HWND h, WORD m, WORD, LONG) {

@@ -49,12 +49,12 @@ class Copies : public ::testing::Test {
 };
 
 TEST_F(Copies, FurtherCopyStartsWithTheChoicesOfTheRunningOne) {
-  Copy first(scratch_, runtime_, TAVRINEL_HEADLESS);
+  Copy first(runtime_, TAVRINEL_HEADLESS);
   ChooseUnit(first, "Inches");
   first.send(kWhiteOnBlack);
   ASSERT_EQ(UnitsOf(first.print()), "inches") << first.errors();
 
-  Copy second(scratch_, runtime_, TAVRINEL_HEADLESS);
+  Copy second(runtime_, TAVRINEL_HEADLESS);
   EXPECT_EQ(UnitsOf(second.print()), "inches") << second.errors();
   EXPECT_EQ(second.checkedColor(), "109");
   // It never registered the class, and its window has the class and its menu.
@@ -76,7 +76,7 @@ TEST_F(Copies, FurtherCopyStartsWithTheChoicesOfTheRunningOne) {
 }
 
 TEST_F(Copies, CopyStartedDuringTheUnitsDialogTakesTheUnitInForce) {
-  Copy first(scratch_, runtime_, TAVRINEL_HEADLESS);
+  Copy first(runtime_, TAVRINEL_HEADLESS);
   ChooseUnit(first, "Millimeters");
   ASSERT_EQ(UnitsOf(first.print()), "millimeters") << first.errors();
   first.send(kOpenUnits);
@@ -86,7 +86,7 @@ TEST_F(Copies, CopyStartedDuringTheUnitsDialogTakesTheUnitInForce) {
   for (const std::string& line : d) dialogOpen = dialogOpen || line.find("\"Tavrinel Units\"") != std::string::npos;
   ASSERT_TRUE(dialogOpen);
 
-  Copy second(scratch_, runtime_, TAVRINEL_HEADLESS);
+  Copy second(runtime_, TAVRINEL_HEADLESS);
   EXPECT_EQ(UnitsOf(second.print()), "millimeters") << second.errors();
 
   first.send("click Ok");
@@ -97,9 +97,9 @@ TEST_F(Copies, CopyStartedDuringTheUnitsDialogTakesTheUnitInForce) {
 }
 
 TEST_F(Copies, ThirdCopyAfterTheFirstHasEnded) {
-  Copy first(scratch_, runtime_, TAVRINEL_HEADLESS);
+  Copy first(runtime_, TAVRINEL_HEADLESS);
   ASSERT_FALSE(first.print().empty()) << first.errors();
-  Copy second(scratch_, runtime_, TAVRINEL_HEADLESS);
+  Copy second(runtime_, TAVRINEL_HEADLESS);
   ASSERT_FALSE(second.print().empty()) << second.errors();
   second.send(kWhiteOnBlack);
   ChooseUnit(second, "Inches");
@@ -107,7 +107,7 @@ TEST_F(Copies, ThirdCopyAfterTheFirstHasEnded) {
   ASSERT_EQ(first.end(), 0) << first.errors();
 
   // The second copy received the class and serves it now that the first has gone.
-  Copy third(scratch_, runtime_, TAVRINEL_HEADLESS);
+  Copy third(runtime_, TAVRINEL_HEADLESS);
   EXPECT_EQ(UnitsOf(third.print()), "inches") << third.errors();
   EXPECT_EQ(third.checkedColor(), "109");
   EXPECT_EQ(third.windowClass(), "Tavrinel");
@@ -118,7 +118,7 @@ TEST_F(Copies, ThirdCopyAfterTheFirstHasEnded) {
 TEST_F(Copies, KilledCopyLeavesNothingThatMisleads) {
   const std::string place = Scratch::Place(runtime_);
   {
-    Copy only(scratch_, runtime_, TAVRINEL_HEADLESS);
+    Copy only(runtime_, TAVRINEL_HEADLESS);
     only.send(kWhiteOnBlack);
     ASSERT_FALSE(only.print().empty()) << only.errors();
     only.kill();
@@ -126,7 +126,7 @@ TEST_F(Copies, KilledCopyLeavesNothingThatMisleads) {
   ASSERT_EQ(SocketsIn(place).size(), 1u);  // what the killed copy left
 
   auto started = std::chrono::steady_clock::now();
-  Copy next(scratch_, runtime_, TAVRINEL_HEADLESS);
+  Copy next(runtime_, TAVRINEL_HEADLESS);
   EXPECT_EQ(UnitsOf(next.print()), "pixels") << next.errors();
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
   EXPECT_EQ(next.checkedColor(), "108");
@@ -138,14 +138,14 @@ TEST_F(Copies, KilledCopyLeavesNothingThatMisleads) {
   ChooseUnit(next, "Inches");
   ASSERT_EQ(UnitsOf(next.print()), "inches");
   {
-    Copy killed(scratch_, runtime_, TAVRINEL_HEADLESS);
+    Copy killed(runtime_, TAVRINEL_HEADLESS);
     ASSERT_EQ(killed.checkedColor(), "109");
     killed.send(kBlackOnWhite);
     ChooseUnit(killed, "Millimeters");
     ASSERT_EQ(UnitsOf(killed.print()), "millimeters");
     killed.kill();
   }
-  Copy after(scratch_, runtime_, TAVRINEL_HEADLESS);
+  Copy after(runtime_, TAVRINEL_HEADLESS);
   EXPECT_EQ(UnitsOf(after.print()), "inches") << after.errors();
   EXPECT_EQ(after.checkedColor(), "109");
   EXPECT_EQ(after.end(), 0) << after.errors();
@@ -153,13 +153,13 @@ TEST_F(Copies, KilledCopyLeavesNothingThatMisleads) {
 }
 
 TEST_F(Copies, CopyOfAnotherBuildIsNoPreviousInstance) {
-  Copy other(scratch_, runtime_, TAVRINEL_HEADLESS_OTHER_BUILD);
+  Copy other(runtime_, TAVRINEL_HEADLESS_OTHER_BUILD);
   other.send(kWhiteOnBlack);
   ChooseUnit(other, "Inches");
   ASSERT_EQ(UnitsOf(other.print()), "inches") << other.errors();
 
   // Started as a first instance: its own class, the defaults.
-  Copy real(scratch_, runtime_, TAVRINEL_HEADLESS);
+  Copy real(runtime_, TAVRINEL_HEADLESS);
   EXPECT_EQ(UnitsOf(real.print()), "pixels") << real.errors();
   EXPECT_EQ(real.checkedColor(), "108");
   EXPECT_EQ(real.windowClass(), "Tavrinel");
@@ -197,7 +197,7 @@ TEST_F(Copies, CopyOfAnotherUserIsNeverRead) {
     SCOPED_TRACE(c.what);
     const std::string firstRuntime = c.rootFirst ? runtime_ : theirRuntime;
     const std::string laterRuntime = c.rootFirst ? theirRuntime : runtime_;
-    Copy first(scratch_, firstRuntime, TAVRINEL_HEADLESS, c.rootFirst ? std::vector<std::string>{} : asNobody);
+    Copy first(firstRuntime, TAVRINEL_HEADLESS, c.rootFirst ? std::vector<std::string>{} : asNobody);
     first.send(kWhiteOnBlack);
     ChooseUnit(first, "Inches");
     ASSERT_EQ(UnitsOf(first.print()), "inches") << first.errors();
@@ -211,7 +211,7 @@ TEST_F(Copies, CopyOfAnotherUserIsNeverRead) {
     ASSERT_EQ(lchown(from.c_str(), laterUid, laterUid), 0);
     ASSERT_EQ(rename(from.c_str(), to.c_str()), 0);
 
-    Copy later(scratch_, laterRuntime, TAVRINEL_HEADLESS, c.rootFirst ? asNobody : std::vector<std::string>{});
+    Copy later(laterRuntime, TAVRINEL_HEADLESS, c.rootFirst ? asNobody : std::vector<std::string>{});
     EXPECT_EQ(UnitsOf(later.print()), "pixels") << later.errors();
     EXPECT_EQ(later.checkedColor(), "108");
     EXPECT_EQ(later.windowClass(), "Tavrinel");

@@ -4,37 +4,34 @@
 #ifndef TAVRINEL_TESTS_INSTANCES_COPY_PROCESS_H
 #define TAVRINEL_TESTS_INSTANCES_COPY_PROCESS_H
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
 
+#include "tests/support/private_dir.h"
+#include "tests/support/process.h"
+
 namespace instances {
 
-// A scratch directory for one test: the copies' runtime directory ("runtime", mode
-// 0700, given to them as XDG_RUNTIME_DIR) and their error output.
+// A scratch directory for one test, holding the copies' runtime directory ("runtime",
+// mode 0700, given to them as XDG_RUNTIME_DIR).
 class Scratch {
  public:
   Scratch();
-  ~Scratch();
-  const std::string& path() const { return path_; }
-  std::string runtime() const { return path_ + "/runtime"; }
+  const std::string& path() const { return dir_.path(); }
+  std::string runtime() const { return dir_ / "runtime"; }
   // The place of tavrinel-headless's instances in a runtime directory.
   static std::string Place(const std::string& runtime) { return runtime + "/TAVRINEL@headless"; }
 
  private:
-  std::string path_;
+  support::PrivateDir dir_{"copies"};
 };
 
 class Copy {
  public:
   // Starts `program` (after the words of `prefix`, e.g. to run it as another user)
   // with XDG_RUNTIME_DIR set to `runtime`.
-  Copy(const Scratch& scratch, const std::string& runtime, const std::string& program,
-       const std::vector<std::string>& prefix = {});
-  ~Copy();  // kills it if it still runs
-  Copy(const Copy&) = delete;
-  Copy& operator=(const Copy&) = delete;
+  Copy(const std::string& runtime, const std::string& program, const std::vector<std::string>& prefix = {});
+  // Killed, if it still runs, when the Copy goes.
 
   void send(const std::string& line);
   // The line `print` writes: the text of the last paint. Empty on a timeout.
@@ -50,18 +47,11 @@ class Copy {
   // did not exit normally in time.
   int end();
   // Kills it (SIGKILL) and reaps it.
-  void kill();
-  std::string errors() const;  // what it wrote to its error output
+  void kill() { child_.kill(); }
+  std::string errors();  // what it wrote to its error output
 
  private:
-  bool readLine(std::string& line);
-  int wait();
-
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  std::string buffer_;
-  std::string errPath_;
+  process::Child child_;
 };
 
 // The unit that a print line names ("inches").

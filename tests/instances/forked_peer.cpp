@@ -5,27 +5,22 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "platform/kernel/task.h"
 
 namespace instances {
 
 RuntimeDirectory::RuntimeDirectory() {
-  char pattern[] = "/tmp/tavrinel-unit-XXXXXX";  // mkdtemp makes it with mode 0700
-  if (const char* p = mkdtemp(pattern)) path_ = p;
   if (const char* old = std::getenv("XDG_RUNTIME_DIR")) {
     saved_ = old;
     hadSaved_ = true;
   }
-  setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", path().c_str(), 1);
 }
 
 RuntimeDirectory::~RuntimeDirectory() {
   if (hadSaved_) setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
   else unsetenv("XDG_RUNTIME_DIR");
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/winsys.h"
+#include "tests/support/private_dir.h"
 
 namespace instances {
 
@@ -21,10 +22,10 @@ class RuntimeDirectory {
  public:
   RuntimeDirectory();
   ~RuntimeDirectory();
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return dir_.path(); }
 
  private:
-  std::string path_;
+  support::PrivateDir dir_{"unit"};
   std::string saved_;
   bool hadSaved_ = false;
 };

@@ -1,14 +1,12 @@
 // The frame and the menus pixel for pixel against golden pictures of a small screen
-// in tests/golden/menus/. TAVRINEL_UPDATE_GOLDEN=1 writes them anew instead.
+// in tests/golden/menus/ (tests/support/golden.h).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/menus/menu_fixture.h"
-#include "tests/support/png_read.h"
-#include "platform/screen/headless/headless_screen.h"
+#include "tests/support/golden.h"
 
 namespace {
 
@@ -34,26 +32,7 @@ TEST_P(Golden, ScreenMatchesThePicture) {
   ASSERT_EQ(s.run.exitCode, 0) << s.run.err;
   ASSERT_EQ(got.size(), 320u * 240u);
 
-  const std::string path = std::string(TAVRINEL_GOLDEN_DIR) + "/" + c.name + ".png";
-  const char* update = std::getenv("TAVRINEL_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    ASSERT_TRUE(screen::WritePng(path, got, 320, 240)) << path;
-    GTEST_SKIP() << "wrote " << path;
-  }
-  std::vector<gdi::Pixel> want;
-  int width = 0, height = 0;
-  ASSERT_TRUE(harness::ReadPng(path, want, width, height)) << "cannot read " << path;
-  ASSERT_EQ(width, 320);
-  ASSERT_EQ(height, 240);
-  size_t differ = 0, first = 0;
-  for (size_t i = 0; i < got.size(); ++i)
-    if (got[i] != want[i] && differ++ == 0) first = i;
-  if (differ) {
-    std::string actual = std::string(c.name) + ".actual.png";
-    screen::WritePng(actual, got, 320, 240);
-    ADD_FAILURE() << differ << " pixels differ, the first at " << first % 320 << "," << first / 320
-                  << "; this run's picture is " << actual;
-  }
+  support::ExpectMatchesGolden(std::string(TAVRINEL_GOLDEN_DIR) + "/" + c.name + ".png", got, 320, 240);
 }
 
 INSTANTIATE_TEST_SUITE_P(Menus, Golden,

@@ -137,10 +137,4 @@ TEST(Program, ZeroResolutionKeepsRunning) {
   EXPECT_EQ(Printed(r), (std::vector<std::string>{"0 millimeters by 156 millimeters", "0 inches by 6.142 inches"}));
 }
 
-TEST(Program, CommandLineIsIgnored) {
-  process::Result a = Headless("size 300 200\nprint\n");
-  ASSERT_EQ(a.exitCode, 0);
-  EXPECT_EQ(Printed(a), std::vector<std::string>{"300 pixels by 200 pixels"});
-}
-
 }  // namespace

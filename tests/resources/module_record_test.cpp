@@ -1,6 +1,7 @@
-// The program's module record, compiled from resources/tavrinel.def, and the lookups in
-// its export table. The three exported procedures are stand-ins defined here, so that
-// the record links without the program's own code.
+// The lookups in the program's module record, compiled from resources/tavrinel.def.
+// The three exported procedures are stand-ins defined here, so that the record links
+// without the program's own code (tests/program/module_record_test.cpp links it with
+// the program's).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,23 +18,6 @@ namespace {
 using namespace kernel;
 
 LONG NotExported(HWND, WORD, WORD, LONG) { return 0; }
-
-TEST(ModuleRecordTest, HoldsTheModuleDefinition) {
-  EXPECT_STREQ(kModuleRecord.name, "TAVRINEL");
-  EXPECT_STREQ(kModuleRecord.description, "A Windows Application");
-  EXPECT_EQ(kModuleRecord.codeFlags, kSegmentMoveable);
-  EXPECT_EQ(kModuleRecord.dataFlags, kSegmentMoveable | kDataMultiple);
-  EXPECT_EQ(kModuleRecord.heapSize, 1024);
-  EXPECT_EQ(kModuleRecord.stackSize, 4096);
-  ASSERT_EQ(kModuleRecord.exportCount, 3);
-  const char* names[] = {"MAINWNDPROC", "ABOUTWNDPROC", "UNITSWNDPROC"};
-  void (*addresses[])() = {ExportAddress(&MAINWNDPROC), ExportAddress(&ABOUTWNDPROC), ExportAddress(&UNITSWNDPROC)};
-  for (uint16_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(kModuleRecord.exports[i].ordinal, i + 1);
-    EXPECT_STREQ(kModuleRecord.exports[i].name, names[i]);
-    EXPECT_EQ(kModuleRecord.exports[i].address, addresses[i]);
-  }
-}
 
 TEST(ModuleRecordTest, ExportsAreFoundByNameAddressAndOrdinal) {
   const ExportEntry* about = FindExportByName("ABOUTWNDPROC");

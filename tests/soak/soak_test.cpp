@@ -1,30 +1,20 @@
 // Long and extreme runs of tavrinel-headless: memory over 10,000 random commands, the
 // largest client area, and scripts with lines it must refuse.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/soak/script_gen.h"
-
-extern char** environ;
+#include "tests/support/private_dir.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -35,73 +25,29 @@ namespace {
 class Headless {
  public:
   explicit Headless(std::vector<std::string> args = {}) {
-    std::signal(SIGPIPE, SIG_IGN);
-    // A runtime directory of its own, so that copies run by other tests at the same
-    // time never meet this one as a previous instance.
-    char dir[] = "/tmp/tavrinel-soak-XXXXXX";
-    if (mkdtemp(dir)) {
-      runtimeDir_ = dir;
-      setenv("XDG_RUNTIME_DIR", dir, 1);
-    }
-    int inPipe[2], outPipe[2], errPipe[2];
-    if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe)) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) posix_spawn_file_actions_addclose(&actions, fd);
     args.insert(args.begin(), TAVRINEL_HEADLESS);
     args.push_back("-");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, TAVRINEL_HEADLESS, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(inPipe[0]);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    in_ = inPipe[1];
-    out_ = outPipe[0];
-    err_ = errPipe[0];
+    // A runtime directory of its own, so that copies run by other tests at the same
+    // time never meet this one as a previous instance.
+    child_ = process::Child(args, {.env = {"XDG_RUNTIME_DIR=" + runtime_.path()}, .input = process::Stream::Pipe});
   }
 
-  ~Headless() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    for (int fd : {in_, out_, err_})
-      if (fd >= 0) close(fd);
-    if (!runtimeDir_.empty()) std::filesystem::remove_all(runtimeDir_);
-  }
-
-  bool started() const { return pid_ > 0; }
+  bool started() const { return child_.started(); }
 
   // Writes the lines, reading what comes back meanwhile.
   void send(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& l : lines) text += l + "\n";
-    size_t done = 0;
-    while (done < text.size() && in_ >= 0) {
-      if (!pump(true)) break;
-      ssize_t k = write(in_, text.data() + done, text.size() - done);
-      if (k < 0 && errno != EAGAIN && errno != EINTR) break;
-      if (k > 0) done += static_cast<size_t>(k);
-    }
+    child_.send(text);
   }
 
   // Waits until `total` lines of output have come; false if the process ended first.
-  bool waitForLines(size_t total) {
-    while (static_cast<size_t>(std::count(out.begin(), out.end(), '\n')) < total)
-      if (!pump(false)) return false;
-    return true;
-  }
+  bool waitForLines(size_t total) { return child_.waitForLines(total); }
 
   // VmRSS and VmHWM from /proc, in kB.
   std::map<std::string, long> memory() const {
     std::map<std::string, long> m;
-    std::ifstream f("/proc/" + std::to_string(pid_) + "/status");
+    std::ifstream f("/proc/" + std::to_string(child_.pid()) + "/status");
     std::string key;
     long value = 0;
     std::string line;
@@ -113,61 +59,19 @@ class Headless {
   }
 
   // Ends the script, reads everything that is left and returns the exit status (-1 if
-  // it did not exit); maxRssKb is then the process's peak.
+  // it did not exit); maxRssKb() is then the process's peak.
   int finish() {
-    if (in_ >= 0) close(in_);
-    in_ = -1;
-    while (pump(false)) {
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid_, &status, 0, &usage) != pid_) return -1;
-    pid_ = -1;
-    maxRssKb = usage.ru_maxrss;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    child_.closeInput();
+    return child_.wait() ? child_.status() : -1;
   }
 
-  std::string out, err;
-  long maxRssKb = 0;
+  const std::string& out() const { return child_.out(); }
+  const std::string& err() const { return child_.err(); }
+  long maxRssKb() const { return child_.maxRssKb(); }
 
  private:
-  // Reads what is there; with `writable`, returns as soon as the script pipe takes
-  // more. False when both outputs are closed.
-  bool pump(bool writable) {
-    for (;;) {
-      pollfd fds[3];
-      int n = 0;
-      if (out_ >= 0) fds[n++] = {out_, POLLIN, 0};
-      if (err_ >= 0) fds[n++] = {err_, POLLIN, 0};
-      if (n == 0) return false;
-      if (writable) fds[n++] = {in_, POLLOUT, 0};
-      if (poll(fds, static_cast<nfds_t>(n), 60000) <= 0) return false;
-      bool canWrite = false;
-      for (int i = 0; i < n; ++i) {
-        if (!fds[i].revents) continue;
-        if (fds[i].fd == in_) {
-          canWrite = true;
-          continue;
-        }
-        char buf[4096];
-        ssize_t k = read(fds[i].fd, buf, sizeof buf);
-        int& fd = fds[i].fd == out_ ? out_ : err_;
-        if (k <= 0) {
-          close(fd);
-          fd = -1;
-        } else {
-          (fds[i].fd == out_ ? out : err).append(buf, static_cast<size_t>(k));
-        }
-        if (!writable) return true;
-      }
-      if (canWrite) return true;
-    }
-  }
-
-  pid_t pid_ = -1;
-
-  std::string runtimeDir_;
-  int in_ = -1, out_ = -1, err_ = -1;
+  support::PrivateDir runtime_{"soak"};
+  process::Child child_;
 };
 
 // What the allocator keeps of freed memory swings the resident size by up to about a
@@ -195,11 +99,11 @@ TEST(Soak, MemoryStaysFlatOverTenThousandCommands) {
     chunk.push_back("print");
     expectedLines += CountPrints(chunk);
     h.send(chunk);
-    ASSERT_TRUE(h.waitForLines(expectedLines)) << "ended before command " << end << ", output: " << h.out << h.err;
+    ASSERT_TRUE(h.waitForLines(expectedLines)) << "ended before command " << end << ", output: " << h.out() << h.err();
     samples.push_back(h.memory());
   }
-  EXPECT_EQ(h.finish(), 0) << h.err;
-  EXPECT_EQ(h.err, "");
+  EXPECT_EQ(h.finish(), 0) << h.err();
+  EXPECT_EQ(h.err(), "");
 
   std::ostringstream figures;
   for (size_t i = 0; i < samples.size(); ++i)
@@ -218,18 +122,18 @@ TEST(Soak, LargestClientAreaStaysUnderOneHundredMegabytes) {
   ASSERT_TRUE(h.started());
   h.send({"size 32767 32767", "print", "menu Colors \"White on Black\"", "print", "menu Units", "click Inches",
           "click Ok", "print", "sysmenu About...", "key Enter", "post 5 0 -1", "post 273 108 0", "print"});
-  ASSERT_TRUE(h.waitForLines(4)) << h.err;
+  ASSERT_TRUE(h.waitForLines(4)) << h.err();
   long hwm = h.memory()["VmHWM"];
-  EXPECT_EQ(h.finish(), 0) << h.err;
+  EXPECT_EQ(h.finish(), 0) << h.err();
   std::vector<std::string> printed;
-  std::istringstream lines(h.out);
+  std::istringstream lines(h.out());
   for (std::string l; std::getline(lines, l);) printed.push_back(l);
   ASSERT_EQ(printed.size(), 4u);
   EXPECT_EQ(printed[0], "3.277E+004 pixels by 3.277E+004 pixels");
   EXPECT_EQ(printed[3], "-0.013 inches by -0.013 inches");
-  std::cout << "32767 by 32767: VmHWM " << hwm << " kB, peak at exit " << h.maxRssKb << " kB\n";
+  std::cout << "32767 by 32767: VmHWM " << hwm << " kB, peak at exit " << h.maxRssKb() << " kB\n";
   EXPECT_LT(hwm, 100 * 1024);
-  EXPECT_LT(h.maxRssKb, 100 * 1024);
+  EXPECT_LT(h.maxRssKb(), 100 * 1024);
 }
 
 TEST(Soak, ElevenThousandDialogsInOneRun) {
@@ -248,16 +152,16 @@ TEST(Soak, ElevenThousandDialogsInOneRun) {
   Headless h;
   ASSERT_TRUE(h.started());
   h.send(dialogs(1000));
-  ASSERT_TRUE(h.waitForLines(1)) << h.err;
+  ASSERT_TRUE(h.waitForLines(1)) << h.err();
   std::map<std::string, long> early = h.memory();
   h.send(dialogs(10500));
-  ASSERT_TRUE(h.waitForLines(2)) << "the run ended early, status " << h.finish() << "\n" << h.err;
+  ASSERT_TRUE(h.waitForLines(2)) << "the run ended early, status " << h.finish() << "\n" << h.err();
   std::map<std::string, long> late = h.memory();
   h.send({"menu Units", "click Inches", "click Ok", "print"});
-  ASSERT_TRUE(h.waitForLines(3)) << h.err;
-  EXPECT_EQ(h.finish(), 0) << h.err;
-  EXPECT_EQ(h.err, "");
-  EXPECT_NE(h.out.find("inches by"), std::string::npos) << h.out;
+  ASSERT_TRUE(h.waitForLines(3)) << h.err();
+  EXPECT_EQ(h.finish(), 0) << h.err();
+  EXPECT_EQ(h.err(), "");
+  EXPECT_NE(h.out().find("inches by"), std::string::npos) << h.out();
   std::cout << "dialogs: VmRSS " << early["VmRSS"] << " kB after 1000, " << late["VmRSS"] << " kB after 11500\n";
   EXPECT_LE(late["VmRSS"], early["VmRSS"] + kSlackKb);
 }
@@ -307,18 +211,18 @@ TEST(Soak, BadLinesAreRefusedOneByOneAndChangeNothing) {
   withBad.send(mixed);
   int badCode = withBad.finish();
 
-  EXPECT_EQ(plainCode, 0) << plain.err;
-  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(plainCode, 0) << plain.err();
+  EXPECT_EQ(plain.err(), "");
   EXPECT_EQ(badCode, 2);
-  EXPECT_EQ(withBad.out, plain.out);
+  EXPECT_EQ(withBad.out(), plain.out());
   std::multiset<int> refused;
-  std::istringstream errLines(withBad.err);
+  std::istringstream errLines(withBad.err());
   for (std::string l; std::getline(errLines, l);) {
     int number = 0;
     ASSERT_EQ(std::sscanf(l.c_str(), "tavrinel-headless: line %d:", &number), 1) << l;
     refused.insert(number);
   }
-  EXPECT_EQ(refused, std::multiset<int>(badLineNumbers.begin(), badLineNumbers.end())) << withBad.err;
+  EXPECT_EQ(refused, std::multiset<int>(badLineNumbers.begin(), badLineNumbers.end())) << withBad.err();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/user/window.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -88,46 +89,45 @@ TEST(Windows, SizeInvalidatesWholeClientWithRedrawStyles) {
   EXPECT_EQ(lastPaint.bottom, 100);
 }
 
-TEST(Windows, EraseBackgroundResultDecidesTheBrushFill) {
-  for (LONG result : {0, 1}) {
-    harness::testWindowProc = [&](HWND h, WORD m, WORD w, LONG l) -> LONG {
-      if (m == WM_ERASEBKGND) return result;
-      if (m == WM_PAINT) {
-        PAINTSTRUCT ps;
-        HDC hdc = BeginPaint(h, &ps);
-        // Black first, then let a second erase decide what the brush does.
-        PatBlt(hdc, 0, 0, 50, 50, BLACKNESS);
-        EndPaint(h, &ps);
-        return 0;
-      }
-      if (m == WM_DESTROY) PostQuitMessage(0);
-      return DefWindowProc(h, m, w, l);
-    };
-    gdi::Pixel after = 0;
-    harness::RunProgram("size 100 100\n", [&](HINSTANCE i) {
-      return harness::RunTestWindow(i, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, nullptr, [&](HWND h) {
-        harness::testWindowProc = [&, h](HWND w, WORD m, WORD wp, LONG lp) -> LONG {
-          if (m == WM_ERASEBKGND) return result;
-          if (m == WM_DESTROY) PostQuitMessage(0);
-          if (m == WM_PAINT) {
-            PAINTSTRUCT ps;
-            BeginPaint(w, &ps);
-            EndPaint(w, &ps);
-            RECT r;
-            GetWindowRect(h, &r);
-            after = harness::PixelAt(r.left + 10, r.bottom - 10);
-            return 0;
-          }
-          return DefWindowProc(w, m, wp, lp);
-        };
-      });
-    });
-    // A result of 0 lets the white class brush fill; 1 leaves the pixels alone.
-    if (result == 0) {
-      EXPECT_EQ(after, 0xFFFFFFu);
+// The first paint blacks the client and asks for an erased repaint; what the class's
+// white brush does in the second depends on what WM_ERASEBKGND answered.
+struct EraseCase {
+  LONG result;
+  gdi::Pixel after;
+};
+class EraseBackground : public testing::TestWithParam<EraseCase> {};
+
+TEST_P(EraseBackground, ResultDecidesTheBrushFill) {
+  const EraseCase& c = GetParam();
+  int paints = 0;
+  gdi::Pixel after = 0x123456;
+  harness::testWindowProc = [&](HWND h, WORD m, WORD w, LONG l) -> LONG {
+    if (m == WM_ERASEBKGND) return c.result;
+    if (m == WM_PAINT) {
+      PAINTSTRUCT ps;
+      HDC hdc = BeginPaint(h, &ps);
+      gdi::Rect client = user::ClientRectOnScreen(*user::Find(h));
+      if (++paints == 1) PatBlt(hdc, 0, 0, 50, 50, BLACKNESS);
+      else if (paints == 2) after = harness::PixelAt(client.left + 10, client.top + 10);
+      EndPaint(h, &ps);
+      if (paints == 1) InvalidateRect(h, nullptr, TRUE);
+      return 0;
     }
-  }
+    if (m == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProc(h, m, w, l);
+  };
+  harness::Run run = harness::RunProgram("", [](HINSTANCE i) { return harness::RunTestWindow(i); });
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_GE(paints, 2);
+  EXPECT_EQ(after, c.after);
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, EraseBackground,
+                         testing::Values(EraseCase{0, 0xFFFFFF},  // not erased by the window: the brush fills
+                                         EraseCase{1, 0x000000}),  // erased by it: the pixels are left alone
+                         [](const testing::TestParamInfo<EraseCase>& i) {
+                           return i.param.result ? "ErasedByTheWindow" : "LeftToTheBrush";
+                         });
 
 TEST(Windows, PostedMessagesAndQuit) {
   std::vector<WORD> order;
@@ -145,14 +145,18 @@ TEST(Windows, PostedMessagesAndQuit) {
 }
 
 TEST(Windows, HugeClientKeepsMemoryToTheScreen) {
+  // A 32767 by 32767 client would be 4 GB of pixels; only what can be seen on the
+  // screen has any.
+  RECT client{};
+  gdi::Rect surface;
   harness::testWindowProc = [&](HWND h, WORD m, WORD w, LONG l) -> LONG {
     if (m == WM_PAINT) {
       PAINTSTRUCT ps;
       HDC hdc = BeginPaint(h, &ps);
-      RECT c;
-      GetClientRect(h, &c);
-      PatBlt(hdc, 0, 0, c.right, c.bottom, BLACKNESS);
+      GetClientRect(h, &client);
+      PatBlt(hdc, 0, 0, client.right, client.bottom, BLACKNESS);
       EndPaint(h, &ps);
+      if (const user::Window* window = user::Find(h); window && window->surface) surface = window->surface->area;
       return 0;
     }
     if (m == WM_DESTROY) PostQuitMessage(0);
@@ -160,6 +164,11 @@ TEST(Windows, HugeClientKeepsMemoryToTheScreen) {
   };
   harness::Run run = harness::RunProgram("size 32767 32767\n", [](HINSTANCE i) { return harness::RunTestWindow(i); });
   EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(client.right, 32767);
+  EXPECT_EQ(client.bottom, 32767);
+  EXPECT_GT(surface.width(), 0);
+  EXPECT_LE(surface.width(), 640);
+  EXPECT_LE(surface.height(), 480);
 }
 
 }  // namespace

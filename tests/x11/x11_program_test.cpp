@@ -27,12 +27,12 @@ class X11Program : public ::testing::Test {
     dpy_ = xvfb_.connection();
   }
 
-  void TearDown() override { Kill(child_); }
+  void TearDown() override { child_.kill(); }
 
   bool Launch() {
-    child_ = Spawn({TAVRINEL_X11}, {"DISPLAY=" + xvfb_.display()});
-    main_ = WaitForWindow(dpy_, child_.pid, kTitle);
-    return main_ != 0 && WaitIdle(child_.pid);
+    child_ = process::Child({TAVRINEL_X11}, {.env = {"DISPLAY=" + xvfb_.display()}, .output = process::Stream::Null});
+    main_ = WaitForWindow(dpy_, child_.pid(), kTitle);
+    return main_ != 0 && WaitIdle(child_.pid());
   }
 
   // Plays a recording on the X11 program, checking the screen at each checkpoint.
@@ -78,7 +78,7 @@ class X11Program : public ::testing::Test {
       }
       ASSERT_EQ(Xdotool(xvfb_.display(), args), 0);
       XSync(dpy_, False);
-      WaitIdle(child_.pid);
+      WaitIdle(child_.pid());
     }
   }
 
@@ -102,7 +102,7 @@ class X11Program : public ::testing::Test {
             }
           }
       if (differ == 0) break;
-      WaitIdle(child_.pid, 50);
+      WaitIdle(child_.pid(), 50);
     }
     if (differ) {
       std::string base = std::string("x11-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
@@ -115,7 +115,7 @@ class X11Program : public ::testing::Test {
     // What the window system made of them: pop-up menus outside the window manager's
     // care, dialogs transient for the main window.
     bool overrideSeen = false, transientSeen = false;
-    for (unsigned long win : WindowsOf(dpy_, child_.pid)) {
+    for (unsigned long win : WindowsOf(dpy_, child_.pid())) {
       overrideSeen |= OverrideRedirect(dpy_, win);
       transientSeen |= TransientFor(dpy_, win) == main_ && !OverrideRedirect(dpy_, win);
     }
@@ -133,15 +133,15 @@ class X11Program : public ::testing::Test {
     ASSERT_FALSE(rec.checkpoints.empty());
     ASSERT_TRUE(Launch());
     Play(rec);
-    ASSERT_TRUE(WaitExit(child_, 5000)) << "still running after the system menu's Close";
-    EXPECT_EQ(child_.status, 0);
-    EXPECT_EQ(child_.err, "");
+    ASSERT_TRUE(child_.wait(5000)) << "still running after the system menu's Close";
+    EXPECT_EQ(child_.status(), 0);
+    EXPECT_EQ(child_.err(), "");
     if (out) *out = std::move(rec);
   }
 
   Xvfb xvfb_;
   Display* dpy_ = nullptr;
-  Child child_;
+  process::Child child_;
   unsigned long main_ = 0;
 };
 
@@ -153,7 +153,7 @@ TEST_F(X11Program, OpensItsWindowWithTheDesktopsConventions) {
 
   EXPECT_EQ(TextProperty(dpy_, main_, "WM_CLASS"), std::string("tavrinel\0tavrinel\0", 18));
   EXPECT_EQ(TextProperty(dpy_, main_, "_NET_WM_NAME"), kTitle);
-  EXPECT_EQ(CardinalProperty(dpy_, main_, "_NET_WM_PID"), std::vector<long>{child_.pid});
+  EXPECT_EQ(CardinalProperty(dpy_, main_, "_NET_WM_PID"), std::vector<long>{child_.pid()});
   std::vector<long> motif = CardinalProperty(dpy_, main_, "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS");
   ASSERT_EQ(motif.size(), 5u);
   EXPECT_TRUE(motif[0] & 2) << "decorations given";
@@ -176,30 +176,30 @@ TEST_F(X11Program, EndsWithZeroWhenTheHostClosesIt) {
     ASSERT_TRUE(Launch());
     if (byKey) ASSERT_EQ(Xdotool(xvfb_.display(), {"key", "alt+F4"}), 0);
     else SendDeleteWindow(dpy_, main_);
-    ASSERT_TRUE(WaitExit(child_, 5000));
-    EXPECT_EQ(child_.status, 0);
-    EXPECT_EQ(child_.err, "");
+    ASSERT_TRUE(child_.wait(5000));
+    EXPECT_EQ(child_.status(), 0);
+    EXPECT_EQ(child_.err(), "");
   }
 }
 
 TEST_F(X11Program, EndsWithOneLineWhenTheServerGoes) {
   ASSERT_TRUE(Launch());
   xvfb_.stop();
-  ASSERT_TRUE(WaitExit(child_, 2000)) << "still running without its X server";
-  EXPECT_NE(child_.status, 0);
-  EXPECT_EQ(CountLines(child_.err), 1) << child_.err;
-  EXPECT_EQ(child_.err.rfind("tavrinel: ", 0), 0u) << child_.err;
+  ASSERT_TRUE(child_.wait(2000)) << "still running without its X server";
+  EXPECT_NE(child_.status(), 0);
+  EXPECT_EQ(CountLines(child_.err()), 1) << child_.err();
+  EXPECT_EQ(child_.err().rfind("tavrinel: ", 0), 0u) << child_.err();
 }
 
 TEST(X11ProgramWithoutServer, SaysInOneLineThatThereIsNoDisplay) {
   // No DISPLAY at all, and one where nothing listens.
   for (const char* env : {"DISPLAY", "DISPLAY=:32000"}) {
     SCOPED_TRACE(env);
-    Child c = Spawn({TAVRINEL_X11}, {env});
-    ASSERT_TRUE(WaitExit(c, 5000));
-    EXPECT_EQ(c.status, 3);
-    EXPECT_EQ(CountLines(c.err), 1) << c.err;
-    EXPECT_EQ(c.err.rfind("tavrinel: ", 0), 0u) << c.err;
+    process::Child c({TAVRINEL_X11}, {.env = {env}, .output = process::Stream::Null});
+    ASSERT_TRUE(c.wait(5000));
+    EXPECT_EQ(c.status(), 3);
+    EXPECT_EQ(CountLines(c.err()), 1) << c.err();
+    EXPECT_EQ(c.err().rfind("tavrinel: ", 0), 0u) << c.err();
   }
 }
 

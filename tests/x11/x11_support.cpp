@@ -1,16 +1,9 @@
 #include "tests/x11/x11_support.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -18,8 +11,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-extern char** environ;
 
 namespace x11test {
 
@@ -46,107 +37,13 @@ bool HaveProgram(const std::string& name) {
   return false;
 }
 
-Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  Child c;
-  int err[2];
-  if (pipe2(err, O_CLOEXEC)) return c;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(err[1], 2);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    for (const std::string& e : env) {
-      size_t eq = e.find('=');
-      if (eq == std::string::npos) unsetenv(e.c_str());
-      else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(err[1]);
-  c.pid = pid;
-  c.errFd = err[0];
-  fcntl(c.errFd, F_SETFL, O_NONBLOCK);
-  return c;
-}
-
-static void Drain(Child& c) {
-  if (c.errFd < 0) return;
-  char buf[4096];
-  for (;;) {
-    ssize_t k = read(c.errFd, buf, sizeof buf);
-    if (k > 0) {
-      c.err.append(buf, static_cast<size_t>(k));
-      continue;
-    }
-    if (k == 0) {
-      close(c.errFd);
-      c.errFd = -1;
-    }
-    return;
-  }
-}
-
-bool WaitExit(Child& c, int ms) {
-  if (c.ended) return true;
-  if (c.pid < 0) return false;
-  auto start = Clock::now();
-  for (;;) {
-    Drain(c);
-    int status = 0;
-    pid_t r = waitpid(c.pid, &status, WNOHANG);
-    if (r == c.pid) {
-      c.ended = true;
-      c.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      if (c.errFd >= 0) {
-        fcntl(c.errFd, F_SETFL, 0);
-        Drain(c);
-      }
-      return true;
-    }
-    if (MsSince(start) >= ms) return false;
-    Sleep(5);
-  }
-}
-
-void Kill(Child& c) {
-  if (c.pid > 0 && !c.ended) {
-    kill(c.pid, SIGKILL);
-    WaitExit(c, 5000);
-  }
-  if (c.errFd >= 0) {
-    close(c.errFd);
-    c.errFd = -1;
-  }
-}
-
 int Xdotool(const std::string& display, const std::vector<std::string>& args, std::string* out) {
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC)) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipeFds[1], 1);
-    setenv("DISPLAY", display.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>("xdotool")};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp("xdotool", argv.data());
-    _exit(127);
-  }
-  close(pipeFds[1]);
-  std::string text;
-  char buf[1024];
-  ssize_t k;
-  while ((k = read(pipeFds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(k));
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (out) *out = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  process::Child xdotool(argv, {.env = {"DISPLAY=" + display}, .error = process::Stream::Null});
+  if (!xdotool.wait(-1)) return -1;
+  if (out) *out = xdotool.out();
+  return xdotool.status();
 }
 
 bool WaitIdle(pid_t pid, int ms) {
@@ -192,37 +89,13 @@ bool Xvfb::start(std::string& why) {
     why = "Xvfb is not installed";
     return false;
   }
-  int fds[2];
-  if (pipe(fds)) {
-    why = "no pipe";
-    return false;
-  }
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-dpi", "96", "-nolisten", "tcp",
-           "-noreset", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  pid_ = pid;
-  // The server writes its display number when it is ready for clients.
+  // The server writes its display number on its standard output when it is ready
+  // for clients.
+  server_ = process::Child({"Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-dpi", "96", "-nolisten", "tcp",
+                            "-noreset"},
+                           {.error = process::Stream::Null});
   std::string number;
-  auto begin = Clock::now();
-  while (MsSince(begin) < 10000) {
-    pollfd p{fds[0], POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char c;
-    ssize_t k = read(fds[0], &c, 1);
-    if (k <= 0 || c == '\n') break;
-    number += c;
-  }
-  close(fds[0]);
+  server_.readLine(number, 10000);
   if (number.empty()) {
     why = "Xvfb did not start";
     stop();
@@ -240,16 +113,12 @@ bool Xvfb::start(std::string& why) {
 }
 
 void Xvfb::stop() {
-  if (dpy_ && pid_ > 0) {
+  if (dpy_ && server_.started() && !server_.ended()) {
     // Our own connection breaks too; close it only while the server still answers.
     XCloseDisplay(dpy_);
   }
   dpy_ = nullptr;
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  server_.kill();
 }
 
 // ---- looking at windows ------------------------------------------------------------------

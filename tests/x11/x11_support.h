@@ -1,5 +1,6 @@
-// What the X11 tests share: an Xvfb server of their own, child processes, xdotool, and
-// looking at the screen and at our windows through a connection of the test's own.
+// What the X11 tests share: an Xvfb server of their own, xdotool, and looking at the
+// screen and at our windows through a connection of the test's own. Child processes
+// are tests/support/process.h's.
 #ifndef TAVRINEL_TESTS_X11_SUPPORT_H
 #define TAVRINEL_TESTS_X11_SUPPORT_H
 
@@ -10,6 +11,7 @@
 
 #include "platform/gdi/geometry.h"
 #include "platform/gdi/surface.h"
+#include "tests/support/process.h"
 
 typedef struct _XDisplay Display;
 
@@ -17,21 +19,6 @@ namespace x11test {
 
 // Whether an executable of this name is on PATH.
 bool HaveProgram(const std::string& name);
-
-// A child process; its standard error is collected.
-struct Child {
-  pid_t pid = -1;
-  int errFd = -1;
-  std::string err;
-  int status = -1;  // exit code once it has ended, -1 while it runs or when killed
-  bool ended = false;
-};
-
-// Starts `argv` with the environment changed by `env`: "NAME=value" sets, "NAME" unsets.
-Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env);
-// Waits up to `ms` milliseconds for the child to end; true when it has.
-bool WaitExit(Child& child, int ms);
-void Kill(Child& child);
 
 // Runs xdotool on `display` to its end; its exit code.
 int Xdotool(const std::string& display, const std::vector<std::string>& args, std::string* out = nullptr);
@@ -51,7 +38,7 @@ class Xvfb {
   Display* connection() const { return dpy_; }
 
  private:
-  pid_t pid_ = -1;
+  process::Child server_;
   std::string name_;
   Display* dpy_ = nullptr;
 };
