@@ -32,10 +32,17 @@ class PixelMemory {
   virtual void release(Pixel* pixels) = 0;
 };
 
+// `count` pixels at `first` set to `value`, at the speed of a memset.
+void FillPixels(Pixel* first, size_t count, Pixel value);
+
 // The pixels of a surface: from the heap, or from a PixelMemory that it keeps alive.
+// It has room for `capacity()` pixels, of which the first `size()` are in use, so that
+// a surface can change its size within that room without new memory.
 class PixelBuffer {
  public:
   PixelBuffer() = default;
+  // Room for `capacity` pixels, `count` of them in use; their values are undefined.
+  PixelBuffer(size_t count, size_t capacity, std::shared_ptr<PixelMemory> memory);
   PixelBuffer(size_t count, Pixel fill, std::shared_ptr<PixelMemory> memory);
   PixelBuffer(PixelBuffer&& other) noexcept { swap(other); }
   PixelBuffer& operator=(PixelBuffer&& other) noexcept {
@@ -47,12 +54,16 @@ class PixelBuffer {
   Pixel* data() { return data_; }
   const Pixel* data() const { return data_; }
   size_t size() const { return size_; }
-  void fill(Pixel value);
+  size_t capacity() const { return capacity_; }
+  // Within the capacity only.
+  void resize(size_t count) { size_ = count; }
+  void fill(Pixel value) { FillPixels(data_, size_, value); }
   void swap(PixelBuffer& other) noexcept;
 
  private:
   Pixel* data_ = nullptr;
   size_t size_ = 0;
+  size_t capacity_ = 0;
   std::shared_ptr<PixelMemory> memory_;  // where data_ came from; null: the heap
 };
 
@@ -72,8 +83,11 @@ struct Surface {
   Pixel at(int x, int y) const { return *pixel(x, y); }
 
   // Gives the surface a new area; pixels in both the old and the new area are kept,
-  // the rest are set to `fill`.
-  void setArea(const Rect& newArea, Pixel fill = 0xFFFFFF);
+  // the rest are set to `fill`, except those in `redrawn` (window-relative), which are
+  // left undefined: the caller has every one of them drawn before the surface is
+  // shown. The memory is kept while it is large enough and not far too large, and
+  // grows by half again, so that a window being sized seldom needs new memory.
+  void setArea(const Rect& newArea, Pixel fill = 0xFFFFFF, const Rect& redrawn = Rect{});
   void markDirty(const Rect& r) { dirty = dirty.unite(r.intersect(area)); }
 };
 

@@ -181,8 +181,9 @@ void DescribeToBackend(const Window& w) {
 }
 
 // Gives a top-level window pixels for the part of it that is on the screen. What was
-// not on the screen before must be drawn now.
-void UpdateSurfaceArea(Window& w) {
+// not on the screen before must be drawn now. `redrawn` (window-relative) is about to
+// be drawn whole anyway: its pixels are neither kept nor filled.
+void UpdateSurfaceArea(Window& w, const gdi::Rect& redrawn = gdi::Rect{}) {
   if (!IsTopLevel(w)) return;
   if (!w.surface) {
     w.surface = std::make_unique<gdi::Surface>();
@@ -193,7 +194,7 @@ void UpdateSurfaceArea(Window& w) {
   if (onScreen.empty()) area = gdi::Rect{};
   gdi::Rect old = w.surface->area;
   if (area == old) return;
-  w.surface->setArea(area);
+  w.surface->setArea(area, 0xFFFFFF, redrawn);
   // Newly uncovered pixels: the client part is invalidated, the frame drawn again.
   gdi::Region fresh(area);
   fresh.subtract(old);
@@ -215,12 +216,13 @@ static void ApplyRect(Window& w, const gdi::Rect& rect, bool repaint) {
   bool frameSized = oldRect.width() != rect.width() || oldRect.height() != rect.height();
 
   if (frameSized) w.frameNeeded = true;
-  UpdateSurfaceArea(w);
+  WORD cs = w.windowClass ? w.windowClass->style : 0;
+  bool widthChanged = oldClient.width() != w.client.width();
+  bool heightChanged = oldClient.height() != w.client.height();
+  bool redrawClient = sized && repaint && ((widthChanged && (cs & CS_HREDRAW)) || (heightChanged && (cs & CS_VREDRAW)));
+  UpdateSurfaceArea(w, redrawClient ? w.client : gdi::Rect{});
   if (sized && repaint) {
-    WORD cs = w.windowClass ? w.windowClass->style : 0;
-    bool widthChanged = oldClient.width() != w.client.width();
-    bool heightChanged = oldClient.height() != w.client.height();
-    if ((widthChanged && (cs & CS_HREDRAW)) || (heightChanged && (cs & CS_VREDRAW))) {
+    if (redrawClient) {
       InvalidateClient(w, nullptr, true);
     } else {
       // Only what the new size uncovered.
