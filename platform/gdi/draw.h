@@ -15,7 +15,8 @@
 namespace gdi {
 
 // The system font: DejaVu Sans rendered so that its character height (tmHeight) is 16
-// pixels. The same pixels on every backend.
+// pixels at 96 dots per inch, in proportion at the current scale (gdi/scale.h). The
+// same pixels on every backend.
 struct FontMetrics {
   int height = 0;  // ascent + descent
   int ascent = 0;
@@ -37,8 +38,14 @@ void DottedFrame(DeviceContext& dc, const Rect& r);  // the focus rectangle
 int DrawTextLine(DeviceContext& dc, int x, int y, const char* text, int count, COLORREF fg, COLORREF bg,
                  bool opaque);
 void DrawIconImage(DeviceContext& dc, int x, int y, const kernel::IconImage& icon);
+// A picture kept as rows of text, '#' for a pixel in `color` and anything else for
+// none, drawn `width` by `height` pixels at (x, y) by repeating its pixels.
+void FillPattern(DeviceContext& dc, int x, int y, const char* const* rows, int columns, int rowCount, int width,
+                 int height, COLORREF color);
+// The icon at the current scale, its pixels repeated (the same icon at 96 dots per inch).
+kernel::IconImage ScaleIcon(const kernel::IconImage& icon);
 
-// Icons loaded by LoadIcon.
+// Icons loaded by LoadIcon, at the current scale.
 const kernel::IconImage* LookupIcon(HICON icon);
 // The resource name a loaded icon was loaded by: its name in upper case, or "#" and
 // its number. False for a handle that is no loaded icon.

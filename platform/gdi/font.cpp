@@ -2,7 +2,8 @@
 //
 // The pixel size is the one at which the character height, ascent plus descent each
 // rounded to the nearest pixel from the font's own ascender and descender, is exactly
-// 16 pixels (14 pixels per em for DejaVu Sans). Glyphs are hinted with FreeType's
+// 16 pixels at 96 dots per inch (14 pixels per em for DejaVu Sans), and in proportion
+// at other scales (24 at 144, 32 at 192). Glyphs are hinted with FreeType's
 // light auto-hinting and rendered as 8-bit coverage. The FreeType library is set up
 // without reading FREETYPE_PROPERTIES from the environment, so the same FreeType and
 // the same font give the same pixels on every machine and every backend.
@@ -22,12 +23,13 @@
 
 #include "platform/gdi/draw.h"
 #include "platform/gdi/font.h"
+#include "platform/gdi/scale.h"
 
 namespace gdi {
 
 namespace {
 
-constexpr int kCharHeight = 16;
+constexpr int kCharHeightAt96 = 16;
 constexpr const char* kFamily = "DejaVu Sans";
 
 [[noreturn]] void Fail(const char* what) {
@@ -128,19 +130,22 @@ class SystemFont {
   }
 
  private:
-  // The size, in 1/64 pixel per em, whose rounded ascent and descent add up to 16;
-  // whole pixel sizes first, as hinting suits them best.
+  // The size, in 1/64 pixel per em, whose rounded ascent and descent add up to the
+  // character height; whole pixel sizes first, as hinting suits them best.
   void ChooseSize() {
     const long upem = face_->units_per_EM, asc = face_->ascender, desc = -face_->descender;
+    const long charHeight = Scaled(kCharHeightAt96);
     auto heightAt = [&](long size64) {
       return RoundScaled(asc, size64, upem * 64) + RoundScaled(desc, size64, upem * 64);
     };
+    // A font's em is never more than two and a half times its height, nor less than a quarter.
+    const long largest = 64 * (charHeight * 5 / 2), smallest = 64 * std::max(1L, charHeight / 4);
     long chosen = 0;
-    for (long size64 = 64 * 40; size64 >= 64 * 4 && !chosen; size64 -= 64)
-      if (heightAt(size64) == kCharHeight) chosen = size64;
-    for (long size64 = 64 * 40; size64 >= 64 * 4 && !chosen; --size64)
-      if (heightAt(size64) == kCharHeight) chosen = size64;
-    if (!chosen || FT_Set_Char_Size(face_, 0, chosen, 72, 72)) Fail("no size gives a 16-pixel character height");
+    for (long size64 = largest; size64 >= smallest && !chosen; size64 -= 64)
+      if (heightAt(size64) == charHeight) chosen = size64;
+    for (long size64 = largest; size64 >= smallest && !chosen; --size64)
+      if (heightAt(size64) == charHeight) chosen = size64;
+    if (!chosen || FT_Set_Char_Size(face_, 0, chosen, 72, 72)) Fail("no size gives the character height");
     metrics_.ascent = static_cast<int>(RoundScaled(asc, chosen, upem * 64));
     metrics_.descent = static_cast<int>(RoundScaled(desc, chosen, upem * 64));
     metrics_.height = metrics_.ascent + metrics_.descent;

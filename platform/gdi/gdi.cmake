@@ -8,7 +8,9 @@ add_library(platform_gdi STATIC
   ${_gdi_dir}/fill.cpp
   ${_gdi_dir}/font.cpp
   ${_gdi_dir}/icon.cpp
+  ${_gdi_dir}/pattern.cpp
   ${_gdi_dir}/region.cpp
+  ${_gdi_dir}/scale.cpp
   ${_gdi_dir}/surface.cpp
   ${_gdi_dir}/text.cpp
 )

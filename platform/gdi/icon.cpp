@@ -83,7 +83,9 @@ HICON LoadIcon(HINSTANCE, LPCSTR name) {
     if (icons[i].key == key) return static_cast<HICON>(gdi::kIconBase + 1 + i);
   if (icons.size() >= gdi::kMaxIcons) return 0;
   gdi::LoadedIcon loaded;
-  if (!kernel::LoadIconImage(name, loaded.image)) return 0;
+  kernel::IconImage image;
+  if (!kernel::LoadIconImage(name, image)) return 0;
+  loaded.image = gdi::ScaleIcon(image);
   loaded.key = key;
   icons.push_back(std::move(loaded));
   return static_cast<HICON>(gdi::kIconBase + icons.size());

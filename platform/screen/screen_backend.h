@@ -23,6 +23,7 @@ namespace screen {
 struct Metrics {
   int widthPixels = 0, heightPixels = 0;
   int widthMm = 0, heightMm = 0;
+  bool operator==(const Metrics&) const = default;
 };
 
 enum class WindowKind {
@@ -84,6 +85,10 @@ class ScreenBackend {
   // The whole screen, and the metrics of the monitor showing `where`.
   virtual gdi::Rect screenRect() = 0;
   virtual Metrics metricsAt(const gdi::Rect& where) = 0;
+  // The desktop's density setting in dots per inch (96 where it has none), asked once
+  // when the task starts: the window system scales its font and everything it sizes by
+  // it (gdi/scale.h). Backends read it through DpiSetting (dpi_setting.h).
+  virtual int dpi() { return 96; }
 
   // Windows are described again whenever they are created, moved, sized, shown,
   // hidden or retitled; `stacking` is bottom to top.

@@ -8,6 +8,7 @@
 // BN_DOUBLECLICKED for the second press of a double click.
 #include "platform/gdi/dc.h"
 #include "platform/gdi/draw.h"
+#include "platform/gdi/scale.h"
 #include "platform/user/dialog.h"
 #include "platform/user/internal.h"
 
@@ -20,11 +21,11 @@ constexpr LONG kPressed = 1;    // drawn pressed
 constexpr LONG kMouseDown = 2;  // the left button went down on it and is still held
 constexpr LONG kSpaceDown = 4;  // Space went down while it had the focus
 
-constexpr int kRadioSize = 12;  // the circle
+constexpr int kRadioSize = 12;  // the circle, at 96 dots per inch
 constexpr int kRadioTextGap = 4;
 
 // The circle of a radio button; the inner ring is added while it is pressed, the dot
-// when it is checked.
+// when it is checked. Drawn larger at higher scales by repeating their pixels.
 constexpr const char* kRadioRing[kRadioSize] = {
     "....####....", "..##....##..", ".#........#.", ".#........#.", "#..........#", "#..........#",
     "#..........#", "#..........#", ".#........#.", ".#........#.", "..##....##..", "....####....",
@@ -56,9 +57,8 @@ void Notify(HWND hwnd, WORD code) {
 }
 
 void DrawPattern(gdi::DeviceContext& dc, int x, int y, const char* const rows[kRadioSize]) {
-  for (int r = 0; r < kRadioSize; ++r)
-    for (int c = 0; c < kRadioSize; ++c)
-      if (rows[r][c] == '#') gdi::FillSolid(dc, {x + c, y + r, x + c + 1, y + r + 1}, kControlFrame);
+  const int size = gdi::Scaled(kRadioSize);
+  gdi::FillPattern(dc, x, y, rows, kRadioSize, kRadioSize, size, size, kControlFrame);
 }
 
 // The text, its character cells starting at (x, y); returns its width.
@@ -67,21 +67,23 @@ int DrawLabel(gdi::DeviceContext& dc, const Window& w, int x, int y) {
                            w.enabled ? kControlText : kDisabledText, kDialogBackground, false);
 }
 
-// The focus rectangle: one pixel around the text's cells, kept inside `inside`.
+// The focus rectangle: a line's width around the text's cells, kept inside `inside`.
 void DrawFocus(gdi::DeviceContext& dc, int x, int y, int width, const gdi::Rect& inside) {
-  gdi::Rect r{x - 1, y - 1, x + width + 1, y + gdi::SystemFontMetrics().height + 1};
+  const int line = gdi::LineWidth();
+  gdi::Rect r{x - line, y - line, x + width + line, y + gdi::SystemFontMetrics().height + line};
   gdi::DottedFrame(dc, r.intersect(inside));
 }
 
 void PaintPushButton(gdi::DeviceContext& dc, const Window& w, bool focused) {
   int width = w.client.width(), height = w.client.height();
   gdi::Rect all{0, 0, width, height};
-  int border = KindOf(w) == BS_DEFPUSHBUTTON ? 2 : 1;
+  const int line = gdi::LineWidth();
+  int border = (KindOf(w) == BS_DEFPUSHBUTTON ? 2 : 1) * line;
   gdi::FillSolid(dc, all, kDialogBackground);
   gdi::FrameSolid(dc, all, border, kControlFrame);
-  // Rounded corners: the outermost corner pixels stay in the background colour.
-  for (int x : {0, width - 1})
-    for (int y : {0, height - 1}) gdi::FillSolid(dc, {x, y, x + 1, y + 1}, kDialogBackground);
+  // Rounded corners: the outermost corners, a line's width square, stay in the background colour.
+  for (int x : {0, width - line})
+    for (int y : {0, height - line}) gdi::FillSolid(dc, {x, y, x + line, y + line}, kDialogBackground);
   const gdi::Rect inside = all.inset(border, border);
   int textWidth = gdi::TextWidth(w.title.c_str(), static_cast<int>(w.title.size()));
   int x = (width - textWidth) / 2, y = (height - gdi::SystemFontMetrics().height) / 2;
@@ -96,11 +98,11 @@ void PaintRadioButton(gdi::DeviceContext& dc, const Window& w, bool focused) {
   int width = w.client.width(), height = w.client.height();
   gdi::Rect all{0, 0, width, height};
   gdi::FillSolid(dc, all, kDialogBackground);
-  int top = (height - kRadioSize) / 2;
+  int top = (height - gdi::Scaled(kRadioSize)) / 2;
   DrawPattern(dc, 0, top, kRadioRing);
   if (w.data[1] & kPressed) DrawPattern(dc, 0, top, kRadioInnerRing);
   if (w.data[0]) DrawPattern(dc, 0, top, kRadioDot);
-  int x = kRadioSize + kRadioTextGap, y = (height - gdi::SystemFontMetrics().height) / 2;
+  int x = gdi::Scaled(kRadioSize + kRadioTextGap), y = (height - gdi::SystemFontMetrics().height) / 2;
   int textWidth = DrawLabel(dc, w, x, y);
   if (focused) DrawFocus(dc, x, y, textWidth, all);
 }

@@ -3,6 +3,7 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/draw.h"
+#include "platform/gdi/scale.h"
 #include "platform/user/internal.h"
 #include "platform/user/menu.h"
 #include "platform/user/menutrack.h"
@@ -43,6 +44,7 @@ void PaintFrame(Window& w) {
   if (!dc) return;
   FrameLayout l = LayoutFrame(w);
   gdi::Rect all{0, 0, w.rect.width(), w.rect.height()};
+  const int line = gdi::LineWidth();
   // Only the non-client part: the client area belongs to the window procedure.
   int ox = 0, oy = 0;
   ClientOrigin(w, ox, oy);
@@ -51,13 +53,13 @@ void PaintFrame(Window& w) {
   if (l.border > 0) {
     if (w.style & WS_THICKFRAME) {
       gdi::FillSolid(*dc, all, kFrameColor);
-      gdi::FrameSolid(*dc, all, 1, kWindowFrame);
-      gdi::FrameSolid(*dc, all.inset(l.border - 1, l.border - 1), 1, kWindowFrame);
+      gdi::FrameSolid(*dc, all, line, kWindowFrame);
+      gdi::FrameSolid(*dc, all.inset(l.border - line, l.border - line), line, kWindowFrame);
     } else if ((w.style & WS_CAPTION) == WS_DLGFRAME) {
       // A dialog frame: a black line, a band of the caption colour, a black line.
       gdi::FillSolid(*dc, all, FrameIsActive(w) ? kActiveCaption : kFrameColor);
-      gdi::FrameSolid(*dc, all, 1, kWindowFrame);
-      gdi::FrameSolid(*dc, all.inset(l.border - 1, l.border - 1), 1, kWindowFrame);
+      gdi::FrameSolid(*dc, all, line, kWindowFrame);
+      gdi::FrameSolid(*dc, all.inset(l.border - line, l.border - line), line, kWindowFrame);
     } else {
       gdi::FrameSolid(*dc, all, l.border, kWindowFrame);
     }
@@ -65,29 +67,31 @@ void PaintFrame(Window& w) {
   if (!l.caption.empty()) {
     bool active = FrameIsActive(w);
     gdi::FillSolid(*dc, l.caption, active ? kActiveCaption : kInactiveCaption);
-    gdi::FillSolid(*dc, {l.caption.left, l.caption.bottom - 1, l.caption.right, l.caption.bottom}, kWindowFrame);
+    gdi::FillSolid(*dc, {l.caption.left, l.caption.bottom - line, l.caption.right, l.caption.bottom}, kWindowFrame);
     int left = l.caption.left;
     if (!l.systemBox.empty()) {
       // The system-menu box: a grey box holding a white bar.
       gdi::Rect box = l.systemBox;
-      box.bottom -= 1;
+      box.bottom -= line;
       gdi::FillSolid(*dc, box, kFrameColor);
-      gdi::FillSolid(*dc, {box.right - 1, box.top, box.right, box.bottom}, kWindowFrame);
+      gdi::FillSolid(*dc, {box.right - line, box.top, box.right, box.bottom}, kWindowFrame);
       int h = box.height();
-      gdi::Rect bar{box.left + h / 4, box.top + h / 2 - 2, box.right - h / 4 - 1, box.top + h / 2 + 1};
+      gdi::Rect bar{box.left + h / 4, box.top + h / 2 - gdi::Scaled(2), box.right - h / 4 - line,
+                    box.top + h / 2 + gdi::Scaled(1)};
       gdi::FillSolid(*dc, bar, 0xFFFFFF);
-      gdi::FrameSolid(*dc, bar, 1, kWindowFrame);
+      gdi::FrameSolid(*dc, bar, line, kWindowFrame);
       // Inverted while the system menu is open or selected from the keyboard.
-      if (SelectedBarItem(w.hwnd) == kSystemBox) gdi::InvertRect(*dc, {box.left, box.top, box.right - 1, box.bottom});
+      if (SelectedBarItem(w.hwnd) == kSystemBox)
+        gdi::InvertRect(*dc, {box.left, box.top, box.right - line, box.bottom});
       left = l.systemBox.right;
     }
     const gdi::FontMetrics& fm = gdi::SystemFontMetrics();
     int textWidth = gdi::TextWidth(w.title.c_str(), static_cast<int>(w.title.size()));
     int span = l.caption.right - left;
     int x = left + (span - textWidth) / 2;
-    int y = l.caption.top + (l.caption.height() - 1 - fm.height) / 2;
+    int y = l.caption.top + (l.caption.height() - line - fm.height) / 2;
     gdi::DeviceContext captionDc = *dc;
-    captionDc.clip.intersect(gdi::Rect{left, l.caption.top, l.caption.right, l.caption.bottom - 1});
+    captionDc.clip.intersect(gdi::Rect{left, l.caption.top, l.caption.right, l.caption.bottom - line});
     gdi::DrawTextLine(captionDc, x, y, w.title.c_str(), static_cast<int>(w.title.size()),
                       active ? kActiveCaptionText : kInactiveCaptionText,
                       active ? kActiveCaption : kInactiveCaption, false);

@@ -1,6 +1,7 @@
 // The menu bar: its layout and its drawing.
 #include "platform/gdi/dc.h"
 #include "platform/gdi/draw.h"
+#include "platform/gdi/scale.h"
 #include "platform/user/frame.h"
 #include "platform/user/menu.h"
 #include "platform/user/menutrack.h"
@@ -18,7 +19,7 @@ std::vector<gdi::Rect> MenuBarItemRects(const Window& w, const gdi::Rect& bar) {
     int width = gdi::TextWidth(item.text.c_str(), static_cast<int>(item.text.size())) + 2 * pad;
     if (item.flags & MF_SEPARATOR) width = pad;
     // The bar's bottom line belongs to no item.
-    rects.push_back({x, bar.top, x + width, bar.bottom - 1});
+    rects.push_back({x, bar.top, x + width, bar.bottom - gdi::LineWidth()});
     x += width;
   }
   return rects;
@@ -28,12 +29,13 @@ void PaintMenuBar(Window& w, HDC windowContext, const gdi::Rect& bar) {
   gdi::DeviceContext* dc = gdi::LookupContext(windowContext);
   Menu* m = FindMenu(w.menu);
   if (!dc || !m) return;
+  const int line = gdi::LineWidth();
   gdi::FillSolid(*dc, bar, kMenuColor);
-  gdi::FillSolid(*dc, {bar.left, bar.bottom - 1, bar.right, bar.bottom}, kWindowFrame);
+  gdi::FillSolid(*dc, {bar.left, bar.bottom - line, bar.right, bar.bottom}, kWindowFrame);
   std::vector<gdi::Rect> rects = MenuBarItemRects(w, bar);
   const gdi::FontMetrics& fm = gdi::SystemFontMetrics();
   gdi::DeviceContext barDc = *dc;
-  barDc.clip.intersect(gdi::Rect{bar.left, bar.top, bar.right, bar.bottom - 1});
+  barDc.clip.intersect(gdi::Rect{bar.left, bar.top, bar.right, bar.bottom - line});
   for (size_t i = 0; i < m->items.size() && i < rects.size(); ++i) {
     const MenuItem& item = m->items[i];
     if (item.flags & MF_SEPARATOR) continue;

@@ -3,24 +3,27 @@
 #include <algorithm>
 
 #include "platform/gdi/draw.h"
+#include "platform/gdi/scale.h"
 
 namespace user {
 
-int CaptionHeight() { return gdi::SystemFontMetrics().height + 4; }
-int MenuBarHeight() { return gdi::SystemFontMetrics().height + 4; }
-int SizingBorder() { return 4; }
-int DialogBorder() { return 4; }
-int ThinBorder() { return 1; }
+// Every length here is drawn for 96 dots per inch and scaled; those that hold text
+// follow the system font, which is scaled already.
+int CaptionHeight() { return gdi::SystemFontMetrics().height + gdi::Scaled(4); }
+int MenuBarHeight() { return gdi::SystemFontMetrics().height + gdi::Scaled(4); }
+int SizingBorder() { return gdi::Scaled(4); }
+int DialogBorder() { return gdi::Scaled(4); }
+int ThinBorder() { return gdi::LineWidth(); }
 // Wide enough for the system-menu box and a few characters of the title, tall enough
 // for the caption and one line of menu bar.
-int MinTrackWidth() { return 4 * CaptionHeight() + 2 * SizingBorder() + 60; }
-int MinTrackHeight() { return CaptionHeight() + MenuBarHeight() + 2 * SizingBorder() + 2; }
+int MinTrackWidth() { return 4 * CaptionHeight() + 2 * SizingBorder() + gdi::Scaled(60); }
+int MinTrackHeight() { return CaptionHeight() + MenuBarHeight() + 2 * SizingBorder() + gdi::Scaled(2); }
 
-int MenuBarItemPadding() { return 8; }
-int PopupItemHeight() { return gdi::SystemFontMetrics().height + 2; }
-int PopupSeparatorHeight() { return 7; }
-int PopupCheckColumn() { return 16; }
-int PopupRightPadding() { return 16; }
+int MenuBarItemPadding() { return gdi::Scaled(8); }
+int PopupItemHeight() { return gdi::SystemFontMetrics().height + gdi::Scaled(2); }
+int PopupSeparatorHeight() { return gdi::Scaled(7); }
+int PopupCheckColumn() { return gdi::Scaled(16); }
+int PopupRightPadding() { return gdi::Scaled(16); }
 
 FrameMetrics MetricsFor(DWORD style, bool hasMenu) {
   FrameMetrics m;

@@ -4,6 +4,7 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/draw.h"
+#include "platform/gdi/scale.h"
 #include "platform/screen/screen_backend.h"
 #include "platform/user/frame.h"
 #include "platform/user/internal.h"
@@ -23,7 +24,8 @@ constexpr DWORD kPopupStyle = WS_POPUP | WS_BORDER;
 constexpr int kMenuWord = 0;
 constexpr int kSelectionWord = 1;
 
-// The check mark, drawn in the text colour in the column left of the text.
+// The check mark at 96 dots per inch, drawn in the text colour in the column left of
+// the text.
 constexpr const char* kCheckMark[] = {
     "       ##",
     "      ## ",
@@ -42,10 +44,12 @@ Window* FindPopup(HWND popup) {
   return IsPopup(w) ? w : nullptr;
 }
 
-void DrawCheckMark(gdi::DeviceContext& dc, int x, int y) {
-  for (int row = 0; row < kCheckHeight; ++row)
-    for (int col = 0; col < kCheckWidth; ++col)
-      if (kCheckMark[row][col] == '#') gdi::FillSolid(dc, {x + col, y + row, x + col + 1, y + row + 1}, kMenuText);
+// Centred in the check column of `item`.
+void DrawCheckMark(gdi::DeviceContext& dc, const gdi::Rect& item) {
+  const int width = gdi::Scaled(kCheckWidth), height = gdi::Scaled(kCheckHeight);
+  gdi::FillPattern(dc, item.left + (PopupCheckColumn() - width) / 2 + gdi::Scaled(1),
+                   item.top + (item.height() - height) / 2, kCheckMark, kCheckWidth, kCheckHeight, width, height,
+                   kMenuText);
 }
 
 void Paint(HWND hwnd) {
@@ -64,12 +68,10 @@ void Paint(HWND hwnd) {
       const gdi::Rect& r = rects[i];
       if (item.flags & MF_SEPARATOR) {
         int mid = r.top + r.height() / 2;
-        gdi::FillSolid(*dc, {r.left, mid, r.right, mid + 1}, kWindowFrame);
+        gdi::FillSolid(*dc, {r.left, mid, r.right, mid + gdi::LineWidth()}, kWindowFrame);
         continue;
       }
-      if (item.flags & MF_CHECKED)
-        DrawCheckMark(*dc, r.left + (PopupCheckColumn() - kCheckWidth) / 2 + 1,
-                      r.top + (r.height() - kCheckHeight) / 2);
+      if (item.flags & MF_CHECKED) DrawCheckMark(*dc, r);
       bool gray = (item.flags & MF_GRAYED) != 0;
       gdi::DrawTextLine(*dc, r.left + PopupCheckColumn(), r.top + (r.height() - textHeight) / 2, item.text.c_str(),
                         static_cast<int>(item.text.size()), gray ? kGrayText : kMenuText, kMenuColor, false);

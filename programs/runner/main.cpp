@@ -1,6 +1,7 @@
 // tavrinel-headless: the program on the headless screen, driven by a script.
 //
-//   tavrinel-headless [--screen WxH] [--screen-mm WxH] [SCRIPT | -]
+//   tavrinel-headless [--screen WxH] [--screen-mm WxH] [--monitor X,Y,W,H,WMM,HMM]... [--dpi N]
+//                     [SCRIPT | -]
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "platform/kernel/task.h"
+#include "platform/screen/dpi_setting.h"
 #include "programs/runner/script.h"
 #include "platform/screen/headless/headless_screen.h"
 
@@ -20,8 +22,23 @@ bool ParseSize(const char* text, int& w, int& h) {
          w <= 32767 && h <= 32767;
 }
 
+// X,Y,W,H,WMM,HMM: a monitor's place and size in pixels, then its size in millimetres.
+bool ParseMonitor(const char* text, screen::Monitor& m) {
+  int x = 0, y = 0, w = 0, h = 0, wmm = 0, hmm = 0;
+  char extra = 0;
+  if (std::sscanf(text, "%d,%d,%d,%d,%d,%d%c", &x, &y, &w, &h, &wmm, &hmm, &extra) != 6) return false;
+  if (x < 0 || y < 0 || w <= 0 || h <= 0 || wmm < 0 || hmm < 0 || x > 32767 - w || y > 32767 - h || wmm > 32767 ||
+      hmm > 32767)
+    return false;
+  m = screen::Monitor{{x, y, x + w, y + h}, wmm, hmm};
+  return true;
+}
+
 int Usage() {
-  std::fputs("usage: tavrinel-headless [--screen WxH] [--screen-mm WxH] [SCRIPT | -]\n", stderr);
+  std::fputs(
+      "usage: tavrinel-headless [--screen WxH] [--screen-mm WxH] [--monitor X,Y,W,H,WMM,HMM]... [--dpi N]\n"
+      "                         [SCRIPT | -]\n",
+      stderr);
   return 2;
 }
 
@@ -30,11 +47,26 @@ int Usage() {
 int main(int argc, char** argv) {
   int width = 640, height = 480, widthMm = 208, heightMm = 156;
   const char* scriptPath = nullptr;
+  std::vector<screen::Monitor> monitors;
+  // The headless desktop's own setting is 96 dots per inch.
+  int dpi = screen::DpiSetting(nullptr);
+  bool screenGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--dpi" && i + 1 < argc) {
+      if (!screen::ParseDpi(argv[++i], dpi)) return Usage();
+      continue;
+    }
+    if (a == "--monitor" && i + 1 < argc) {
+      screen::Monitor m;
+      if (!ParseMonitor(argv[++i], m)) return Usage();
+      monitors.push_back(m);
+      continue;
+    }
     if ((a == "--screen" || a == "--screen-mm") && i + 1 < argc) {
       int w = 0, h = 0;
       if (!ParseSize(argv[++i], w, h)) return Usage();
+      screenGiven = true;
       if (a == "--screen") {
         // 0 is allowed: a broken display that reports no pixels.
         width = w;
@@ -59,7 +91,10 @@ int main(int argc, char** argv) {
     }
     script = &file;
   }
-  screen::HeadlessScreen headless(width, height, widthMm, heightMm);
+  // Monitors make up the screen; a size for it as well would say two things.
+  if (!monitors.empty() && screenGiven) return Usage();
+  if (monitors.empty()) monitors.push_back(screen::Monitor{{0, 0, width, height}, widthMm, heightMm});
+  screen::HeadlessScreen headless(monitors, dpi);
   runner::ScriptRunner runner(*script, headless, std::cout, std::cerr);
   headless.setInputSource(&runner);
   screen::SetBackend(&headless);

@@ -4,16 +4,24 @@
 
 namespace screen {
 
-HeadlessScreen::HeadlessScreen(int widthPixels, int heightPixels, int widthMm, int heightMm) {
-  metrics_.widthPixels = widthPixels;
-  metrics_.heightPixels = heightPixels;
-  metrics_.widthMm = widthMm;
-  metrics_.heightMm = heightMm;
+HeadlessScreen::HeadlessScreen(int widthPixels, int heightPixels, int widthMm, int heightMm, int dpi)
+    : HeadlessScreen(std::vector<Monitor>{Monitor{{0, 0, widthPixels, heightPixels}, widthMm, heightMm}}, dpi) {}
+
+HeadlessScreen::HeadlessScreen(std::vector<Monitor> monitors, int dpi) : monitors_(std::move(monitors)), dpi_(dpi) {
+  if (monitors_.empty()) monitors_.push_back(Monitor{});
+  for (const Monitor& m : monitors_) {
+    screen_.right = std::max(screen_.right, m.rect.right);
+    screen_.bottom = std::max(screen_.bottom, m.rect.bottom);
+  }
 }
 
-gdi::Rect HeadlessScreen::screenRect() { return {0, 0, metrics_.widthPixels, metrics_.heightPixels}; }
+gdi::Rect HeadlessScreen::screenRect() { return screen_; }
 
-Metrics HeadlessScreen::metricsAt(const gdi::Rect&) { return metrics_; }
+Metrics HeadlessScreen::metricsAt(const gdi::Rect& where) {
+  // A window that lies on no monitor is measured by the primary one.
+  const Monitor* m = MonitorUnder(monitors_, where);
+  return MetricsOf(m ? *m : monitors_.front());
+}
 
 void HeadlessScreen::windowChanged(const TopLevel& window) { windows_[window.hwnd] = window; }
 
@@ -38,7 +46,7 @@ InputEvent HeadlessScreen::waitForInput() {
 }
 
 std::vector<gdi::Pixel> HeadlessScreen::picture() const {
-  int w = metrics_.widthPixels, h = metrics_.heightPixels;
+  int w = screen_.width(), h = screen_.height();
   std::vector<gdi::Pixel> out(static_cast<size_t>(std::max(w, 0)) * std::max(h, 0), kDesktopColor);
   gdi::Rect screen{0, 0, w, h};
   for (HWND hwnd : stacking_) {
@@ -57,7 +65,7 @@ std::vector<gdi::Pixel> HeadlessScreen::picture() const {
 }
 
 bool HeadlessScreen::writePng(const std::string& path) const {
-  return WritePng(path, picture(), metrics_.widthPixels, metrics_.heightPixels);
+  return WritePng(path, picture(), screen_.width(), screen_.height());
 }
 
 }  // namespace screen

@@ -1,5 +1,6 @@
-// The headless screen: an in-memory screen of a chosen size, whose input comes from a
-// script, and whose picture can be written as a PNG.
+// The headless screen: an in-memory screen of a chosen size and density, with one
+// monitor or several, whose input comes from a script, and whose picture can be
+// written as a PNG.
 #ifndef TAVRINEL_SCREEN_HEADLESS_SCREEN_H
 #define TAVRINEL_SCREEN_HEADLESS_SCREEN_H
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen/monitors.h"
 #include "platform/screen/screen_backend.h"
 
 namespace screen {
@@ -21,12 +23,17 @@ class InputSource {
 
 class HeadlessScreen : public ScreenBackend {
  public:
-  HeadlessScreen(int widthPixels, int heightPixels, int widthMm, int heightMm);
+  // One monitor of this size, at this density.
+  HeadlessScreen(int widthPixels, int heightPixels, int widthMm, int heightMm, int dpi = 96);
+  // Several monitors side by side or apart, the first the primary one; the screen is
+  // the smallest rectangle from 0,0 that holds them all.
+  HeadlessScreen(std::vector<Monitor> monitors, int dpi = 96);
 
   void setInputSource(InputSource* source) { source_ = source; }
 
   gdi::Rect screenRect() override;
   Metrics metricsAt(const gdi::Rect& where) override;
+  int dpi() override { return dpi_; }
   void windowChanged(const TopLevel& window) override;
   void windowDestroyed(HWND hwnd) override;
   void restack(const std::vector<HWND>& stacking) override;
@@ -38,7 +45,9 @@ class HeadlessScreen : public ScreenBackend {
   bool writePng(const std::string& path) const;
 
  private:
-  Metrics metrics_;
+  std::vector<Monitor> monitors_;  // never empty
+  gdi::Rect screen_;
+  int dpi_ = 96;
   InputSource* source_ = nullptr;
   std::map<HWND, TopLevel> windows_;
   std::vector<HWND> stacking_;

@@ -1,0 +1,28 @@
+// The window system's one scale: the desktop's density in dots per inch, fixed when
+// the task starts. Everything the window system sizes itself (the system font, the
+// frame, menus, controls, icons) is drawn for 96 dots per inch and grows in proportion;
+// what a program draws in its client area stays in the screen's own pixels.
+#ifndef TAVRINEL_GDI_SCALE_H
+#define TAVRINEL_GDI_SCALE_H
+
+namespace gdi {
+
+constexpr int kBaseDpi = 96;
+constexpr int kMinDpi = 24;
+constexpr int kMaxDpi = 960;
+
+// Sets the scale; values outside kMinDpi..kMaxDpi give kBaseDpi. Must come before
+// anything is sized: the system font is made once, at the scale in force then.
+void SetDpi(int dpi);
+int Dpi();
+
+// A length drawn `at96` pixels long at 96 dots per inch, at the current scale, to the
+// nearest pixel.
+int Scaled(int at96);
+// The width of the lines the window system draws one pixel wide at 96 dots per inch:
+// whole pixels only, so that they stay sharp (1 up to 191 dots per inch, then 2 ...).
+int LineWidth();
+
+}  // namespace gdi
+
+#endif

@@ -1,0 +1,18 @@
+// The desktop's density setting, as the backends read it: a number of dots per inch,
+// which the user may override with the environment variable TAVRINEL_DPI.
+#ifndef TAVRINEL_SCREEN_DPI_SETTING_H
+#define TAVRINEL_SCREEN_DPI_SETTING_H
+
+namespace screen {
+
+// A density written as a number ("96", "144.5"), rounded to whole dots per inch. False
+// for anything else, and for values the window system cannot run at (gdi/scale.h).
+bool ParseDpi(const char* text, int& dpi);
+
+// TAVRINEL_DPI where it holds a density, else the desktop's own setting (`desktop`,
+// null or unusable where it has none), else 96.
+int DpiSetting(const char* desktop);
+
+}  // namespace screen
+
+#endif
