@@ -16,13 +16,17 @@
 //   EXPORTS
 //       PROCNAME @ordinal ...
 // NAME is required; each statement appears at most once. Every export needs an
-// ordinal; names and ordinals are unique.
+// ordinal; names and ordinals are unique. An export's name is declared as a C++
+// procedure with C linkage: it is a C identifier, not a C++ keyword, not reserved
+// (starting with '_' or holding "__") and not main. Texts hold no NUL character.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +70,8 @@ std::vector<Token> Lex(const std::string& file, const std::string& src) {
       ++pos;
       for (;;) {
         if (pos >= src.size() || src[pos] == '\n') throw InputError(file, line, "unterminated string");
+        // The texts become zero-terminated strings of the record.
+        if (src[pos] == '\0') throw InputError(file, line, "NUL character in string");
         if (src[pos] == c) {
           if (pos + 1 < src.size() && src[pos + 1] == c) {  // a doubled quote stands for itself
             text += c;
@@ -107,6 +113,32 @@ bool IsCIdentifier(const std::string& s) {
     if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
   }
   return true;
+}
+
+// The C++ keywords, with the alternative spellings of operators: none can name a
+// procedure.
+const std::set<std::string> kCppKeywords = {
+    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
+    "char", "char8_t", "char16_t", "char32_t", "class", "co_await", "co_return", "co_yield", "compl", "concept",
+    "const", "const_cast", "consteval", "constexpr", "constinit", "continue", "decltype", "default", "delete", "do",
+    "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend",
+    "goto", "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq", "nullptr",
+    "operator", "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast", "requires",
+    "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct", "switch",
+    "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename", "union",
+    "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq"};
+
+// Why `name` cannot name an exported procedure, or "" when it can. The procedure is
+// declared with C linkage in the program's global namespace, where a name that starts
+// with '_' or holds "__" is reserved for the compiler and its library.
+std::string ExportNameProblem(const std::string& name) {
+  if (!IsCIdentifier(name)) return "is not a C identifier";
+  if (kCppKeywords.count(name) != 0) return "is a C++ keyword";
+  if (name[0] == '_' || name.find("__") != std::string::npos) {
+    return "is reserved (a name that starts with '_' or holds \"__\")";
+  }
+  if (name == "main") return "is the program's entry point";
+  return "";
 }
 
 struct Export {
@@ -224,22 +256,37 @@ class Parser {
 
   void ExportEntry() {
     Token name = Next();
-    if (!IsCIdentifier(name.text)) Fail(name, "export name " + name.text + " is not a C identifier");
+    std::string problem = ExportNameProblem(name.text);
+    if (!problem.empty()) Fail(name, "export name " + name.text + " " + problem);
+    if (def_.exports.size() == kMaxExports) Fail(name, "more than " + std::to_string(kMaxExports) + " exports");
     if (Peek().kind != Token::kAt) Fail(name, "export " + name.text + " needs an ordinal (@n)");
     Next();
     const Token& at = Peek();
     uint16_t ordinal = Number("the ordinal", 1);
-    for (const Export& e : def_.exports) {
-      if (e.name == name.text) Fail(name, "export " + name.text + " given twice (first on line " + std::to_string(e.line) + ")");
-      if (e.ordinal == ordinal) Fail(at, "ordinal @" + std::to_string(ordinal) + " given twice (first for " + e.name + ")");
+    auto byName = exportNames_.find(name.text);
+    if (byName != exportNames_.end()) {
+      const Export& e = def_.exports[byName->second];
+      Fail(name, "export " + name.text + " given twice (first on line " + std::to_string(e.line) + ")");
     }
+    auto byOrdinal = exportOrdinals_.find(ordinal);
+    if (byOrdinal != exportOrdinals_.end()) {
+      const Export& e = def_.exports[byOrdinal->second];
+      Fail(at, "ordinal @" + std::to_string(ordinal) + " given twice (first for " + e.name + ")");
+    }
+    exportNames_.emplace(name.text, def_.exports.size());
+    exportOrdinals_.emplace(ordinal, def_.exports.size());
     def_.exports.push_back(Export{ordinal, name.text, name.line});
   }
+
+  // The record's export count is 16 bits.
+  static constexpr size_t kMaxExports = 0xFFFF;
 
   std::string file_;
   std::vector<Token> tokens_;
   size_t pos_ = 0;
   Definition def_;
+  std::map<std::string, size_t> exportNames_;   // into def_.exports
+  std::map<uint16_t, size_t> exportOrdinals_;   // likewise
 };
 
 std::string FlagsComment(uint16_t flags, bool data) {
@@ -313,7 +360,7 @@ int main(int argc, char** argv) {
   std::string error;
   try {
     std::string src;
-    if (!tools::ReadFile(input, src)) throw std::runtime_error("cannot open " + input);
+    if (!tools::ReadFile(input, src, error)) throw std::runtime_error("cannot open " + input + ": " + error);
     Definition def = Parser(input, Lex(input, src)).Parse();
     if (tools::WriteFileAtomically(output, GenerateSource(def, tools::BaseName(input)), error)) return 0;
     error = "tavrinel-defc: " + error;

@@ -27,6 +27,12 @@
 //   BEGIN CONTROL "text", id, "class", style, x, y, cx, cy ... END
 //   STRINGTABLE [options] BEGIN id, "text" ... END
 // A name is stored in upper case; a name that is a number names the resource by number.
+//
+// What the image's format cannot hold is an error, never cut to fit: a name of more than
+// 65535 characters, more than 65535 resources, a string of more than 255 characters, a
+// dialog of more than 255 controls, a number outside its field. Expressions nest at most
+// 256 deep, macros 64 deep, and all the macros of a script expand to at most 262144
+// tokens.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -237,14 +243,21 @@ class Scanner {
 // ---- preprocessor -----------------------------------------------------------------
 
 constexpr int kMaxIncludeDepth = 16;
+// Bounds on macros, so that a script cannot exhaust the stack or the memory: how many
+// macros deep a name may expand (each level is a call of Emit), and how much all the
+// expansions of a script may produce. Twenty macros that each use the one before twice
+// already make a million tokens; a real script expands a few hundred.
+constexpr size_t kMaxMacroDepth = 64;
+constexpr size_t kMaxExpandedTokens = size_t{1} << 18;
+constexpr size_t kMaxExpandedText = size_t{1} << 24;  // characters of the strings among them
 
 class Preprocessor {
  public:
   // The tokens of `path` and what it includes, with macros expanded; ends with a kEnd
   // token at the script's last line.
   std::vector<Token> Run(const std::string& path) {
-    std::string src;
-    if (!tools::ReadFile(path, src)) throw std::runtime_error("cannot open " + path);
+    std::string src, error;
+    if (!tools::ReadFile(path, src, error)) throw std::runtime_error("cannot open " + path + ": " + error);
     LexSource(path, src, 0);
     Token end;  // placed on the file's last line
     end.file = path;
@@ -358,8 +371,10 @@ class Preprocessor {
       if (depth + 1 > kMaxIncludeDepth) throw InputError(file, line, "#include nested too deeply");
       const std::string& wanted = args[0].text;
       std::string path = PathNamedIn(file, wanted);
-      std::string src;
-      if (!tools::ReadFile(path, src)) throw InputError(file, line, "cannot open included file \"" + wanted + "\"");
+      std::string src, error;
+      if (!tools::ReadFile(path, src, error)) {
+        throw InputError(file, line, "cannot open included file \"" + wanted + "\": " + error);
+      }
       LexSource(path, src, depth + 1);
     } else {
       throw InputError(file, line, "unknown directive #" + name);
@@ -372,6 +387,10 @@ class Preprocessor {
     if (t.kind == Token::kIdent) {
       auto it = macros_.find(t.text);
       if (it != macros_.end() && std::find(expanding.begin(), expanding.end(), t.text) == expanding.end()) {
+        if (expanding.size() == kMaxMacroDepth) {
+          throw InputError(t.file, t.line, "macros nested too deeply (more than " + std::to_string(kMaxMacroDepth) +
+                                               " levels) in the expansion of " + expanding.front());
+        }
         expanding.push_back(t.text);
         for (Token b : it->second.body) {
           b.file = t.file;
@@ -382,12 +401,23 @@ class Preprocessor {
         return;
       }
     }
+    if (!expanding.empty()) {
+      ++expandedTokens_;
+      expandedText_ += t.text.size();
+      if (expandedTokens_ > kMaxExpandedTokens || expandedText_ > kMaxExpandedText) {
+        throw InputError(t.file, t.line, "macro expansion too large: the script's macros expand to more than " +
+                                             std::to_string(kMaxExpandedTokens) + " tokens or " +
+                                             std::to_string(kMaxExpandedText) + " characters of text");
+      }
+    }
     out_.push_back(t);
   }
 
   std::map<std::string, Macro> macros_;
   std::vector<Condition> conds_;
   std::vector<Token> out_;
+  size_t expandedTokens_ = 0;
+  size_t expandedText_ = 0;
 };
 
 // ---- the window system's style names -------------------------------------------------
@@ -454,8 +484,10 @@ bool SameWord(const std::string& a, const char* keyword) { return Upper(a) == ke
 // ---- icon pictures ----------------------------------------------------------------
 
 std::vector<uint8_t> CompileIcon(const std::string& path, const Token& at) {
-  std::string src;
-  if (!tools::ReadFile(path, src)) throw InputError(at.file, at.line, "cannot open icon picture \"" + at.text + "\"");
+  std::string src, error;
+  if (!tools::ReadFile(path, src, error)) {
+    throw InputError(at.file, at.line, "cannot open icon picture \"" + at.text + "\": " + error);
+  }
   std::vector<std::string> rows;
   size_t start = 0;
   while (start < src.size()) {
@@ -511,6 +543,12 @@ struct MenuNode {
   std::string text;
   std::vector<MenuNode> items;
 };
+
+// The limits of the image's format: the entry count and a name's length are 16 bits.
+constexpr size_t kMaxResources = 0xFFFF;
+constexpr size_t kMaxNameLength = 0xFFFF;
+// How deeply an expression may nest parentheses and unary operators.
+constexpr int kMaxExpressionDepth = 256;
 
 class Parser {
  public:
@@ -568,11 +606,23 @@ class Parser {
   }
   int64_t Unary() {
     Token t = Next();
-    if (IsPunct(t, '-')) return -Unary();
-    if (IsPunct(t, '~')) return ~Unary();
-    if (IsPunct(t, '(')) {
-      int64_t value = Expression();
-      Expect(')');
+    if (IsPunct(t, '-') || IsPunct(t, '~') || IsPunct(t, '(')) {
+      // Each of these nests one call deeper.
+      if (expressionDepth_ == kMaxExpressionDepth) {
+        Fail(t, "expression nested too deeply (more than " + std::to_string(kMaxExpressionDepth) +
+                    " parentheses and unary operators)");
+      }
+      ++expressionDepth_;
+      int64_t value;
+      if (IsPunct(t, '-')) {
+        value = -Unary();
+      } else if (IsPunct(t, '~')) {
+        value = ~Unary();
+      } else {
+        value = Expression();
+        Expect(')');
+      }
+      --expressionDepth_;
       return value;
     }
     if (t.kind == Token::kNumber) return t.value;
@@ -623,15 +673,23 @@ class Parser {
     return options;
   }
 
-  void Add(Resource r) {
-    for (const Resource& other : resources_) {
-      if (other.type == r.type && other.number == r.number && other.name == r.name) {
-        throw InputError(r.file, r.line, std::string("duplicate ") + TypeName(r.type) + " " +
-                                             (r.number ? std::to_string(r.number) : r.name) + " (first at " + other.file +
-                                             ":" + std::to_string(other.line) + ")");
-      }
+  // Appends a resource, refusing it when the table is full.
+  void Append(Resource r) {
+    if (resources_.size() == kMaxResources) {
+      throw InputError(r.file, r.line, "more than " + std::to_string(kMaxResources) + " resources");
     }
     resources_.push_back(std::move(r));
+  }
+
+  void Add(Resource r) {
+    auto [it, added] = index_.try_emplace(std::make_tuple(r.type, r.number, r.name), resources_.size());
+    if (!added) {
+      const Resource& other = resources_[it->second];
+      throw InputError(r.file, r.line, std::string("duplicate ") + TypeName(r.type) + " " +
+                                           (r.number ? std::to_string(r.number) : r.name) + " (first at " + other.file +
+                                           ":" + std::to_string(other.line) + ")");
+    }
+    Append(std::move(r));
   }
 
   void ParseResource() {
@@ -644,6 +702,10 @@ class Parser {
     r.file = first.file;
     r.line = first.line;
     if (first.kind == Token::kIdent) {
+      if (first.text.size() > kMaxNameLength) {
+        Fail(first, "resource name of " + std::to_string(first.text.size()) + " characters is longer than " +
+                        std::to_string(kMaxNameLength));
+      }
       r.name = Upper(first.text);
     } else if (first.kind == Token::kNumber) {
       if (first.value < 1 || first.value > 65535) Fail(first, "resource number " + std::to_string(first.value) + " is out of range (1 to 65535)");
@@ -865,7 +927,7 @@ class Parser {
         r.options = options;
         r.file = keyword.file;
         r.line = keyword.line;
-        resources_.push_back(std::move(r));
+        Append(std::move(r));
         it = blocks_.emplace(blockNumber, StringBlock{resources_.size() - 1, {}}).first;
       } else if (resources_[it->second.resource].options != options) {
         Fail(at, "the strings of block " + std::to_string(blockNumber) + " (ids " + std::to_string((blockNumber - 1) * 16) +
@@ -893,13 +955,14 @@ class Parser {
   std::vector<Token> tokens_;
   size_t pos_ = 0;
   std::vector<Resource> resources_;
+  std::map<std::tuple<kernel::ResourceType, uint16_t, std::string>, size_t> index_;  // into resources_
   std::map<uint16_t, StringBlock> blocks_;
+  int expressionDepth_ = 0;
 };
 
 // ---- output -----------------------------------------------------------------------
 
 std::vector<uint8_t> BuildImage(const std::vector<Resource>& resources) {
-  if (resources.size() > 0xFFFF) throw std::runtime_error("more than 65535 resources");
   ByteWriter out;
   for (char c : {'T', 'V', 'R', 'S'}) out.U8(static_cast<uint8_t>(c));
   out.U16(static_cast<uint16_t>(resources.size()));
@@ -911,6 +974,10 @@ std::vector<uint8_t> BuildImage(const std::vector<Resource>& resources) {
     out.bytes().insert(out.bytes().end(), r.name.begin(), r.name.end());
   }
   for (const Resource& r : resources) {
+    // Offsets and sizes are 32 bits.
+    if (out.bytes().size() > 0xFFFFFFFFu || r.bytes.size() > 0xFFFFFFFFu - out.bytes().size()) {
+      throw InputError(r.file, r.line, "the resources do not fit in an image of 4 GiB");
+    }
     dataOffsets.push_back(static_cast<uint32_t>(out.bytes().size()));
     out.bytes().insert(out.bytes().end(), r.bytes.begin(), r.bytes.end());
   }

@@ -16,8 +16,9 @@ class InputError : public std::runtime_error {
       : std::runtime_error(file + ":" + std::to_string(line) + ": " + message) {}
 };
 
-// The whole content of `path`; false when it cannot be read.
-bool ReadFile(const std::string& path, std::string& content);
+// The whole content of `path`; false when it cannot be read (a directory cannot), with
+// `error` saying why ("Is a directory").
+bool ReadFile(const std::string& path, std::string& content, std::string& error);
 
 // Writes `content` to a temporary file beside `path`, then renames it to `path`, so
 // that `path` is either the complete new output or untouched. On failure the temporary

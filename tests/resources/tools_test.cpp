@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,14 +29,20 @@ class ToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(testing::TempDir()) / (std::string("tavrinel_tools_") + info->name());
+    // The process id keeps apart the runs of other builds on the same machine.
+    dir_ = fs::path(testing::TempDir()) /
+           ("tavrinel_tools_" + std::string(info->name()) + "_" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
 
+  // A name that ends in '/' is made a directory.
   void Write(const std::map<std::string, std::string>& files) {
-    for (const auto& [name, content] : files) std::ofstream(dir_ / name, std::ios::binary) << content;
+    for (const auto& [name, content] : files) {
+      if (name.ends_with('/')) fs::create_directories(dir_ / name);
+      else std::ofstream(dir_ / name, std::ios::binary) << content;
+    }
   }
 
   ToolRun Tool(const std::string& tool, const std::string& args) {
@@ -57,6 +64,23 @@ class ToolTest : public ::testing::Test {
 
   fs::path dir_;
 };
+
+std::string Repeat(const std::string& text, size_t times) {
+  std::string out;
+  out.reserve(text.size() * times);
+  for (size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// `count` lines, the nth made by `line(n)`, n from 0.
+template <typename Line>
+std::string Lines(size_t count, Line line) {
+  std::string out;
+  for (size_t n = 0; n < count; ++n) out += line(n);
+  return out;
+}
+
+std::string StringWithId(const std::string& id) { return "STRINGTABLE\nBEGIN\n" + id + ", \"x\"\nEND\n"; }
 
 TEST_F(ToolTest, MalformedInputFailsWithFileAndLineAndLeavesNoOutput) {
   struct Case {
@@ -102,6 +126,61 @@ TEST_F(ToolTest, MalformedInputFailsWithFileAndLineAndLeavesNoOutput) {
       {"unterminated description", false, {{"bad.def", "NAME T\nDESCRIPTION 'A Windows\n"}}, "bad.def:2: unterminated string"},
       {"heap too large", false, {{"bad.def", "NAME T\nHEAPSIZE 70000\n"}}, "bad.def:2: the heap size 70000 is out of range"},
       {"no NAME", false, {{"bad.def", "; nothing\nHEAPSIZE 1024\n"}}, "bad.def:2: missing NAME statement"},
+
+      // Input that once crashed the tools, or took minutes and gigabytes before its error.
+      {"50,000 nested parentheses", true,
+       {{"bad.rc", StringWithId(Repeat("(", 50000) + "1" + Repeat(")", 50000))}}, "bad.rc:3: expression nested too deeply"},
+      {"100,000 leading ~", true, {{"bad.rc", StringWithId(Repeat("~", 100000) + "1")}}, "bad.rc:3: expression nested too deeply"},
+      {"200,000 leading -", true, {{"bad.rc", StringWithId(Repeat("-", 200000) + "1")}}, "bad.rc:3: expression nested too deeply"},
+      {"a chain of 100,000 macros", true,
+       {{"bad.rc", "#define M0 1\n" + Lines(100000, [](size_t n) { return "#define M" + std::to_string(n + 1) + " M" + std::to_string(n) + "\n"; }) +
+                       StringWithId("M100000")}},
+       "bad.rc:100004: macros nested too deeply (more than 64 levels) in the expansion of M100000"},
+      {"40 doubling macros", true,
+       {{"bad.rc", "#define M0 1\n" + Lines(40, [](size_t n) {
+                     return "#define M" + std::to_string(n + 1) + " M" + std::to_string(n) + " M" + std::to_string(n) + "\n";
+                   }) + StringWithId("M40")}},
+       "bad.rc:44: macro expansion too large"},
+      {"doubling a long string", true,
+       {{"bad.rc", "#define M0 \"" + std::string(10000, 'x') + "\"\n" + Lines(20, [](size_t n) {
+                     return "#define M" + std::to_string(n + 1) + " M" + std::to_string(n) + " M" + std::to_string(n) + "\n";
+                   }) + "D DIALOG 0, 0, 1, 1 CAPTION M20\nBEGIN\nEND\n"}},
+       "bad.rc:22: macro expansion too large"},
+
+      // What the image's format cannot hold, refused rather than cut to fit.
+      {"a 70,000-character name", true,
+       {{"bad.rc", std::string(70000, 'N') + " DIALOG 0, 0, 1, 1\nBEGIN\nEND\n"}},
+       "bad.rc:1: resource name of 70000 characters is longer than 65535"},
+      {"66,000 resources, refused at the 65,536th", true,
+       {{"bad.rc", Lines(66000, [](size_t n) { return "R" + std::to_string(n) + " DIALOG 0, 0, 1, 1 BEGIN END\n"; })}},
+       "bad.rc:65536: more than 65535 resources"},
+      {"string blocks count as resources", true,
+       {{"bad.rc", Lines(65534, [](size_t n) { return "R" + std::to_string(n) + " DIALOG 0, 0, 1, 1 BEGIN END\n"; }) +
+                       "STRINGTABLE BEGIN 0 \"a\" 16 \"b\" END\n"}},
+       "bad.rc:65535: more than 65535 resources"},
+
+      // Files that are directories.
+      {"an included directory", true, {{"bad.rc", "#include \"sub\"\n"}, {"sub/", ""}},
+       "bad.rc:1: cannot open included file \"sub\": Is a directory"},
+      {"an icon picture that is a directory", true, {{"bad.rc", "\nI ICON \"sub\"\n"}, {"sub/", ""}},
+       "bad.rc:2: cannot open icon picture \"sub\": Is a directory"},
+      {"a script that is a directory", true, {{"bad.rc/", ""}}, "tavrinel-rc: cannot open bad.rc: Is a directory"},
+      {"a definition that is a directory", false, {{"bad.def/", ""}}, "tavrinel-defc: cannot open bad.def: Is a directory"},
+
+      // Export names that cannot name a procedure with C linkage, and what the record cannot hold.
+      {"a keyword", false, {{"bad.def", "NAME T\nEXPORTS\n  int @1\n"}}, "bad.def:3: export name int is a C++ keyword"},
+      {"an alternative operator", false, {{"bad.def", "NAME T\nEXPORTS\n  ONE @1\n  xor @2\n"}}, "bad.def:4: export name xor is a C++ keyword"},
+      {"a reserved name", false, {{"bad.def", "NAME T\nEXPORTS\n  _Proc @1\n"}}, "bad.def:3: export name _Proc is reserved"},
+      {"a double underscore", false, {{"bad.def", "NAME T\nEXPORTS\n  MY__PROC @1\n"}}, "bad.def:3: export name MY__PROC is reserved"},
+      {"main", false, {{"bad.def", "NAME T\nEXPORTS\n  main @1\n"}}, "bad.def:3: export name main is the program's entry point"},
+      {"not an identifier", false, {{"bad.def", "NAME T\nEXPORTS\n  A.B @1\n"}}, "bad.def:3: export name A.B is not a C identifier"},
+      {"70,000 exports, refused at the 65,536th", false,
+       {{"bad.def", "NAME T\nEXPORTS\n" + Lines(70000, [](size_t n) {
+                      return "  P" + std::to_string(n) + " @" + std::to_string(n % 65535 + 1) + "\n";
+                    })}},
+       "bad.def:65538: more than 65535 exports"},
+      {"NUL in the description", false, {{"bad.def", "NAME T\nDESCRIPTION 'A" + std::string(1, '\0') + "B'\n"}},
+       "bad.def:2: NUL character in string"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,13 +189,35 @@ TEST_F(ToolTest, MalformedInputFailsWithFileAndLineAndLeavesNoOutput) {
     Write(c.files);
     Write({{"out.cpp", "// an output from an earlier run\n"}});
     std::vector<std::string> inputs;
-    for (const auto& [name, content] : c.files) inputs.push_back(name);
+    for (const auto& [name, content] : c.files) inputs.push_back(name.ends_with('/') ? name.substr(0, name.size() - 1) : name);
 
     ToolRun run = c.rc ? Tool(TAVRINEL_RC_TOOL, "-o out.cpp --image out.bin bad.rc") : Tool(TAVRINEL_DEFC_TOOL, "-o out.cpp bad.def");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(Files(), inputs) << "no output, no temporary file";
   }
+}
+
+// Just inside the bounds: a name as long as its field holds, an expression as deep as
+// allowed, a chain of as many macros as may nest.
+TEST_F(ToolTest, InputAtTheBoundsCompiles) {
+  const std::string name(65535, 'N');
+  Write({{"edge.rc", "#define M0 7\n" + Lines(63, [](size_t n) {
+                       return "#define M" + std::to_string(n + 1) + " M" + std::to_string(n) + "\n";
+                     }) + name + " DIALOG 0, 0, 1, 1 BEGIN END\n" +
+                       StringWithId(Repeat("(", 256) + "M63" + Repeat(")", 256))}});
+  ToolRun run = Tool(TAVRINEL_RC_TOOL, "-o out.cpp --image out.bin edge.rc");
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  std::ifstream in(dir_ / "out.bin", std::ios::binary);
+  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<ResourceEntry> entries;
+  ASSERT_TRUE(ParseResourceTable(image, entries));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, name);
+  std::array<std::string_view, 16> slots;
+  ASSERT_TRUE(ParseStringBlock(entries[1].bytes, slots));
+  EXPECT_EQ(slots[7], "x");
 }
 
 // A script using what the program's own script does not: numbers for names, a second
