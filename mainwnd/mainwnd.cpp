@@ -3,7 +3,8 @@
 
 #include "mainwnd/display_state.h"
 
-// Captures the default font's metrics and the display's size, once.
+// Captures the default font's metrics and the display's size: when the window is
+// created, and again whenever it comes onto a monitor of another size.
 static void CaptureMetrics(HWND hwnd) {
   HDC hdc;
   TEXTMETRIC metrics;
@@ -23,6 +24,12 @@ EXPORT LONG MAINWNDPROC(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
   switch (message) {
     case WM_CREATE:
       CaptureMetrics(hwnd);
+      return 0;
+
+    case WM_DISPLAYCHANGE:
+      // Millimetres and inches are those of the monitor the window now lies on.
+      CaptureMetrics(hwnd);
+      InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
 
     case WM_DESTROY:

@@ -138,6 +138,9 @@ struct TEXTMETRIC {
 #define WM_SETCURSOR 0x0020
 #define WM_MOUSEACTIVATE 0x0021
 #define WM_GETMINMAXINFO 0x0024
+// The top-level window has come to lie mostly on a monitor of other pixels or millimetres:
+// GetDeviceCaps answers for that one now. wParam: bits per pixel; lParam: its width low, height high.
+#define WM_DISPLAYCHANGE 0x007E
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
 #define WM_NCCALCSIZE 0x0083

@@ -85,6 +85,9 @@ class ScreenBackend {
   // The whole screen, and the metrics of the monitor showing `where`.
   virtual gdi::Rect screenRect() = 0;
   virtual Metrics metricsAt(const gdi::Rect& where) = 0;
+  // The primary monitor, where new windows go (the whole screen where the backend
+  // knows no monitors).
+  virtual gdi::Rect primaryMonitorRect() { return screenRect(); }
   // The desktop's density setting in dots per inch (96 where it has none), asked once
   // when the task starts: the window system scales its font and everything it sizes by
   // it (gdi/scale.h). Backends read it through DpiSetting (dpi_setting.h).

@@ -206,6 +206,17 @@ void UpdateSurfaceArea(Window& w, const gdi::Rect& redrawn = gdi::Rect{}) {
 
 // ---- placement ------------------------------------------------------------------------
 
+// A top-level window that has come to lie mostly on a monitor of other pixels or
+// millimetres than the one it was on hears of it; its contexts' device capabilities
+// are that monitor's from now on. One monitor: never.
+static void CheckDisplay(Window& w) {
+  screen::Metrics now = screen::Backend().metricsAt(w.rect);
+  if (now == w.display) return;
+  w.display = now;
+  SendMessage(w.hwnd, WM_DISPLAYCHANGE, 24,
+              MAKELONG(static_cast<WORD>(now.widthPixels), static_cast<WORD>(now.heightPixels)));
+}
+
 static void ApplyRect(Window& w, const gdi::Rect& rect, bool repaint) {
   gdi::Rect oldRect = w.rect;
   gdi::Rect oldClient = w.client;
@@ -243,6 +254,7 @@ static void ApplyRect(Window& w, const gdi::Rect& rect, bool repaint) {
   if (sized && Find(w.hwnd))
     SendMessage(w.hwnd, WM_SIZE, SIZENORMAL,
                 MAKELONG(static_cast<WORD>(w.client.width()), static_cast<WORD>(w.client.height())));
+  if (IsTopLevel(w) && (moved || frameSized) && Find(w.hwnd)) CheckDisplay(w);
 }
 
 void SetWindowRect(HWND hwnd, const gdi::Rect& rect, bool repaint) {
@@ -412,8 +424,8 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, SHORT x, SHO
 
   gdi::Rect rect{x, y, x + width, y + height};
   if (!(style & WS_CHILD) && !(style & WS_POPUP) && x == 0 && y == 0 && width == 0 && height == 0) {
-    // The default placement: three quarters of the screen, cascaded.
-    gdi::Rect s = screen::Backend().screenRect();
+    // The default placement: three quarters of the primary monitor, cascaded.
+    gdi::Rect s = screen::Backend().primaryMonitorRect();
     int step = CaptionHeight() + SizingBorder();
     int dw = s.width() * 3 / 4, dh = s.height() * 3 / 4;
     int n = cascadeIndex++ % 6;
@@ -423,6 +435,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, SHORT x, SHO
   w.rect = rect;
   w.client = ClientRectFor(w.style, w.menu != 0, rect.width(), rect.height());
   if (IsTopLevel(w)) {
+    w.display = screen::Backend().metricsAt(rect);
     stacking.insert(stacking.begin(), hwnd);  // new windows start at the bottom until shown
     UpdateSurfaceArea(w);
     DescribeToBackend(w);

@@ -13,6 +13,7 @@
 
 #include "platform/gdi/geometry.h"
 #include "platform/gdi/surface.h"
+#include "platform/screen/screen_backend.h"
 #include "platform/winsys.h"
 
 namespace user {
@@ -62,6 +63,7 @@ struct Window {
   bool frameNeeded = false;  // the non-client area must be drawn again
 
   std::unique_ptr<gdi::Surface> surface;  // top-level windows only
+  screen::Metrics display;                // top-level: the monitor it was last found on
   std::vector<HWND> children;             // in creation order
 
   // Words that the window's own class code keeps (dialogs, controls).

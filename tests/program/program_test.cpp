@@ -137,4 +137,32 @@ TEST(Program, ZeroResolutionKeepsRunning) {
   EXPECT_EQ(Printed(r), (std::vector<std::string>{"0 millimeters by 156 millimeters", "0 inches by 6.142 inches"}));
 }
 
+TEST(Program, MillimetresFollowTheMonitorTheWindowLiesOn) {
+  // A window of 300 by 200 pixels at 12,12 on the left monitor, dragged by its caption
+  // onto the right one, back, and along the left one.
+  process::Result r = Headless(
+      "size 300 200\nmenu Units\nclick Millimeters\nclick Ok\nprint\n"
+      "drag 100 26 900 26\nprint\ndrag 900 26 400 26\nprint\n",
+      {"--monitor", "0,0,640,480,208,156", "--monitor", "640,0,1280,1024,338,270"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Printed(r), (std::vector<std::string>{"97.5 millimeters by 65 millimeters",
+                                                  "79.219 millimeters by 52.734 millimeters",
+                                                  "97.5 millimeters by 65 millimeters"}));
+}
+
+TEST(Program, RunnerRefusesMeaninglessScreens) {
+  const std::vector<std::vector<std::string>> refused{
+      {"--dpi", "0"},
+      {"--dpi", "ninety"},
+      {"--monitor", "0,0,640,480,208"},
+      {"--monitor", "0,0,0,480,208,156"},
+      {"--monitor", "0,0,640,480,208,156", "--screen", "640x480"},
+  };
+  for (const std::vector<std::string>& args : refused) {
+    process::Result r = Headless("print\n", args);
+    EXPECT_EQ(r.exitCode, 2) << args[0] << " " << args[1];
+    EXPECT_NE(r.err.find("usage"), std::string::npos) << r.err;
+  }
+}
+
 }  // namespace

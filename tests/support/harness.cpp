@@ -45,7 +45,8 @@ gdi::Pixel PixelAt(int x, int y) {
 Run RunProgram(const std::string& script, std::function<SHORT(HINSTANCE)> program, Screen s) {
   std::istringstream in(script);
   std::ostringstream out, err;
-  screen::HeadlessScreen headless(s.width, s.height, s.widthMm, s.heightMm);
+  if (s.monitors.empty()) s.monitors.push_back(screen::Monitor{{0, 0, s.width, s.height}, s.widthMm, s.heightMm});
+  screen::HeadlessScreen headless(s.monitors, s.dpi);
   runner::ScriptRunner runner(in, headless, out, err);
   headless.setInputSource(&runner);
   screen::SetBackend(&headless);

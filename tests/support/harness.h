@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/screen/headless/headless_screen.h"
 #include "platform/winsys.h"
@@ -20,6 +21,8 @@ struct Run {
 
 struct Screen {
   int width = 640, height = 480, widthMm = 208, heightMm = 156;
+  std::vector<screen::Monitor> monitors;  // in place of the one monitor above, when given
+  int dpi = 96;
 };
 
 // `program` stands in for WinMain: it gets the instance handle and returns the exit

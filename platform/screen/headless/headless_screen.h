@@ -33,6 +33,7 @@ class HeadlessScreen : public ScreenBackend {
 
   gdi::Rect screenRect() override;
   Metrics metricsAt(const gdi::Rect& where) override;
+  gdi::Rect primaryMonitorRect() override { return monitors_.front().rect; }
   int dpi() override { return dpi_; }
   void windowChanged(const TopLevel& window) override;
   void windowDestroyed(HWND hwnd) override;
