@@ -20,14 +20,59 @@ namespace {
 constexpr DWORD kCommandGap = 100;  // milliseconds between two commands
 constexpr DWORD kPressGap = 20;     // between the press and the release of a click
 
+// A number as a script writes it: decimal digits, a minus sign where the range allows
+// one, no leading zeros (so that "010" is not taken for ten, nor for eight).
 bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  long long v = std::strtoll(s.c_str(), &end, 0);
-  if (errno || *end || v < lo || v > hi) return false;
+  size_t digits = s.size() > 0 && s[0] == '-' ? 1 : 0;
+  if (s.size() == digits || s.size() - digits > 10 || (s[digits] == '0' && s.size() > digits + 1)) return false;
+  for (size_t i = digits; i < s.size(); ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  long long v = std::strtoll(s.c_str(), nullptr, 10);
+  if ((digits && v == 0) || v < lo || v > hi) return false;
   out = v;
   return true;
+}
+
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// At most kExcerpt characters of what a script wrote, fit to be shown on a terminal:
+// anything but printable ASCII is written as an escape.
+constexpr size_t kExcerpt = 40;
+std::string Excerpt(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < text.size() && i < kExcerpt; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  if (text.size() > kExcerpt) out += "...";
+  return "\"" + out + "\"";
+}
+
+// Messages whose parameters the window system reads as addresses in the task's memory
+// (a CREATESTRUCT, a text, a buffer, a MINMAXINFO, a RECT). A script has no memory to
+// give them, so `post` refuses them.
+bool TakesAnAddress(WORD message) {
+  switch (message) {
+    case WM_CREATE:
+    case WM_NCCREATE:
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_GETMINMAXINFO:
+    case WM_NCCALCSIZE:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool CenterOf(const gdi::Rect& r, int& x, int& y) {
@@ -89,7 +134,7 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words) {
   words.clear();
   size_t i = 0;
   while (i < line.size()) {
-    if (std::isspace(static_cast<unsigned char>(line[i]))) {
+    if (IsBlank(line[i])) {
       ++i;
       continue;
     }
@@ -100,7 +145,7 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words) {
       word = line.substr(i + 1, close - i - 1);
       i = close + 1;
     } else {
-      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) word += line[i++];
+      while (i < line.size() && !IsBlank(line[i])) word += line[i++];
     }
     words.push_back(word);
   }
@@ -377,6 +422,11 @@ bool ScriptRunner::postCommand(const Words& w) {
       !ParseInt(w[3], -2147483648LL, 4294967295LL, lParam))
     return false;
   WORD msg = static_cast<WORD>(message), wp = static_cast<WORD>(wParam);
+  if (TakesAnAddress(msg)) {
+    // Understood, but not carried out: the line is refused with its own reason.
+    refuse("post: message " + std::to_string(msg) + " takes an address, which a script cannot give");
+    return true;
+  }
   LONG lp = static_cast<LONG>(static_cast<DWORD>(lParam & 0xFFFFFFFF));
   queueAction([msg, wp, lp] { PostMessage(inspect::MainWindow(), msg, wp, lp); });
   return true;
@@ -399,7 +449,7 @@ bool ScriptRunner::shotCommand(const Words& w) {
   std::string file = w[1];
   // Steps run before the next line is read: lineNumber_ is still this line's.
   queueAction([this, file] {
-    if (!screen_.writePng(file)) refuse("cannot write " + file);
+    if (!screen_.writePng(file)) refuse("cannot write " + Excerpt(file));
   });
   return true;
 }
@@ -423,21 +473,58 @@ bool ScriptRunner::command(const Words& w) {
   return false;
 }
 
-bool ScriptRunner::runLine(const std::string& raw) {
-  std::string line = raw;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  size_t first = line.find_first_not_of(" \t");
-  if (first == std::string::npos || line[first] == '#') return true;
+bool ScriptRunner::runLine(const std::string& line) {
+  size_t first = 0;
+  while (first < line.size() && IsBlank(line[first])) ++first;
+  if (first == line.size() || line[first] == '#') return true;
   std::vector<std::string> words;
   if (!SplitWords(line, words)) {
     refuse("a quote is not closed");
     return false;
   }
   if (!command(words)) {
-    refuse("cannot understand \"" + line.substr(first) + "\"");
+    refuse("cannot understand " + Excerpt(line.substr(first)));
     return false;
   }
   return true;
+}
+
+ScriptRunner::Read ScriptRunner::readLine(std::string& line) {
+  // Room for the longest line and getline's terminating zero.
+  if (buffer_.size() < kMaxLine + 1) buffer_.resize(kMaxLine + 1);
+  script_.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  if (script_.bad()) return Read::Failed;
+  size_t got = static_cast<size_t>(script_.gcount());
+  // Too long: what was taken is all that is ever held of it.
+  if (script_.fail() && !script_.eof()) return Read::TooLong;
+  if (got == 0 && script_.eof()) return Read::End;
+  // What was taken, less the newline when there was one.
+  line.assign(buffer_.data(), script_.eof() ? got : got - 1);
+  return Read::Line;
+}
+
+bool ScriptRunner::nextLine(std::string& line) {
+  Read read = readLine(line);
+  if (read == Read::End) return false;
+  ++lineNumber_;
+  if (read == Read::TooLong)
+    // Not a script, or one damaged past trusting the rest; an endless input ends here.
+    refuse("the line is longer than " + std::to_string(kMaxLine) + " characters; the rest is not read");
+  else if (read == Read::Failed)
+    refuse("cannot read the script");
+  return read == Read::Line;
+}
+
+void ScriptRunner::programEnded() {
+  if (ended_) return;
+  std::string line;
+  while (nextLine(line)) {
+    size_t first = 0;
+    while (first < line.size() && IsBlank(line[first])) ++first;
+    if (first == line.size() || line[first] == '#') continue;
+    refuse("the program has ended; this line and those after it are not carried out");
+    return;
+  }
 }
 
 screen::InputEvent ScriptRunner::next() {
@@ -458,8 +545,7 @@ screen::InputEvent ScriptRunner::next() {
       return end;
     }
     std::string line;
-    if (std::getline(script_, line)) {
-      ++lineNumber_;
+    if (nextLine(line)) {
       clock_ += kCommandGap;
       runLine(line);
       continue;

@@ -34,8 +34,17 @@ class ScriptRunner : public screen::InputSource {
 
   screen::InputEvent next() override;
 
-  // True when some line was refused; the runner then exits with status 2.
+  // True when some line was refused or the script could not be read; the runner then
+  // exits with status 2.
   bool hadErrors() const { return errors_ > 0; }
+
+  // Called once the program has ended: a command left in the script is refused, since
+  // it can no longer be carried out. Reads the rest of the script.
+  void programEnded();
+
+  // The longest line a script may hold; a longer one is refused without being kept,
+  // and ends the script.
+  static constexpr size_t kMaxLine = 64 * 1024;
 
  private:
   // A step yields the next event; it may look at the window system when it runs, so
@@ -44,6 +53,10 @@ class ScriptRunner : public screen::InputSource {
 
   using Words = std::vector<std::string>;  // a command's name, then its words
 
+  enum class Read { Line, TooLong, Failed, End };
+  Read readLine(std::string& line);
+  // The next line; false at the end, and (refused) on a line too long or a read error.
+  bool nextLine(std::string& line);
   bool runLine(const std::string& line);  // false: the line was refused
   // Queues what the line's command does; false when it cannot be carried out as written.
   bool command(const Words& w);
@@ -84,6 +97,7 @@ class ScriptRunner : public screen::InputSource {
   screen::HeadlessScreen& screen_;
   std::ostream& out_;
   std::ostream& err_;
+  std::vector<char> buffer_;  // for readLine
   std::deque<Step> steps_;
   int lineNumber_ = 0;
   int errors_ = 0;

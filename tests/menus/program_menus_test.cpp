@@ -19,10 +19,14 @@ TEST(ProgramMenus, KeyboardChoosesAColourAndTheMarkMoves) {
 }
 
 TEST(ProgramMenus, AltF4Ends) {
-  process::Result r = Headless("key Alt+F4\ndump\n");
+  process::Result r = Headless("key Alt+F4\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "");  // gone before the dump
+  // Gone before the next line, which the runner then refuses.
+  r = Headless("key Alt+F4\ndump\n");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "tavrinel-headless: line 2: the program has ended; this line and those after it are not carried out\n");
+  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace

@@ -123,8 +123,13 @@ TEST(Program, UnitCommandsAreNotMainWindowCommands) {
 }
 
 TEST(Program, CloseThroughTheSystemMenuEndsWithZero) {
-  process::Result r = Headless("sysmenu Close\ndump\n");
+  process::Result r = Headless("sysmenu Close\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // Gone before the next line, which the runner then refuses.
+  r = Headless("sysmenu Close\ndump\n");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("line 2: the program has ended"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
 }
 
