@@ -17,35 +17,26 @@ namespace {
 
 void ReadAs(uint16_t type, std::span<const uint8_t> bytes) {
   switch (type) {
-    case static_cast<uint16_t>(ResourceType::Menu): {
-      std::vector<MenuItemTemplate> items;
-      ParseMenuTemplate(bytes, items);
+    case static_cast<uint16_t>(ResourceType::Menu):
+      ParseMenuTemplate(bytes);
       break;
-    }
-    case static_cast<uint16_t>(ResourceType::Dialog): {
-      DialogTemplate t;
-      ParseDialogTemplate(bytes, t);
+    case static_cast<uint16_t>(ResourceType::Dialog):
+      ParseDialogTemplate(bytes);
       break;
-    }
-    case static_cast<uint16_t>(ResourceType::Icon): {
-      IconImage icon;
-      ParseIcon(bytes, icon);
+    case static_cast<uint16_t>(ResourceType::Icon):
+      ParseIcon(bytes);
       break;
-    }
-    case static_cast<uint16_t>(ResourceType::String): {
-      std::array<std::string_view, 16> slots;
-      ParseStringBlock(bytes, slots);
+    case static_cast<uint16_t>(ResourceType::String):
+      ParseStringBlock(bytes);
       break;
-    }
     default:
       break;
   }
 }
 
 void ReadImage(std::span<const uint8_t> image) {
-  std::vector<ResourceEntry> entries;
-  if (ParseResourceTable(image, entries)) {
-    for (const ResourceEntry& e : entries) ReadAs(e.type, e.bytes);
+  if (std::optional<std::vector<ResourceEntry>> entries = ParseResourceTable(image)) {
+    for (const ResourceEntry& e : *entries) ReadAs(e.type, e.bytes);
   }
   SetResourceImageForTesting(image);
   for (const char* name : {"Tavrinel", "AboutBox", "UnitsBox", "M", "I"}) {
@@ -53,8 +44,7 @@ void ReadImage(std::span<const uint8_t> image) {
       ReadAs(static_cast<uint16_t>(type), FindResource(type, name));
     }
   }
-  IconImage icon;
-  LoadIconImage("Tavrinel", icon);
+  LoadIconImage("Tavrinel");
   char buffer[32];
   for (WORD id : {WORD{0}, WORD{96}, WORD{101}, WORD{103}, WORD{111}, WORD{65535}}) {
     LoadString(0, id, buffer, sizeof buffer);

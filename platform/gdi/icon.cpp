@@ -82,10 +82,10 @@ HICON LoadIcon(HINSTANCE, LPCSTR name) {
   for (size_t i = 0; i < icons.size(); ++i)
     if (icons[i].key == key) return static_cast<HICON>(gdi::kIconBase + 1 + i);
   if (icons.size() >= gdi::kMaxIcons) return 0;
+  std::optional<kernel::IconImage> image = kernel::LoadIconImage(name);
+  if (!image) return 0;
   gdi::LoadedIcon loaded;
-  kernel::IconImage image;
-  if (!kernel::LoadIconImage(name, image)) return 0;
-  loaded.image = gdi::ScaleIcon(image);
+  loaded.image = gdi::ScaleIcon(*image);
   loaded.key = key;
   icons.push_back(std::move(loaded));
   return static_cast<HICON>(gdi::kIconBase + icons.size());

@@ -118,10 +118,10 @@ void OpenLocked(ResourceState& state) {
   if (state.opened) return;
   state.opened = true;
   if (!state.testImage) state.image = std::span<const uint8_t>(kResourceImage, kResourceImageSize);
-  std::vector<ResourceEntry> entries;
   state.resources.clear();
-  if (!ParseResourceTable(state.image, entries)) return;
-  for (const ResourceEntry& e : entries) state.resources.push_back(CachedResource{e, false, {}});
+  std::optional<std::vector<ResourceEntry>> entries = ParseResourceTable(state.image);
+  if (!entries) return;
+  for (const ResourceEntry& e : *entries) state.resources.push_back(CachedResource{e, false, {}});
 }
 
 void ResetLocked(ResourceState& state, bool testImage, std::span<const uint8_t> image) {
@@ -133,13 +133,13 @@ void ResetLocked(ResourceState& state, bool testImage, std::span<const uint8_t> 
 
 }  // namespace
 
-bool ParseResourceTable(std::span<const uint8_t> image, std::vector<ResourceEntry>& entries) {
-  entries.clear();
+std::optional<std::vector<ResourceEntry>> ParseResourceTable(std::span<const uint8_t> image) {
+  std::vector<ResourceEntry> entries;
   ByteReader header(image);
   std::span<const uint8_t> signature = header.Bytes(4);
   uint16_t count = header.U16();
-  if (!header.ok() || !std::equal(signature.begin(), signature.end(), kSignature)) return false;
-  if ((image.size() - kHeaderSize) / kEntrySize < count) return false;
+  if (!header.ok() || !std::equal(signature.begin(), signature.end(), kSignature)) return std::nullopt;
+  if ((image.size() - kHeaderSize) / kEntrySize < count) return std::nullopt;
 
   ByteReader table(image.subspan(kHeaderSize, count * kEntrySize));
   for (uint16_t i = 0; i < count; ++i) {
@@ -152,18 +152,19 @@ bool ParseResourceTable(std::span<const uint8_t> image, std::vector<ResourceEntr
     uint32_t dataOffset = table.U32();
     uint32_t dataSize = table.U32();
     if (e.number != 0) {
-      if (nameLength != 0 || nameOffset != 0) return false;
+      if (nameLength != 0 || nameOffset != 0) return std::nullopt;
     } else {
-      if (nameLength == 0 || nameOffset > image.size() || image.size() - nameOffset < nameLength) return false;
+      if (nameLength == 0 || nameOffset > image.size() || image.size() - nameOffset < nameLength) return std::nullopt;
       auto name = image.subspan(nameOffset, nameLength);
-      if (!std::all_of(name.begin(), name.end(), IsStoredNameChar)) return false;
+      if (!std::all_of(name.begin(), name.end(), IsStoredNameChar)) return std::nullopt;
       e.name = std::string_view(reinterpret_cast<const char*>(name.data()), name.size());
     }
-    if (dataOffset > image.size() || image.size() - dataOffset < dataSize) return false;
+    if (dataOffset > image.size() || image.size() - dataOffset < dataSize) return std::nullopt;
     e.bytes = image.subspan(dataOffset, dataSize);
     entries.push_back(e);
   }
-  return table.ok();
+  if (!table.ok()) return std::nullopt;
+  return entries;
 }
 
 std::span<const uint8_t> FindResource(ResourceType type, const char* nameOrId) {
@@ -240,16 +241,17 @@ bool ParseMenuItems(ByteReader& in, int depth, std::vector<MenuItemTemplate>& it
 
 }  // namespace
 
-bool ParseMenuTemplate(std::span<const uint8_t> bytes, std::vector<MenuItemTemplate>& items) {
-  items.clear();
+std::optional<std::vector<MenuItemTemplate>> ParseMenuTemplate(std::span<const uint8_t> bytes) {
+  std::vector<MenuItemTemplate> items;
   ByteReader in(bytes);
-  return ParseMenuItems(in, 1, items) && in.AtEnd();
+  if (!ParseMenuItems(in, 1, items) || !in.AtEnd()) return std::nullopt;
+  return items;
 }
 
 // ---- dialogs ----------------------------------------------------------------------
 
-bool ParseDialogTemplate(std::span<const uint8_t> bytes, DialogTemplate& out) {
-  out = DialogTemplate{};
+std::optional<DialogTemplate> ParseDialogTemplate(std::span<const uint8_t> bytes) {
+  DialogTemplate out{};
   ByteReader in(bytes);
   out.style = in.U32();
   uint8_t count = in.U8();
@@ -269,14 +271,14 @@ bool ParseDialogTemplate(std::span<const uint8_t> bytes, DialogTemplate& out) {
     item.id = in.U16();
     item.style = in.U32();
     uint8_t first = in.U8();
-    if (!in.ok()) return false;
+    if (!in.ok()) return std::nullopt;
     if (first & 0x80) {
       const char* name = PredefinedClassName(first);
-      if (name == nullptr) return false;
+      if (name == nullptr) return std::nullopt;
       item.classCode = first;
       item.className = name;
     } else {
-      if (first == 0) return false;  // a class name cannot be empty
+      if (first == 0) return std::nullopt;  // a class name cannot be empty
       item.classCode = 0;
       // Built in two steps: gcc 12 warns falsely (-Wrestrict) about `string + string` here.
       item.className.assign(1, static_cast<char>(first));
@@ -285,41 +287,44 @@ bool ParseDialogTemplate(std::span<const uint8_t> bytes, DialogTemplate& out) {
     item.text = in.ZString();
     uint8_t extra = in.U8();
     in.Bytes(extra);  // creation data: not used by any control here
-    if (!in.ok()) return false;
+    if (!in.ok()) return std::nullopt;
     out.items.push_back(std::move(item));
   }
-  return in.ok() && in.AtEnd();
+  if (!in.ok() || !in.AtEnd()) return std::nullopt;
+  return out;
 }
 
 // ---- strings ----------------------------------------------------------------------
 
-bool ParseStringBlock(std::span<const uint8_t> bytes, std::array<std::string_view, 16>& slots) {
+std::optional<StringBlock> ParseStringBlock(std::span<const uint8_t> bytes) {
+  StringBlock slots;
   ByteReader in(bytes);
   for (std::string_view& slot : slots) {
     uint8_t length = in.U8();
     std::span<const uint8_t> text = in.Bytes(length);
-    if (!in.ok()) return false;
+    if (!in.ok()) return std::nullopt;
     slot = std::string_view(reinterpret_cast<const char*>(text.data()), text.size());
   }
-  return in.AtEnd();
+  if (!in.AtEnd()) return std::nullopt;
+  return slots;
 }
 
 // ---- icons ------------------------------------------------------------------------
 
-bool ParseIcon(std::span<const uint8_t> bytes, IconImage& out) {
-  out = IconImage{};
+std::optional<IconImage> ParseIcon(std::span<const uint8_t> bytes) {
+  IconImage out;
   ByteReader in(bytes);
   uint16_t width = in.U16();
   uint16_t height = in.U16();
   uint8_t planes = in.U8();
   uint8_t bitsPerPixel = in.U8();
   uint16_t bytesPerRow = in.U16();
-  if (!in.ok() || width == 0 || height == 0 || planes != 1 || bitsPerPixel != 1) return false;
-  if (bytesPerRow != (width + 15) / 16 * 2) return false;
+  if (!in.ok() || width == 0 || height == 0 || planes != 1 || bitsPerPixel != 1) return std::nullopt;
+  if (bytesPerRow != (width + 15) / 16 * 2) return std::nullopt;
   size_t maskSize = size_t{height} * bytesPerRow;
   std::span<const uint8_t> andBits = in.Bytes(maskSize);
   std::span<const uint8_t> xorBits = in.Bytes(maskSize);
-  if (!in.ok() || !in.AtEnd()) return false;
+  if (!in.ok() || !in.AtEnd()) return std::nullopt;
 
   auto unpack = [&](std::span<const uint8_t> bits, std::vector<uint8_t>& mask) {
     mask.resize(size_t{width} * height);
@@ -333,12 +338,10 @@ bool ParseIcon(std::span<const uint8_t> bytes, IconImage& out) {
   out.height = height;
   unpack(andBits, out.andMask);
   unpack(xorBits, out.xorMask);
-  return true;
+  return out;
 }
 
-bool LoadIconImage(const char* name, IconImage& out) {
-  return ParseIcon(FindResource(ResourceType::Icon, name), out);
-}
+std::optional<IconImage> LoadIconImage(const char* name) { return ParseIcon(FindResource(ResourceType::Icon, name)); }
 
 }  // namespace kernel
 
@@ -349,11 +352,10 @@ bool LoadIconImage(const char* name, IconImage& out) {
 SHORT LoadString(HINSTANCE /*hInstance*/, WORD id, LPSTR buffer, SHORT bufferMax) {
   if (buffer == nullptr || bufferMax <= 0) return 0;
   std::string_view text;
-  std::array<std::string_view, 16> slots;
   WORD block = static_cast<WORD>(id / 16 + 1);
-  if (kernel::ParseStringBlock(kernel::FindResource(kernel::ResourceType::String, MAKEINTRESOURCE(block)), slots)) {
-    text = slots[id % 16];
-  }
+  if (std::optional<kernel::StringBlock> slots =
+          kernel::ParseStringBlock(kernel::FindResource(kernel::ResourceType::String, MAKEINTRESOURCE(block))))
+    text = (*slots)[id % 16];
   size_t length = std::min(text.size(), static_cast<size_t>(bufferMax - 1));
   if (length > 0) std::memcpy(buffer, text.data(), length);
   buffer[length] = '\0';

@@ -58,6 +58,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -116,9 +117,9 @@ struct ResourceEntry {
 };
 
 // Reads and checks a whole resource image: signature, table, names and that every
-// name and resource lies inside the image. False (and `entries` left incomplete) when
-// damaged. The views in `entries` point into `image`.
-bool ParseResourceTable(std::span<const uint8_t> image, std::vector<ResourceEntry>& entries);
+// name and resource lies inside the image. Nothing when damaged. The entries' views
+// point into `image`.
+std::optional<std::vector<ResourceEntry>> ParseResourceTable(std::span<const uint8_t> image);
 
 // Finds a resource by type and by name, without regard to case ("AboutBox" finds
 // "ABOUTBOX"), or by number when `nameOrId` is a MAKEINTRESOURCE value (a pointer
@@ -151,10 +152,10 @@ struct MenuItemTemplate {
   std::vector<MenuItemTemplate> popup;   // a pop-up's items
 };
 
-// Reads a menu template into its top-level items. False when damaged; a template nests
-// pop-ups at most kMaxMenuDepth deep.
+// Reads a menu template into its top-level items. Nothing when damaged; a template
+// nests pop-ups at most kMaxMenuDepth deep.
 inline constexpr int kMaxMenuDepth = 8;
-bool ParseMenuTemplate(std::span<const uint8_t> bytes, std::vector<MenuItemTemplate>& items);
+std::optional<std::vector<MenuItemTemplate>> ParseMenuTemplate(std::span<const uint8_t> bytes);
 
 struct DialogItemTemplate {
   int16_t x, y, cx, cy;
@@ -172,21 +173,23 @@ struct DialogTemplate {
   std::vector<DialogItemTemplate> items;
 };
 
-bool ParseDialogTemplate(std::span<const uint8_t> bytes, DialogTemplate& out);
+// Each reader below gives nothing when its bytes are damaged.
+std::optional<DialogTemplate> ParseDialogTemplate(std::span<const uint8_t> bytes);
 
-// Reads a string block: `slots[i]` is the text of id 16*(block-1)+i, empty when it has
-// none. The views point into `bytes`.
-bool ParseStringBlock(std::span<const uint8_t> bytes, std::array<std::string_view, 16>& slots);
+// A string block: slot i is the text of id 16*(block-1)+i, empty when it has none. The
+// views point into the bytes read.
+using StringBlock = std::array<std::string_view, 16>;
+std::optional<StringBlock> ParseStringBlock(std::span<const uint8_t> bytes);
 
 struct IconImage {
   int width = 0, height = 0;
   std::vector<uint8_t> andMask, xorMask;  // one byte per pixel, 0/1, row-major, top row first
 };
 
-bool ParseIcon(std::span<const uint8_t> bytes, IconImage& out);
+std::optional<IconImage> ParseIcon(std::span<const uint8_t> bytes);
 
 // Finds the icon resource `name` (a name or a MAKEINTRESOURCE value) and reads it.
-bool LoadIconImage(const char* name, IconImage& out);
+std::optional<IconImage> LoadIconImage(const char* name);
 
 }  // namespace kernel
 

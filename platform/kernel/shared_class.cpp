@@ -1,6 +1,5 @@
 // shared_class.cpp: the records of the module's window classes, kept for other
 // instances and taken over from a previous one.
-#include "platform/kernel/names.h"
 #include "platform/kernel/shared_class.h"
 
 #include <cctype>
@@ -9,7 +8,7 @@
 
 #include "platform/kernel/instance.h"
 #include "platform/kernel/module.h"
-#include "platform/gdi/draw.h"
+#include "platform/kernel/names.h"
 #include "platform/kernel/rendezvous.h"
 #include "platform/kernel/task.h"
 
@@ -45,7 +44,7 @@ bool Lookup(const char* name, ClassRecord& out) {
 
 }  // namespace
 
-void ExportClass(const WNDCLASS& wc) {
+void ExportClass(const WNDCLASS& wc, const std::string& iconName) {
   if (!IsName(wc.lpszClassName) || !wc.lpfnWndProc) return;
   const ExportEntry* entry = FindExportByAddress(ExportAddress(wc.lpfnWndProc));
   if (!entry || !entry->name) return;
@@ -53,7 +52,7 @@ void ExportClass(const WNDCLASS& wc) {
   record.name = wc.lpszClassName;
   record.style = wc.style;
   record.procedure = entry->name;
-  if (wc.hIcon && !gdi::IconResourceName(wc.hIcon, record.icon)) record.icon.clear();
+  if (wc.hIcon) record.icon = iconName;
   if (wc.hCursor && wc.hCursor == LoadCursor(0, IDC_ARROW))
     record.cursor = LOWORD(reinterpret_cast<uintptr_t>(IDC_ARROW));
   for (SHORT i = WHITE_BRUSH; i <= NULL_BRUSH; ++i)
@@ -105,8 +104,8 @@ bool ImportClass(const char* name, ImportedClass& out) {
 
 void FetchClasses(HINSTANCE peer) {
   std::vector<uint8_t> reply;
-  std::vector<ClassRecord> records;
-  if (AskPeer(peer, PeerRequest::Classes, {}, reply) && DecodeClasses(reply, records)) KeepClasses(records);
+  if (!AskPeer(peer, PeerRequest::Classes, {}, reply)) return;
+  if (std::optional<std::vector<ClassRecord>> records = DecodeClasses(reply)) KeepClasses(*records);
 }
 
 std::vector<ClassRecord> SharedClasses() {
@@ -139,23 +138,24 @@ std::vector<uint8_t> EncodeClasses(const std::vector<ClassRecord>& records) {
   return out;
 }
 
-bool DecodeClasses(const std::vector<uint8_t>& bytes, std::vector<ClassRecord>& records) {
+std::optional<std::vector<ClassRecord>> DecodeClasses(const std::vector<uint8_t>& bytes) {
   WireReader r(bytes);
   uint16_t count = 0;
-  if (!r.u16(count)) return false;
-  records.clear();
+  if (!r.u16(count)) return std::nullopt;
+  std::vector<ClassRecord> records;
   for (uint16_t i = 0; i < count; ++i) {
     ClassRecord c;
     uint16_t brush = 0;
     if (!r.text(c.name) || !r.u16(c.style) || !r.text(c.procedure) || !r.text(c.icon) || !r.u16(c.cursor) ||
         !r.u16(brush) || !r.text(c.menu))
-      return false;
+      return std::nullopt;
     c.brush = static_cast<int16_t>(brush);
     if (c.name.empty() || c.name.find('\0') != std::string::npos || c.brush < -1 || c.brush > NULL_BRUSH)
-      return false;
+      return std::nullopt;
     records.push_back(std::move(c));
   }
-  return r.atEnd();
+  if (!r.atEnd()) return std::nullopt;
+  return records;
 }
 
 void KeepClasses(const std::vector<ClassRecord>& records) {

@@ -10,6 +10,7 @@
 #define TAVRINEL_PLATFORM_KERNEL_SHARED_CLASS_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,10 @@ struct ImportedClass {
   WNDCLASS wc{};
 };
 
-// Keeps a record of a class that RegisterClass has just registered. A class whose
+// Keeps a record of a class that RegisterClass has just registered, its icon by
+// `iconName`, the resource name it was loaded by (empty for none). A class whose
 // procedure is not exported cannot serve another instance and is not kept.
-void ExportClass(const WNDCLASS& wc);
+void ExportClass(const WNDCLASS& wc, const std::string& iconName);
 
 // Makes the class of this name (any case) from its record, asking the previous
 // instance for its records first when there is none here. The procedure is bound by
@@ -49,7 +51,7 @@ void FetchClasses(HINSTANCE peer);
 // The records kept, and their wire form.
 std::vector<ClassRecord> SharedClasses();
 std::vector<uint8_t> EncodeClasses(const std::vector<ClassRecord>& records);
-bool DecodeClasses(const std::vector<uint8_t>& bytes, std::vector<ClassRecord>& records);
+std::optional<std::vector<ClassRecord>> DecodeClasses(const std::vector<uint8_t>& bytes);  // nothing when damaged
 // Adds the records whose names are not yet known.
 void KeepClasses(const std::vector<ClassRecord>& records);
 // Forgets every record (an instance that has ended).

@@ -174,12 +174,12 @@ SHORT DialogBox(HINSTANCE hInstance, LPCSTR templateName, HWND owner, FARPROC di
   DialogData data;
   data.proc = kernel::DialogProcOf(dialogProc);
   if (!data.proc || !templateName) return -1;
-  kernel::DialogTemplate t;
   std::span<const uint8_t> bytes = kernel::FindResource(kernel::ResourceType::Dialog, templateName);
-  if (bytes.empty() || !kernel::ParseDialogTemplate(bytes, t)) return -1;
+  std::optional<kernel::DialogTemplate> t;
+  if (bytes.empty() || !(t = kernel::ParseDialogTemplate(bytes))) return -1;
 
   RegisterDialogClasses();
-  HWND dialog = CreateDialogFromTemplate(t, hInstance, owner, data);
+  HWND dialog = CreateDialogFromTemplate(*t, hInstance, owner, data);
   if (!dialog) return -1;
 
   // Nonzero: the window system gives the focus to the first tab stop; 0: the

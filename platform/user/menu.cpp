@@ -107,9 +107,9 @@ using namespace user;
 HMENU LoadMenu(HINSTANCE /*hInstance*/, LPCSTR name) {
   std::span<const uint8_t> bytes = kernel::FindResource(kernel::ResourceType::Menu, name);
   if (bytes.empty()) return 0;
-  std::vector<kernel::MenuItemTemplate> items;
-  if (!kernel::ParseMenuTemplate(bytes, items)) return 0;
-  return FromTemplate(items, false);
+  std::optional<std::vector<kernel::MenuItemTemplate>> items = kernel::ParseMenuTemplate(bytes);
+  if (!items) return 0;
+  return FromTemplate(*items, false);
 }
 
 HMENU GetMenu(HWND hwnd) {

@@ -393,7 +393,11 @@ BOOL RegisterClass(const WNDCLASS* wc) {
   if (!wc || !wc->lpfnWndProc || !wc->lpszClassName || !wc->lpszClassName[0]) return FALSE;
   if (FindClass(wc->lpszClassName)) return FALSE;
   AddClass(*wc);
-  kernel::ExportClass(*wc);  // so that it serves the module's other instances too
+  // So that it serves the module's other instances too, its icon by the name it was
+  // loaded by.
+  std::string iconName;
+  if (wc->hIcon && !gdi::IconResourceName(wc->hIcon, iconName)) iconName.clear();
+  kernel::ExportClass(*wc, iconName);
   return TRUE;
 }
 

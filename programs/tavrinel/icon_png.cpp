@@ -13,9 +13,9 @@ int main(int argc, char** argv) {
     std::fputs("usage: tavrinel-icon-png FILE\n", stderr);
     return 2;
   }
-  kernel::IconImage icon;
+  std::optional<kernel::IconImage> icon = kernel::LoadIconImage("Tavrinel");
   std::vector<uint32_t> argb;
-  if (kernel::LoadIconImage("Tavrinel", icon)) argb = screen::IconToArgb(icon);
+  if (icon) argb = screen::IconToArgb(*icon);
   if (argb.empty()) {
     std::fputs("tavrinel-icon-png: the resources hold no icon \"Tavrinel\"\n", stderr);
     return 1;
@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
   }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(icon.width);
-  image.height = static_cast<png_uint_32>(icon.height);
+  image.width = static_cast<png_uint_32>(icon->width);
+  image.height = static_cast<png_uint_32>(icon->height);
   image.format = PNG_FORMAT_RGBA;
   if (!png_image_write_to_file(&image, argv[1], 0, rgba.data(), 0, nullptr)) {
     std::fprintf(stderr, "tavrinel-icon-png: cannot write %s: %s\n", argv[1], image.message);

@@ -32,8 +32,9 @@ TEST(ClassRecords, WireFormRoundTripsAndRefusesDamage) {
   records[0] = {"Tavrinel", 3, "MAINWNDPROC", "TAVRINEL", 32512, 0, "Tavrinel"};
   records[1] = {"Plain", 0, "TESTWNDPROC", "", 0, -1, ""};
   std::vector<uint8_t> bytes = kernel::EncodeClasses(records);
-  std::vector<kernel::ClassRecord> back;
-  ASSERT_TRUE(kernel::DecodeClasses(bytes, back));
+  std::optional<std::vector<kernel::ClassRecord>> decoded = kernel::DecodeClasses(bytes);
+  ASSERT_TRUE(decoded);
+  const std::vector<kernel::ClassRecord>& back = *decoded;
   ASSERT_EQ(back.size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(back[i].name, records[i].name);
@@ -45,12 +46,12 @@ TEST(ClassRecords, WireFormRoundTripsAndRefusesDamage) {
     EXPECT_EQ(back[i].menu, records[i].menu);
   }
   for (size_t cut = 0; cut < bytes.size(); ++cut)
-    EXPECT_FALSE(kernel::DecodeClasses(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut), back)) << cut;
+    EXPECT_FALSE(kernel::DecodeClasses(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut))) << cut;
   std::vector<uint8_t> longer = bytes;
   longer.push_back(0);
-  EXPECT_FALSE(kernel::DecodeClasses(longer, back));
+  EXPECT_FALSE(kernel::DecodeClasses(longer));
   records[1].brush = 7;  // no stock brush
-  EXPECT_FALSE(kernel::DecodeClasses(kernel::EncodeClasses(records), back));
+  EXPECT_FALSE(kernel::DecodeClasses(kernel::EncodeClasses(records)));
 }
 
 class SharedClasses : public ::testing::Test {

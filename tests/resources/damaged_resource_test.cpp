@@ -19,26 +19,11 @@ namespace {
 
 using Reader = std::function<bool(std::span<const uint8_t>)>;
 
-bool ReadMenu(std::span<const uint8_t> b) {
-  std::vector<MenuItemTemplate> items;
-  return ParseMenuTemplate(b, items);
-}
-bool ReadDialog(std::span<const uint8_t> b) {
-  DialogTemplate t;
-  return ParseDialogTemplate(b, t);
-}
-bool ReadStrings(std::span<const uint8_t> b) {
-  std::array<std::string_view, 16> slots;
-  return ParseStringBlock(b, slots);
-}
-bool ReadIcon(std::span<const uint8_t> b) {
-  IconImage icon;
-  return ParseIcon(b, icon);
-}
-bool ReadTable(std::span<const uint8_t> b) {
-  std::vector<ResourceEntry> entries;
-  return ParseResourceTable(b, entries);
-}
+bool ReadMenu(std::span<const uint8_t> b) { return ParseMenuTemplate(b).has_value(); }
+bool ReadDialog(std::span<const uint8_t> b) { return ParseDialogTemplate(b).has_value(); }
+bool ReadStrings(std::span<const uint8_t> b) { return ParseStringBlock(b).has_value(); }
+bool ReadIcon(std::span<const uint8_t> b) { return ParseIcon(b).has_value(); }
+bool ReadTable(std::span<const uint8_t> b) { return ParseResourceTable(b).has_value(); }
 
 std::vector<uint8_t> Embedded(ResourceType type, const char* name) {
   RestoreResourceImage();
@@ -168,9 +153,8 @@ TEST(DamagedResourceTest, LoadStringAndLoadIconImageRefuseDamagedResources) {
   char buffer[8] = "x";
   EXPECT_EQ(LoadString(0, 96, buffer, sizeof buffer), 0);
   EXPECT_STREQ(buffer, "");
-  IconImage icon;
-  EXPECT_FALSE(LoadIconImage("I", icon));
-  EXPECT_FALSE(LoadIconImage("absent", icon));
+  EXPECT_FALSE(LoadIconImage("I"));
+  EXPECT_FALSE(LoadIconImage("absent"));
   RestoreResourceImage();
 }
 

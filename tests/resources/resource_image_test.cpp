@@ -81,8 +81,9 @@ TEST_F(ResourceImageTest, CompiledBytesMatchTheTables) {
 }
 
 TEST_F(ResourceImageTest, TableHoldsFiveResourcesInOrderMoveablePureDiscardable) {
-  std::vector<ResourceEntry> entries;
-  ASSERT_TRUE(ParseResourceTable(restest::EmbeddedImage(), entries));
+  std::optional<std::vector<ResourceEntry>> table = ParseResourceTable(restest::EmbeddedImage());
+  ASSERT_TRUE(table);
+  const std::vector<ResourceEntry>& entries = *table;
   struct Expected {
     ResourceType type;
     uint16_t number;
@@ -151,8 +152,9 @@ TEST_F(ResourceImageTest, ReadWhenFirstAskedForAndKeptAsTheOptionsAllow) {
 }
 
 TEST_F(ResourceImageTest, MenuTemplateReadsAsTheMenuBar) {
-  std::vector<MenuItemTemplate> bar;
-  ASSERT_TRUE(ParseMenuTemplate(FindResource(ResourceType::Menu, "Tavrinel"), bar));
+  std::optional<std::vector<MenuItemTemplate>> read = ParseMenuTemplate(FindResource(ResourceType::Menu, "Tavrinel"));
+  ASSERT_TRUE(read);
+  const std::vector<MenuItemTemplate>& bar = *read;
   ASSERT_EQ(bar.size(), 2u);
   EXPECT_EQ(bar[0].flags, kMenuPopup);
   EXPECT_EQ(bar[0].text, "Colors");
@@ -200,8 +202,9 @@ TEST_F(ResourceImageTest, DialogTemplatesReadAsTheirLayouts) {
   };
   for (const Box& box : boxes) {
     SCOPED_TRACE(box.name);
-    DialogTemplate t;
-    ASSERT_TRUE(ParseDialogTemplate(FindResource(ResourceType::Dialog, box.name), t));
+    std::optional<DialogTemplate> read = ParseDialogTemplate(FindResource(ResourceType::Dialog, box.name));
+    ASSERT_TRUE(read);
+    const DialogTemplate& t = *read;
     EXPECT_EQ(t.style, box.style);
     EXPECT_EQ((std::array{t.x, t.y, t.cx, t.cy}), (std::array{box.x, box.y, box.cx, box.cy}));
     EXPECT_EQ(t.menuName, "");
@@ -225,8 +228,9 @@ TEST_F(ResourceImageTest, DialogTemplatesReadAsTheirLayouts) {
 // The icon: 64 by 64, opaque; a black border 4 pixels wide (5 along the top) around a
 // white square; and the question mark's dot, 4 by 6, centred, apart from the stem.
 TEST_F(ResourceImageTest, IconSizeBorderAndTheDotOfTheQuestionMark) {
-  IconImage icon;
-  ASSERT_TRUE(LoadIconImage("Tavrinel", icon));
+  std::optional<IconImage> read = LoadIconImage("Tavrinel");
+  ASSERT_TRUE(read);
+  const IconImage& icon = *read;
   ASSERT_EQ(icon.width, 64);
   ASSERT_EQ(icon.height, 64);
   for (uint8_t a : icon.andMask) ASSERT_EQ(a, 0) << "every pixel is opaque";

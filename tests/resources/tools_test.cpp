@@ -211,13 +211,14 @@ TEST_F(ToolTest, InputAtTheBoundsCompiles) {
 
   std::ifstream in(dir_ / "out.bin", std::ios::binary);
   std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<ResourceEntry> entries;
-  ASSERT_TRUE(ParseResourceTable(image, entries));
+  std::optional<std::vector<ResourceEntry>> table = ParseResourceTable(image);
+  ASSERT_TRUE(table);
+  const std::vector<ResourceEntry>& entries = *table;
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].name, name);
-  std::array<std::string_view, 16> slots;
-  ASSERT_TRUE(ParseStringBlock(entries[1].bytes, slots));
-  EXPECT_EQ(slots[7], "x");
+  std::optional<StringBlock> slots = ParseStringBlock(entries[1].bytes);
+  ASSERT_TRUE(slots);
+  EXPECT_EQ((*slots)[7], "x");
 }
 
 // A script using what the program's own script does not: numbers for names, a second
@@ -262,8 +263,9 @@ END
 
   std::ifstream in(dir_ / "out.bin", std::ios::binary);
   std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<ResourceEntry> entries;
-  ASSERT_TRUE(ParseResourceTable(image, entries));
+  std::optional<std::vector<ResourceEntry>> table = ParseResourceTable(image);
+  ASSERT_TRUE(table);
+  const std::vector<ResourceEntry>& entries = *table;
   ASSERT_EQ(entries.size(), 5u);
   EXPECT_EQ(entries[0].number, 5);
   EXPECT_EQ(entries[0].options, 0);  // FIXED alone: none of the options
@@ -275,8 +277,9 @@ END
   EXPECT_EQ(entries[4].number, 2);  // ids 16 to 31
   EXPECT_EQ(entries[3].options, kResourceMoveable);
 
-  IconImage icon;
-  ASSERT_TRUE(ParseIcon(entries[0].bytes, icon));
+  std::optional<IconImage> read = ParseIcon(entries[0].bytes);
+  ASSERT_TRUE(read);
+  const IconImage& icon = *read;
   EXPECT_EQ(restest::ToVector(entries[0].bytes.subspan(0, 8)), restest::Hex("11 00 02 00 01 01 04 00"));
   EXPECT_EQ(restest::ToVector(entries[0].bytes.subspan(16, 8)), restest::Hex("55 55 00 00  ff ff 80 00"));  // XOR rows
   EXPECT_EQ(icon.xorMask[0], 0);
@@ -285,8 +288,9 @@ END
   EXPECT_EQ(restest::ToVector(entries[1].bytes),
             restest::Hex("91 50 00  08 10 00 41 00  00 00 00 00  a2 11 00 42 00"));
 
-  DialogTemplate box;
-  ASSERT_TRUE(ParseDialogTemplate(entries[2].bytes, box));
+  std::optional<DialogTemplate> boxRead = ParseDialogTemplate(entries[2].bytes);
+  ASSERT_TRUE(boxRead);
+  const DialogTemplate& box = *boxRead;
   EXPECT_EQ(box.style, 0x80000002u);
   EXPECT_EQ((std::array{box.x, box.y, box.cx, box.cy}), (std::array<int16_t, 4>{-1, 1, 7, -1}));
   ASSERT_EQ(box.items.size(), 2u);
@@ -299,11 +303,11 @@ END
   EXPECT_EQ(box.items[1].id, 0xFFFE);
   EXPECT_EQ(box.items[1].style, 0xFFFFFFFFu);
 
-  std::array<std::string_view, 16> slots;
-  ASSERT_TRUE(ParseStringBlock(entries[3].bytes, slots));
-  EXPECT_EQ(slots[0], "zero");
-  ASSERT_TRUE(ParseStringBlock(entries[4].bytes, slots));
-  EXPECT_EQ(slots[1], "seventeen");
+  std::optional<StringBlock> slots = ParseStringBlock(entries[3].bytes);
+  ASSERT_TRUE(slots);
+  EXPECT_EQ((*slots)[0], "zero");
+  ASSERT_TRUE(slots = ParseStringBlock(entries[4].bytes));
+  EXPECT_EQ((*slots)[1], "seventeen");
 }
 
 }  // namespace
