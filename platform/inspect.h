@@ -35,6 +35,7 @@ struct WindowInfo {
   gdi::Rect rect;            // a top-level window's on the screen, a child's in its parent's client area
   gdi::Rect screenRect;      // the whole window on the screen
   gdi::Rect clientOnScreen;  // its client area on the screen
+  gdi::Rect surfaceArea;     // top-level windows: the window-relative part that has pixels; empty when none
   bool visible = false;
   bool enabled = true;
   HMENU menu = 0;        // top-level windows: the menu bar

@@ -33,6 +33,7 @@ std::optional<WindowInfo> Describe(HWND hwnd) {
   i.rect = w->rect;
   i.screenRect = user::WindowRectOnScreen(*w);
   i.clientOnScreen = user::ClientRectOnScreen(*w);
+  if (w->surface) i.surfaceArea = w->surface->area;
   i.visible = w->visible;
   i.enabled = w->enabled;
   i.menu = w->menu;
