@@ -8,6 +8,7 @@
 #define TAVRINEL_SCREEN_BACKEND_H
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,14 @@ enum class WindowKind {
   Menu,    // a pop-up menu: shown above everything, never managed by a host window manager
 };
 
+// Where a top-level window made with the default position and size may go.
+struct DefaultPlace {
+  gdi::Rect monitor;  // the monitor that will show it: the one with the pointer, else the primary
+  // The top-left corner of the newest window placed so, by this program or another copy
+  // of it; none: the first goes near the monitor's corner.
+  std::optional<std::pair<int, int>> last;
+};
+
 // The edge or corner of a window's frame that a drag sizes.
 enum class ResizeEdge { Left, Right, Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight };
 
@@ -46,6 +55,8 @@ struct TopLevel {
   std::string title;
   const kernel::IconImage* icon = nullptr;
   const gdi::Surface* surface = nullptr;
+  // Placed by default: a host window manager may choose a better place.
+  bool defaultPlaced = false;
   // The smallest size a drag of the frame may give (Normal windows), for a host that
   // sizes windows itself.
   int minTrackWidth = 0, minTrackHeight = 0;
@@ -63,7 +74,8 @@ struct InputEvent {
     CloseRequest,  // the host asks `window` to close
     Exposed,       // `area` of `window` (window-relative) must be drawn again
     Configured,    // the host moved or sized `window` to `rect`
-    FocusOut,      // the host took the keyboard away from `window`
+    FocusIn,       // the host gave the keyboard to `window`
+    FocusOut,      // the host gave the keyboard to a window not ours (it was `window`'s)
     EndOfInput,    // no input will ever come again
   };
   Kind kind = Kind::None;
@@ -92,6 +104,7 @@ class ScreenBackend {
   // when the task starts: the window system scales its font and everything it sizes by
   // it (gdi/scale.h). Backends read it through DpiSetting (dpi_setting.h).
   virtual int dpi() { return 96; }
+  virtual DefaultPlace defaultPlace() { return {primaryMonitorRect(), std::nullopt}; }
 
   // Windows are described again whenever they are created, moved, sized, shown,
   // hidden or retitled; `stacking` is bottom to top.

@@ -136,6 +136,36 @@ bool KeyMessage(const screen::InputEvent& ev, MSG& msg) {
   return true;
 }
 
+// The keyboard's place inside the window that was active when another program took
+// it, for when it comes back.
+HWND focusBeforeHostTookIt = 0;
+
+// Another program has the keyboard: none of our windows is active, as when the user
+// clicks one of its windows on a screen of our own.
+void HostTookFocus() {
+  if (!ActiveWindow()) return;
+  focusBeforeHostTookIt = GetFocus();
+  ActivateWindow(0, false);
+  if (GetFocus()) SetFocus(0);
+}
+
+// The host gave the keyboard to one of ours: that window is active, or the modal
+// dialog it owns, which then gets the keyboard instead.
+void HostGaveFocus(HWND hwnd) {
+  Window* top = TopLevelOf(hwnd);
+  if (!top || top->windowClass->name == "#menu") return;
+  HWND target = ActivationTarget(top->hwnd);
+  if (!target) return;
+  if (target == ActiveWindow()) {
+    if (target != top->hwnd) screen::Backend().focusWindow(target);
+    return;
+  }
+  ActivateWindow(target, false);
+  Window* before = TopLevelOf(focusBeforeHostTookIt);
+  SetFocus(before && before->hwnd == target ? focusBeforeHostTookIt : target);
+  focusBeforeHostTookIt = 0;
+}
+
 }  // namespace
 
 POINT CursorPosition() { return cursor; }
@@ -180,7 +210,11 @@ bool TranslateInput(const screen::InputEvent& ev, MSG& msg) {
     case Kind::Configured:
       if (Find(ev.window)) SetWindowRect(ev.window, ev.rect);
       return false;
+    case Kind::FocusIn:
+      HostGaveFocus(ev.window);
+      return false;
     case Kind::FocusOut:
+      HostTookFocus();
       return false;
     default:
       return false;

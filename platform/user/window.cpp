@@ -7,6 +7,8 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
+#include <utility>
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/draw.h"
@@ -25,7 +27,7 @@ std::vector<HWND> stacking;                    // top-level windows, bottom to t
 std::vector<std::unique_ptr<WindowClass>> classes;
 HWND activeWindow = 0;
 HWND mainWindow = 0;
-int cascadeIndex = 0;
+std::optional<std::pair<int, int>> lastDefaultPlace;  // this program's newest window placed by default
 
 // Handles are 16-bit, so they are used again; but only after many others have been
 // freed, so that a stale handle kept by somebody is unlikely to name a new window
@@ -162,6 +164,27 @@ const WindowClass* AddClass(const WNDCLASS& wc) {
   return classes.back().get();
 }
 
+// The default placement: three quarters of the monitor that will show it, each new
+// window a caption lower and to the right of the last, back near the corner when it
+// would reach past the monitor.
+static gdi::Rect DefaultPlacement() {
+  screen::DefaultPlace place = screen::Backend().defaultPlace();
+  if (!place.last) place.last = lastDefaultPlace;
+  const gdi::Rect& m = place.monitor;
+  int step = CaptionHeight() + SizingBorder();
+  int width = m.width() * 3 / 4, height = m.height() * 3 / 4;
+  int left = m.left + step / 2, top = m.top + step / 2;
+  if (place.last && m.contains(place.last->first, place.last->second)) {
+    int nextLeft = place.last->first + step, nextTop = place.last->second + step;
+    if (nextLeft + width <= m.right && nextTop + height <= m.bottom) {
+      left = nextLeft;
+      top = nextTop;
+    }
+  }
+  lastDefaultPlace = std::make_pair(left, top);
+  return {left, top, left + width, top + height};
+}
+
 // ---- the backend's view of top-level windows ---------------------------------------
 
 void DescribeToBackend(const Window& w) {
@@ -175,6 +198,7 @@ void DescribeToBackend(const Window& w) {
   t.title = w.title;
   t.icon = w.windowClass ? gdi::LookupIcon(w.windowClass->icon) : nullptr;
   t.surface = w.surface.get();
+  t.defaultPlaced = w.defaultPlaced;
   t.minTrackWidth = MinTrackWidth();
   t.minTrackHeight = MinTrackHeight();
   screen::Backend().windowChanged(t);
@@ -428,13 +452,8 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, SHORT x, SHO
 
   gdi::Rect rect{x, y, x + width, y + height};
   if (!(style & WS_CHILD) && !(style & WS_POPUP) && x == 0 && y == 0 && width == 0 && height == 0) {
-    // The default placement: three quarters of the primary monitor, cascaded.
-    gdi::Rect s = screen::Backend().primaryMonitorRect();
-    int step = CaptionHeight() + SizingBorder();
-    int dw = s.width() * 3 / 4, dh = s.height() * 3 / 4;
-    int n = cascadeIndex++ % 6;
-    int left = s.left + step / 2 + n * step, top = s.top + step / 2 + n * step;
-    rect = {left, top, left + dw, top + dh};
+    rect = DefaultPlacement();
+    w.defaultPlaced = true;
   }
   w.rect = rect;
   w.client = ClientRectFor(w.style, w.menu != 0, rect.width(), rect.height());

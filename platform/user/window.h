@@ -61,6 +61,7 @@ struct Window {
   gdi::Region update;
   bool eraseNeeded = false;
   bool frameNeeded = false;  // the non-client area must be drawn again
+  bool defaultPlaced = false;  // made with the default position and size
 
   std::unique_ptr<gdi::Surface> surface;  // top-level windows only
   screen::Metrics display;                // top-level: the monitor it was last found on

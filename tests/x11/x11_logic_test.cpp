@@ -60,6 +60,16 @@ TEST(X11Metrics, ComeFromTheMonitorShowingTheWindowElseFromTheScreen) {
   }
 }
 
+TEST(X11Placement, DefaultWindowsGoToThePointersMonitorElseThePrimary) {
+  const MonitorInfo primary{{1920, 0, 3840, 1080}, 527, 296, false};
+  const MonitorInfo other{{0, 0, 1920, 1200}, 527, 296, false};
+  const gdi::Rect screenWide{0, 0, 3840, 1200};
+  EXPECT_EQ(screen::PlacementMonitor({primary, other}, 100, 100, screenWide), other.rect);
+  EXPECT_EQ(screen::PlacementMonitor({primary, other}, 2000, 100, screenWide), primary.rect);
+  EXPECT_EQ(screen::PlacementMonitor({primary, other}, 3000, 1150, screenWide), primary.rect);  // between them
+  EXPECT_EQ(screen::PlacementMonitor({}, 100, 100, screenWide), screenWide);
+}
+
 TEST(X11Keys, NameTheKeyNotTheCharacter) {
   struct Case {
     unsigned long keysym;

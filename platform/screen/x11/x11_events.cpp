@@ -10,6 +10,7 @@
 
 namespace screen {
 // Named before the X headers, whose macros include one called FocusOut.
+constexpr InputEvent::Kind kFocusInEvent = InputEvent::Kind::FocusIn;
 constexpr InputEvent::Kind kFocusOutEvent = InputEvent::Kind::FocusOut;
 }  // namespace screen
 
@@ -66,10 +67,7 @@ void X11Screen::State::onMap(const XMapEvent& e) {
   XWin* w = findId(e.window);
   if (!w) return;
   w->mapped = w->visible;
-  if (focusWanted == w->hwnd && w->mapped) {
-    XSetInputFocus(dpy, w->id, RevertToParent, CurrentTime);
-    focusWanted = 0;
-  }
+  if (focusWanted == w->hwnd && w->mapped) giveFocus(*w);
 }
 
 void X11Screen::State::onButton(const XButtonEvent& b, bool down) {
@@ -137,14 +135,32 @@ void X11Screen::State::onClientMessage(const XClientMessageEvent& c) {
   }
 }
 
-void X11Screen::State::onFocusOut(const XFocusChangeEvent& f) {
+void X11Screen::State::onFocusIn(const XFocusChangeEvent& f) {
   if (!FocusLeaves(f.mode, f.detail)) return;
+  // An answer to an older request of ours to move the focus: the latest is on its way.
+  if (f.serial < focusSerial) return;
   if (HWND h = hwndOf(f.window)) {
     InputEvent e;
-    e.kind = kFocusOutEvent;
+    e.kind = kFocusInEvent;
     e.window = h;
     pending.push(e);
   }
+}
+
+void X11Screen::State::onFocusOut(const XFocusChangeEvent& f) {
+  if (!FocusLeaves(f.mode, f.detail) || f.serial < focusSerial) return;
+  HWND h = hwndOf(f.window);
+  if (!h) return;
+  // From one of our windows to another is no loss of the keyboard: the FocusIn says
+  // where it went.
+  ::Window now = 0;
+  int revert = 0;
+  XGetInputFocus(dpy, &now, &revert);
+  if (findId(now)) return;
+  InputEvent e;
+  e.kind = kFocusOutEvent;
+  e.window = h;
+  pending.push(e);
 }
 
 void X11Screen::State::translate(XEvent& ev) {
@@ -180,6 +196,9 @@ void X11Screen::State::translate(XEvent& ev) {
     case ClientMessage:
       onClientMessage(ev.xclient);
       break;
+    case FocusIn:
+      onFocusIn(ev.xfocus);
+      break;
     case FocusOut:
       onFocusOut(ev.xfocus);
       break;
@@ -204,8 +223,10 @@ void X11Screen::State::useArrow() {
 }
 
 void X11Screen::State::readEvents() {
-  // Everything that has arrived, without waiting for more.
-  while (XEventsQueued(dpy, QueuedAfterReading) > 0) {
+  // Everything that has arrived, without waiting for more. Each look flushes what the
+  // events before asked of the server (the focus for a window just mapped, say), which
+  // must not wait in our buffer while we sleep.
+  while (XEventsQueued(dpy, QueuedAfterFlush) > 0) {
     XEvent ev;
     XNextEvent(dpy, &ev);
     translate(ev);

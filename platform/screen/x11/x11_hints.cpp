@@ -9,10 +9,12 @@ int XSize(int v) { return std::clamp(v, 1, 32767); }
 gdi::Rect AsX(const gdi::Rect& r) { return {r.left, r.top, r.left + XSize(r.width()), r.top + XSize(r.height())}; }
 
 NormalHints NormalHintsFor(const TopLevel& t) {
-  // Placed where the window system puts it; a dialog keeps its size, an overlapped
-  // window no smaller than our own frame lets it be dragged.
+  // Placed where the window system puts it (a place of the program's own choosing when
+  // it was the default, which the manager may better); a dialog keeps its size, an
+  // overlapped window no smaller than our own frame lets it be dragged.
   NormalHints h;
   h.rect = AsX(t.rect);
+  h.userPlaced = !t.defaultPlaced;
   if (t.kind == WindowKind::Dialog) {
     h.fixedSize = true;
     h.minWidth = h.rect.width();

@@ -44,6 +44,12 @@ std::vector<MonitorInfo> QueryMonitors(Connection& c) {
   return monitors;
 }
 
+gdi::Rect PlacementMonitor(const std::vector<MonitorInfo>& monitors, int pointerX, int pointerY, const gdi::Rect& screen) {
+  for (const MonitorInfo& m : monitors)
+    if (m.rect.contains(pointerX, pointerY)) return m.rect;
+  return monitors.empty() ? screen : monitors.front().rect;
+}
+
 Metrics SelectMetrics(const std::vector<MonitorInfo>& monitors, const Metrics& screenWide, const gdi::Rect& where) {
   const MonitorInfo* chosen = nullptr;
   int cx = where.left + (where.right - where.left) / 2;

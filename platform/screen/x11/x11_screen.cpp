@@ -64,6 +64,23 @@ Metrics X11Screen::metricsAt(const gdi::Rect& where) {
   return SelectMetrics(s.monitors, screenWide, where);
 }
 
+DefaultPlace X11Screen::defaultPlace() {
+  State& s = *s_;
+  if (!s.monitorsKnown) {
+    s.monitors = QueryMonitors(*s.x);
+    s.monitorsKnown = true;
+  }
+  ::Window rootReturn = 0, childReturn = 0;
+  int px = -1, py = -1, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(s.dpy, s.x->root, &rootReturn, &childReturn, &px, &py, &wx, &wy, &mask);
+  DefaultPlace place{PlacementMonitor(s.monitors, px, py, screenRect()), std::nullopt};
+  // With a window manager it finds the place; without one the newest top-level window
+  // of any copy of ours is where the next one cascades from.
+  if (!s.x->managerCheck) place.last = NewestTopLevelOfOurs(*s.x);
+  return place;
+}
+
 // ---- windows ---------------------------------------------------------------------------
 
 void X11Screen::State::updateMenuGrab() {
@@ -149,16 +166,18 @@ void X11Screen::restack(const std::vector<HWND>& stacking) {
   s_->applyStacking();
 }
 
+void X11Screen::State::giveFocus(XWin& w) {
+  focusSerial = NextRequest(dpy);
+  XSetInputFocus(dpy, w.id, RevertToParent, CurrentTime);
+  focusWanted = 0;
+}
+
 void X11Screen::focusWindow(HWND hwnd) {
   State& s = *s_;
   XWin* w = s.find(hwnd);
   if (!w || w->kind == WindowKind::Menu || !w->visible) return;
-  if (w->mapped) {
-    XSetInputFocus(s.dpy, w->id, RevertToParent, CurrentTime);
-    s.focusWanted = 0;
-  } else {
-    s.focusWanted = hwnd;
-  }
+  if (w->mapped) s.giveFocus(*w);
+  else s.focusWanted = hwnd;
 }
 
 bool X11Screen::beginHostMove(HWND hwnd, int x, int y) { return hostDrag(hwnd, kMoveResizeMove, x, y); }

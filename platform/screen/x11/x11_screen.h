@@ -29,6 +29,10 @@ struct MonitorInfo {
 // millimetres stand in.
 Metrics SelectMetrics(const std::vector<MonitorInfo>& monitors, const Metrics& screenWide, const gdi::Rect& where);
 
+// The monitor that shows a window placed by default: the one with the pointer, else
+// the primary (the first), else the whole screen.
+gdi::Rect PlacementMonitor(const std::vector<MonitorInfo>& monitors, int pointerX, int pointerY, const gdi::Rect& screen);
+
 // The virtual key of an X keysym (the key's unshifted symbol), 0 for keys we have none for.
 WORD VirtualKeyForKeysym(unsigned long keysym);
 
@@ -49,6 +53,7 @@ class X11Screen : public ScreenBackend {
 
   gdi::Rect screenRect() override;
   Metrics metricsAt(const gdi::Rect& where) override;
+  DefaultPlace defaultPlace() override;
   void windowChanged(const TopLevel& window) override;
   void windowDestroyed(HWND hwnd) override;
   void restack(const std::vector<HWND>& stacking) override;

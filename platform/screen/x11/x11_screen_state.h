@@ -32,6 +32,7 @@ struct X11Screen::State {
   std::vector<HWND> order;    // every window, bottom to top, as last told
   std::vector<HWND> raised;   // the shown ones in the order last given to the server
   HWND focusWanted = 0;       // to be given the keyboard once it is mapped
+  unsigned long focusSerial = 0;  // our latest request to move the keyboard
   bool pointerGrabbed = false;  // while a pop-up menu shows
 
   XWin* find(HWND h) {
@@ -47,6 +48,7 @@ struct X11Screen::State {
     return w ? w->hwnd : 0;
   }
 
+  void giveFocus(XWin& w);
   void updateMenuGrab();
   void applyStacking();
   void putConverted(XWin& w, const gdi::Surface& s, const gdi::Rect& d);
@@ -62,6 +64,7 @@ struct X11Screen::State {
   void onMotion(const XMotionEvent& e);
   void onKey(XKeyEvent& e, bool down);
   void onClientMessage(const XClientMessageEvent& e);
+  void onFocusIn(const XFocusChangeEvent& e);
   void onFocusOut(const XFocusChangeEvent& e);
 };
 

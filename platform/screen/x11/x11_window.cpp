@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <string>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -115,6 +116,27 @@ void SetNormalHints(Connection& c, const XWin& w, const TopLevel& t) {
     size->max_height = h.minHeight;
   }
   XSetWMNormalHints(c.dpy, w.id, size.get());
+}
+
+std::optional<std::pair<int, int>> NewestTopLevelOfOurs(Connection& c) {
+  ::Window rootReturn = 0, parent = 0, *raw = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(c.dpy, c.root, &rootReturn, &parent, &raw, &count)) return std::nullopt;
+  XMemory<::Window> children(raw);
+  for (unsigned i = count; i-- > 0;) {
+    ::Window w = children.get()[i];
+    XWindowAttributes a{};
+    ClearXError();
+    if (!XGetWindowAttributes(c.dpy, w, &a) || LastXError() || a.map_state != IsViewable || a.override_redirect)
+      continue;
+    XClassHint cls{};
+    if (!XGetClassHint(c.dpy, w, &cls)) continue;
+    XMemory<char> name(cls.res_name), klass(cls.res_class);
+    ::Window owner = 0;
+    if (!klass || std::string(klass.get()) != "tavrinel" || XGetTransientForHint(c.dpy, w, &owner)) continue;
+    return std::make_pair(a.x, a.y);
+  }
+  return std::nullopt;
 }
 
 }  // namespace screen

@@ -35,6 +35,10 @@ void SetTitle(Connection& c, XWin& w, const std::string& title);
 void SetIcon(Connection& c, XWin& w, const kernel::IconImage* icon);
 void SetNormalHints(Connection& c, const XWin& w, const TopLevel& t);
 
+// The top-left corner of the topmost shown overlapped window of any copy of ours (our
+// class, not a pop-up), straight on the root window; none if there is none.
+std::optional<std::pair<int, int>> NewestTopLevelOfOurs(Connection& c);
+
 }  // namespace screen
 
 #endif
