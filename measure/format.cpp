@@ -188,10 +188,12 @@ static_assert(kPow5To27 == 7450580596923828125ull);
 }
 
 // floor(b * log10(2)) for |b| <= 1650.
-int FloorLog10Pow2(int b) { return (b * 78913) >> 18; }
+constexpr int FloorLog10Pow2(int b) { return (b * 78913) >> 18; }
 
-// floor(v / 10^q) for v < 2^57 and 0 <= q <= 19 by one multiplication: with
-// 2^(l-1) < 10^q <= 2^l and M = ceil(2^(57+l) / 10^q), floor(v * M / 2^(57+l)) is exact.
+// floor(v / 10^q) for v < 2^63 and 0 <= q <= 19 by one multiplication: with
+// 2^(l-1) < 10^q <= 2^l and M = ceil(2^(63+l) / 10^q), which is below 2^64,
+// floor(v * M / 2^(63+l)) is exact: the error, below v / 2^(63+l) <= 2^-l <= 10^-q,
+// never reaches the next whole number.
 struct Reciprocal {
   uint64_t multiplier;
   int shift;
@@ -205,7 +207,7 @@ constexpr std::array<Reciprocal, 20> MakeReciprocals() {
     while (l < 64 && (uint64_t{1} << l) < d) {
       ++l;
     }
-    const int shift = 57 + l;
+    const int shift = 63 + l;
     // ceil(2^shift / d), computed in 128 bits
     const Uint128 num = static_cast<Uint128>(1) << shift;
     const Uint128 m = (num + d - 1) / d;
@@ -227,16 +229,30 @@ struct Decimal16 {
   int exponent;     // k with 10^(k-1) <= digits * 10^(k-16) < 10^k; 0 for zero
 };
 
+// The first 17 digits of a finite non-zero double, or 18 when the estimate of its
+// exponent falls one short: t = floor(|v| * 10^(17 - k)) with 10^(k-1) <= |v| < 10^(k+1).
+struct Scaled {
+  uint64_t t;  // in [10^16, 10^18)
+  int k;
+};
+
+[[gnu::always_inline]] inline Scaled Scale17(uint64_t bits) {
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  const int e = biased - 1075;
+  const int k = FloorLog10Pow2(biased - 1023) + 1;
+  return Scaled{ScaledFloor(m, e, 17 - k), k};
+}
+
 [[gnu::always_inline]] inline Decimal16 ToDecimal16(uint64_t bits) {
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
   if (biased == 0) {
     return Decimal16{0, 0};  // zero, or too small for a normal double
   }
-  const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-  const int e = biased - 1075;
   // 10^(k-1) <= |v| < 10^k for k = k0 or k0 + 1.
-  int k = FloorLog10Pow2(biased - 1023) + 1;
-  const uint64_t t = ScaledFloor(m, e, 17 - k);  // the first 17 digits, or 18 when k is one short
+  const Scaled x = Scale17(bits);
+  const uint64_t t = x.t;
+  int k = x.k;
   const bool longer = t >= kPow10[17];
   k += longer ? 1 : 0;
   // Only the 17th digit decides the rounding at the 16th: floor(t17 / 10 + 1/2), and
@@ -430,6 +446,178 @@ inline char* WriteWhole(char* out, uint64_t v, int k) {
 }
 
 // ---------------------------------------------------------------------------
+// "%.3G", the program's own precision, composed in registers.
+//
+// The text of "%.3G" has at most 11 characters, so it is put together in one 128-bit
+// integer, its first character in the lowest byte, and stored with one 16-byte write:
+// no piece is stored and read back, and no branch depends on its length.
+
+struct ShortText {
+  Uint128 bytes;  // the characters from the lowest byte up, zeros after them
+  int length;
+};
+
+// The 1 to 5 digits of v < 10^5, as characters from the lowest byte up.
+inline uint64_t SmallDigits(uint32_t v, int digits) {
+  uint16_t pair[3];
+  std::memcpy(&pair[0], kDigitPairs + 2 * (v / 10000), 2);
+  std::memcpy(&pair[1], kDigitPairs + 2 * (v / 100 % 100), 2);
+  std::memcpy(&pair[2], kDigitPairs + 2 * (v % 100), 2);
+  const uint64_t six = static_cast<uint64_t>(pair[0]) | static_cast<uint64_t>(pair[1]) << 16 |
+                       static_cast<uint64_t>(pair[2]) << 32;
+  return six >> (8 * (6 - digits));  // drops the leading zeros
+}
+
+inline uint32_t ThousandthsText(uint32_t fraction) {
+  uint32_t text;
+  std::memcpy(&text, kThousandths.text[fraction], 4);
+  return text;
+}
+
+// Magnitudes from 2^-36 up to below 2^52 (about 1.5e-11 to 4.5e15), which hold every
+// number the program formats: their 17 digits come from one 128-bit product and one
+// shift of less than 64 places. Others take the general composition.
+constexpr int kShortLow = 1023 - 36;
+constexpr int kShortHigh = 1023 + 51;
+
+inline bool ShortTextServes(uint64_t bits) {
+  const unsigned biased = static_cast<unsigned>((bits >> 52) & 0x7FF);
+  return biased - kShortLow <= static_cast<unsigned>(kShortHigh - kShortLow);
+}
+
+// What one binary exponent of that range needs: the scale 10^(17 - k0) of its first
+// 17 digits as 5^(17 - k0) and a shift, where 10^(k0-1) <= |v| < 10^(k0+1).
+struct Binade {
+  uint64_t pow5;  // 5^(17 - k0), 1 <= 17 - k0 <= 27
+  int8_t k0;
+  uint8_t shift;  // -(17 - k0 + e) for |v| = m * 2^e with m < 2^53: 0 to 61
+};
+
+constexpr std::array<Binade, kShortHigh - kShortLow + 1> MakeBinades() {
+  std::array<Binade, kShortHigh - kShortLow + 1> table{};
+  for (int biased = kShortLow; biased <= kShortHigh; ++biased) {
+    const int k0 = FloorLog10Pow2(biased - 1023) + 1;
+    const int scale = 17 - k0;
+    table[static_cast<std::size_t>(biased - kShortLow)] =
+        Binade{kPow5[static_cast<std::size_t>(scale)].limb[0], static_cast<int8_t>(k0),
+               static_cast<uint8_t>(1075 - biased - scale)};
+  }
+  return table;
+}
+
+constexpr std::array<Binade, kShortHigh - kShortLow + 1> kBinades = MakeBinades();
+
+// The fixed form's division of the 17 or 18 digits into thousandths, for k0 = -5..4:
+// 10^(14 - k0) by its reciprocal, and half the unit of the last kept place.
+struct ThousandthsStep {
+  uint64_t half;        // 5 * 10^(13 - k0)
+  uint64_t multiplier;  // the reciprocal of 10^(14 - k0), as in kReciprocals
+  int shift;            // its shift less 64 (the shift is 64 or more)
+};
+
+constexpr std::array<ThousandthsStep, 10> MakeThousandthsSteps() {
+  std::array<ThousandthsStep, 10> table{};
+  for (int k0 = -5; k0 <= 4; ++k0) {
+    const int places = 14 - k0;
+    table[static_cast<std::size_t>(k0 + 5)] =
+        ThousandthsStep{5 * kPow10[places - 1], kReciprocals[static_cast<std::size_t>(places)].multiplier,
+                        kReciprocals[static_cast<std::size_t>(places)].shift - 64};
+  }
+  return table;
+}
+
+constexpr std::array<ThousandthsStep, 10> kThousandthsSteps = MakeThousandthsSteps();
+
+// The same text as ComposeRealG(bits, 3), for a double that ShortTextServes. The
+// rounding to three decimals of the 16-digit decimal form is done in one step on the
+// 17 (or 18) digits t: with L = 1 when there are 18 and q = 13 - (k0 + L) the places
+// that go, floor((floor((t + 5 * 10^L) / 10^(L+1)) + 5 * 10^(q-1)) / 10^q) is
+// floor((t + 5 * 10^L + 5 * 10^(q+L)) / 10^(q+L+1)), and q + L + 1 = 14 - k0. A carry
+// of the 16-digit rounding into a new first digit gives the same number there.
+[[gnu::always_inline]] inline ShortText ComposeRealG3(uint64_t bits, bool capitalExponent) {
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  const Binade& binade = kBinades[static_cast<std::size_t>(biased - kShortLow)];
+  const Uint128 product = static_cast<Uint128>(mantissa) * binade.pow5;
+  const uint64_t low = static_cast<uint64_t>(product), high = static_cast<uint64_t>(product >> 64);
+  const int shift = binade.shift;
+  const uint64_t t = (low >> shift) | ((high << 1) << (63 - shift));  // t = floor(|v| * 10^(17 - k0))
+
+  const uint64_t longer = t >= kPow10[17] ? 1 : 0;
+  const int k0 = binade.k0;
+  const int kBefore = k0 + static_cast<int>(longer);  // before the 16-digit rounding
+  // The rounding at the 16th digit carries into a new first digit.
+  const uint64_t carryFrom = (kPow10[17] - 5) + longer * ((kPow10[18] - 50) - (kPow10[17] - 5));
+  const int k = kBefore + (t >= carryFrom ? 1 : 0);
+  const int sign = static_cast<int>(bits >> 63);
+  if (static_cast<unsigned>(k + 3) > 7) [[unlikely]] {
+    // d.ddd, trimmed, and E+xxx.
+    const uint64_t digits16 = t >= carryFrom ? kPow10[15] : (longer ? (t + 50) / 100 : (t + 5) / 10);
+    uint64_t kept = RoundAt(digits16, 12);
+    int e = k - 1;
+    if (kept == 10000) {
+      kept = 1000;
+      ++e;
+    }
+    const uint32_t first = static_cast<uint32_t>(kept / 1000);
+    const uint32_t fraction = static_cast<uint32_t>(kept - first * 1000);
+    Uint128 text = sign ? '-' : 0;
+    int at = sign;
+    text |= static_cast<Uint128>('0' + first) << (8 * at);
+    at += 1;
+    text |= static_cast<Uint128>(ThousandthsText(fraction)) << (8 * at);
+    at += kThousandths.length[fraction];
+    const int magnitude = e < 0 ? -e : e;
+    uint16_t lastTwo;
+    std::memcpy(&lastTwo, kDigitPairs + 2 * (magnitude % 100), 2);
+    const uint64_t exponent = static_cast<uint64_t>(capitalExponent ? 'E' : 'e') |
+                              static_cast<uint64_t>(e < 0 ? '-' : '+') << 8 |
+                              static_cast<uint64_t>('0' + magnitude / 100) << 16 |
+                              static_cast<uint64_t>(lastTwo) << 24;
+    text |= static_cast<Uint128>(exponent) << (8 * at);
+    return ShortText{text, at + 5};
+  }
+  // Thousandths, at most 10^7 since |v| < 10^4 here (-5 <= k0 <= 4).
+  const ThousandthsStep& step = kThousandthsSteps[static_cast<std::size_t>(k0 + 5)];
+  const uint64_t rounded = t + 5 + 45 * longer + step.half;
+  const auto units =
+      static_cast<uint32_t>(static_cast<uint64_t>((static_cast<Uint128>(rounded) * step.multiplier) >> 64) >> step.shift);
+  const uint32_t whole = units / 1000;
+  const uint32_t fraction = units - whole * 1000;
+  uint64_t number;  // the text without its sign: at most 4 digits and ".ddd", or "10000"
+  int length;
+  if (whole >= 10000) [[unlikely]] {
+    std::memcpy(&number, "10000\0\0\0", 8);
+    length = 5;
+  } else {
+    const int digits = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000);
+    uint16_t pairs[2];
+    std::memcpy(&pairs[0], kDigitPairs + 2 * (whole / 100), 2);
+    std::memcpy(&pairs[1], kDigitPairs + 2 * (whole % 100), 2);
+    const uint64_t wholeText = (static_cast<uint64_t>(pairs[0]) | static_cast<uint64_t>(pairs[1]) << 16) >> (8 * (4 - digits));
+    number = wholeText | static_cast<uint64_t>(ThousandthsText(fraction)) << (8 * digits);
+    length = digits + kThousandths.length[fraction];
+  }
+  const Uint128 text = sign ? (static_cast<Uint128>(number) << 8 | '-') : static_cast<Uint128>(number);
+  return ShortText{text, length + sign};
+}
+
+// The text and its terminating zero at out, which has room for 16 bytes; when
+// `keepRest`, the bytes after the zero keep their values.
+inline void StoreShortText(char* out, const ShortText& text, bool keepRest) {
+  Uint128 bytes = text.bytes;
+  if (keepRest) {
+    Uint128 old;
+    std::memcpy(&old, out, 16);
+    const Uint128 mine = (static_cast<Uint128>(1) << (8 * (text.length + 1))) - 1;
+    bytes |= old & ~mine;
+  }
+  std::memcpy(out, &bytes, 16);
+}
+
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// ---------------------------------------------------------------------------
 // Text with a bound.
 
 // Characters are stored while room is left.
@@ -579,7 +767,10 @@ void TrimZeros(char* text) {
   }
 }
 
-int FormatRealG(double value, int precision, bool capitalExponent, char* out, std::size_t outSize) {
+namespace {
+
+[[gnu::noinline]] int FormatRealGInBuffer(double value, int precision, bool capitalExponent, char* out,
+                                          std::size_t outSize) {
   if (outSize == 0) {
     return 0;
   }
@@ -601,6 +792,18 @@ int FormatRealG(double value, int precision, bool capitalExponent, char* out, st
   return StoreText(text, static_cast<std::size_t>(end - text), out, outSize);
 }
 
+}  // namespace
+
+int FormatRealG(double value, int precision, bool capitalExponent, char* out, std::size_t outSize) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  if (precision == 3 && outSize >= 16 && kLittleEndian && ShortTextServes(bits)) {
+    const ShortText text = ComposeRealG3(bits, capitalExponent);
+    StoreShortText(out, text, true);
+    return text.length;
+  }
+  return FormatRealGInBuffer(value, precision, capitalExponent, out, outSize);
+}
+
 int FormatPrint(char* out, std::size_t outSize, const char* format, ...) {
   if (outSize == 0) {
     return 0;
@@ -611,7 +814,13 @@ int FormatPrint(char* out, std::size_t outSize, const char* format, ...) {
   const char* f = format;
   while (*f != '\0') {
     if (*f != '%') {
-      Put(w, *f++);
+      // Ordinary characters, one at a time while room is left.
+      while (*f != '\0' && *f != '%' && w.pos < w.cap) {
+        w.out[w.pos++] = *f++;
+      }
+      while (*f != '\0' && *f != '%') {
+        ++f;
+      }
       continue;
     }
     const char* start = f++;
@@ -622,13 +831,18 @@ int FormatPrint(char* out, std::size_t outSize, const char* format, ...) {
     }
     if (*f == 's') {
       ++f;
-      for (const char* s = va_arg(args, const char*); *s != '\0'; ++s) {
-        Put(w, *s);
+      const char* text = va_arg(args, const char*);
+      while (*text != '\0' && w.pos < w.cap) {
+        w.out[w.pos++] = *text++;
       }
       continue;
     }
     int precision = 6;
-    if (*f == '.') {
+    if (f[0] == '.' && f[1] == '3' && (f[2] == 'G' || f[2] == 'g')) {
+      // The program's own conversion, without the general reading of a precision.
+      f += 2;
+      precision = 3;
+    } else if (*f == '.') {
       ++f;
       precision = 0;
       while (*f >= '0' && *f <= '9') {
@@ -642,6 +856,15 @@ int FormatPrint(char* out, std::size_t outSize, const char* format, ...) {
       const bool capital = *f == 'G';
       ++f;
       const double value = va_arg(args, double);
+      const uint64_t bits = std::bit_cast<uint64_t>(value);
+      // With room for a 16-byte store, the text goes straight into place; what it
+      // writes past its end is overwritten by what follows or lies beyond the line.
+      if (precision == 3 && kLittleEndian && w.cap - w.pos >= 15 && ShortTextServes(bits)) {
+        const ShortText text = ComposeRealG3(bits, capital);
+        StoreShortText(w.out + w.pos, text, false);
+        w.pos += static_cast<std::size_t>(text.length);
+        continue;
+      }
       w.pos += static_cast<std::size_t>(FormatRealG(value, precision, capital, w.out + w.pos, w.cap - w.pos + 1));
       continue;
     }

@@ -65,6 +65,7 @@ int FormatRealG(double value, int precision, bool capitalExponent, char* out, st
 // "%". Any other '%' sequence is copied as it stands and takes no argument. The text
 // is zero-terminated and cut to outSize - 1 characters if longer; returns the number
 // of characters written, the zero not counted (0, writing nothing, for outSize 0).
+// Bytes of out after the terminating zero may be overwritten; none past outSize are.
 int FormatPrint(char* out, std::size_t outSize, const char* format, ...);
 
 #endif
