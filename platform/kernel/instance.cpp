@@ -2,12 +2,14 @@
 //
 // Each running copy of the program is its own process. At its start it joins the
 // place where the module's instances meet on its display (kernel/rendezvous.h), takes
-// an instance handle there and learns the most recently started instance still
-// running, whose window classes it then receives (kernel/shared_class.h). While it
-// runs it answers its peers: reads of its instance data (kernel/instance_data.h) and
-// requests for its class records.
+// an instance handle there and receives the window classes of the most recently
+// started instance still running whose start-up is over (kernel/shared_class.h). While
+// it runs it answers its peers: reads of its instance data (kernel/instance_data.h) and
+// requests for its class records; once its own start-up is over (it takes its first
+// message), later instances may take it as their previous one.
 #include "platform/kernel/instance.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/kernel/instance_data.h"
@@ -52,16 +54,31 @@ TaskStart StartInstance(const char* display) {
   std::memcpy(self.build, BuildIdentity(), sizeof self.build);
   self.dataSize = InstanceDataSegment().size;
   JoinResult joined;
-  // Without a safe place to meet, the instance runs as a first one, on its own.
-  if (!JoinPlace(kModuleRecord.name, display ? display : "", self, Answer, joined)) return start;
+  // Every peer that offers itself is asked for its classes as it is met: the previous
+  // instance is the most recently started one whose classes are here, so that this
+  // instance can create its windows whatever that one does next.
+  if (!JoinPlace(kModuleRecord.name, display ? display : "", self, Answer, PeerRequest::Classes, joined)) {
+    // Without a safe place to meet, the instance runs as a first one, on its own.
+    static bool told = false;
+    if (!told)
+      std::fputs("tavrinel: no usable directory to meet the other running copies in: this one runs on its own\n",
+                 stderr);
+    told = true;
+    return start;
+  }
   start.instance = joined.self;
-  start.previous = joined.previous;
-  previousInstance = joined.previous;
-  // The classes it registered, so that they are here when this instance creates its
-  // windows, even if it ends first.
-  if (joined.previous) FetchClasses(joined.previous);
+  for (const PeerOffer& offer : joined.offers) {
+    std::vector<ClassRecord> records;
+    if (!DecodeClasses(offer.reply, records)) continue;
+    KeepClasses(records);
+    start.previous = offer.hello.handle;
+    break;
+  }
+  previousInstance = start.previous;
   return start;
 }
+
+void InstanceReady() { OfferPlace(); }
 
 void EndInstance() {
   LeavePlace();

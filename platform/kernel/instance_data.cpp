@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/kernel/rendezvous.h"
+#include "platform/kernel/unique_fd.h"
 #include "platform/winsys.h"
 
 // Placed by the linker: the start of the initialised data and the end of the
@@ -57,19 +58,18 @@ int FindBuildId(dl_phdr_info* info, size_t, void* data) {
 
 // Without a build-id: two 64-bit hashes of the executable's file and its length.
 void HashExecutable(Identity& id) {
-  int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
+  UniqueFd fd(open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+  if (!fd) return;
   uint64_t a = 0xcbf29ce484222325ull, b = 0x84222325cbf29ce4ull, length = 0;
   uint8_t buffer[65536];
   ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+  while ((n = read(fd.get(), buffer, sizeof buffer)) > 0) {
     for (ssize_t i = 0; i < n; ++i) {
       a = (a ^ buffer[i]) * 0x100000001b3ull;
       b = (b ^ buffer[i]) * 0x100000001b3ull + 0x9e3779b9ull;
     }
     length += static_cast<uint64_t>(n);
   }
-  close(fd);
   id.bytes[0] = 2;
   id.bytes[1] = 24;
   std::memcpy(id.bytes + 2, &a, 8);

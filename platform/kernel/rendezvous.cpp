@@ -13,11 +13,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 namespace kernel {
@@ -25,61 +28,58 @@ namespace kernel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
 constexpr uint32_t kMagic = 0x4E525654;  // "TVRN"
-constexpr uint16_t kVersion = 1;
+constexpr uint16_t kVersion = 2;         // 2: the greeting says whether the instance offers itself
 constexpr size_t kMaxPacket = 65536;
-constexpr int kLockWaitMs = 2000;  // a start-up that holds the lock longer is not waited for
 constexpr int kBacklog = 16;
+constexpr size_t kMaxConnections = 64;  // served at once; more wait in the backlog
+// Of a join's kJoinWaitMs, the talk with the peers ends by this; the rest is for the
+// lock, which is held only for a moment.
+constexpr int kTalkWaitMs = kJoinWaitMs - 50;
+// The longest name an instance puts in its place: "new-<process id>.sock".
+constexpr const char* kLongestName = "new-2147483647.sock";
 
 struct Place {
-  int dir = -1;      // the place's directory
+  UniqueFd dir;      // the place's directory
   std::string path;  // its path, for socket addresses
-  int listener = -1;
+  UniqueFd listener;
   dev_t socketDevice = 0;  // the socket file under the instance's handle name
   ino_t socketInode = 0;
-  int stop = -1;     // eventfd: the listener thread ends when it becomes readable
+  UniqueFd stop;  // eventfd: the listener thread ends when it becomes readable
   std::thread thread;
-  PeerHello self;
+  PeerHello self;  // its `offered` is `offered` below
+  std::atomic<bool> offered{false};
   PeerAnswer answer = nullptr;
-  bool joined = false;
+  Clock::time_point startupAskUntil;  // until offered, requests to peers end by then
 };
 
-// Never destroyed: the listener thread may still run while the process exits.
-Place& ThePlace() {
-  static Place* place = new Place;
-  return *place;
-}
+// The place joined, between JoinPlace and LeavePlace. Not destroyed at exit: the
+// listener thread may still run while the process exits.
+Place* joined = nullptr;
 
 int RemainingMs(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
   return left <= 0 ? 0 : static_cast<int>(left);
 }
 
-// Waits until `fd` is ready for `events`; false at the deadline or when `stop` fires.
-bool WaitFor(int fd, short events, Clock::time_point deadline, int stop) {
+// Waits until `fd` is ready for `events`; false at the deadline.
+bool WaitFor(int fd, short events, Clock::time_point deadline) {
   for (;;) {
-    pollfd p[2] = {{fd, events, 0}, {stop, POLLIN, 0}};
-    int n = poll(p, stop >= 0 ? 2 : 1, RemainingMs(deadline));
+    pollfd p{fd, events, 0};
+    int n = poll(&p, 1, RemainingMs(deadline));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    if (stop >= 0 && (p[1].revents & POLLIN)) return false;
-    return (p[0].revents & (events | POLLHUP | POLLERR)) != 0;
+    return (p.revents & (events | POLLHUP | POLLERR)) != 0;
   }
 }
 
-bool SendPacket(int fd, const std::vector<uint8_t>& bytes, Clock::time_point deadline, int stop = -1) {
-  for (;;) {
-    ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n >= 0) return static_cast<size_t>(n) == bytes.size();
-    if (errno == EINTR) continue;
-    if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitFor(fd, POLLOUT, deadline, stop)) return false;
-  }
-}
+enum class Io { Done, Wait, Failed };
 
-// One whole packet; false on a closed connection, at the deadline, or when the packet
+// One whole packet if one has come. Failed on a closed connection, or when the packet
 // is larger than any this protocol sends.
-bool ReceivePacket(int fd, std::vector<uint8_t>& out, Clock::time_point deadline, int stop = -1) {
+Io TryReceive(int fd, std::vector<uint8_t>& out) {
   out.resize(kMaxPacket);
   for (;;) {
     iovec iov{out.data(), out.size()};
@@ -88,13 +88,32 @@ bool ReceivePacket(int fd, std::vector<uint8_t>& out, Clock::time_point deadline
     msg.msg_iovlen = 1;
     ssize_t n = recvmsg(fd, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
     if (n > 0) {
-      if (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) return false;
+      if (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) return Io::Failed;
       out.resize(static_cast<size_t>(n));
-      return true;
+      return Io::Done;
     }
-    if (n == 0) return false;
+    if (n == 0) return Io::Failed;
     if (errno == EINTR) continue;
-    if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitFor(fd, POLLIN, deadline, stop)) return false;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? Io::Wait : Io::Failed;
+  }
+}
+
+// Sends a packet whole without waiting: every packet here is the one unanswered
+// packet on its connection, so there is room for it unless the other end is not
+// reading.
+bool TrySend(int fd, const std::vector<uint8_t>& bytes) {
+  for (;;) {
+    ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0) return static_cast<size_t>(n) == bytes.size();
+    if (errno != EINTR) return false;
+  }
+}
+
+bool ReceivePacket(int fd, std::vector<uint8_t>& out, Clock::time_point deadline) {
+  for (;;) {
+    Io io = TryReceive(fd, out);
+    if (io != Io::Wait) return io == Io::Done;
+    if (!WaitFor(fd, POLLIN, deadline)) return false;
   }
 }
 
@@ -115,6 +134,7 @@ std::vector<uint8_t> EncodeHello(const PeerHello& h) {
   w.u64(h.dataSize);
   w.u16(h.handle);
   w.u64(h.order);
+  w.u8(h.offered ? 1 : 0);
   return out;
 }
 
@@ -122,8 +142,13 @@ bool DecodeHello(const std::vector<uint8_t>& in, PeerHello& h) {
   WireReader r(in);
   uint32_t magic = 0;
   uint16_t version = 0;
+  uint8_t offered = 0;
   if (!r.u32(magic) || !r.u16(version) || magic != kMagic || version != kVersion) return false;
-  return r.bytes(h.build, sizeof h.build) && r.u64(h.dataSize) && r.u16(h.handle) && r.u64(h.order) && r.atEnd();
+  if (!r.bytes(h.build, sizeof h.build) || !r.u64(h.dataSize) || !r.u16(h.handle) || !r.u64(h.order) ||
+      !r.u8(offered) || !r.atEnd() || offered > 1)
+    return false;
+  h.offered = offered == 1;
+  return true;
 }
 
 bool SameBuild(const PeerHello& a, const PeerHello& b) {
@@ -156,110 +181,241 @@ bool SocketAddress(const std::string& dir, const std::string& name, sockaddr_un&
   return true;
 }
 
-enum class Reach { Connected, Dead, Absent };
+// The socket file of `handle` in the place, when it is one of this user's.
+bool FindSocket(const Place& place, HINSTANCE handle, struct stat& st) {
+  return fstatat(place.dir.get(), SocketName(handle).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISSOCK(st.st_mode) && st.st_uid == geteuid();
+}
 
-// Connects to the socket of `handle` in the place. Dead: nothing listens there any
-// more (the instance ended without withdrawing); Absent: no such entry, not ours, or
-// not reachable in time.
-int ConnectTo(const Place& place, HINSTANCE handle, Reach& reach, Clock::time_point deadline) {
-  reach = Reach::Absent;
-  std::string name = SocketName(handle);
+UniqueFd NewSocket() { return UniqueFd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)); }
+
+// Connects to the socket of `handle` in the place, waiting while its backlog is full
+// (it is alive but busy). None when there is no such socket of ours, nothing listens
+// there, it runs as another user, or the deadline passes.
+UniqueFd ConnectTo(const Place& place, HINSTANCE handle, Clock::time_point deadline) {
   struct stat st {};
-  if (fstatat(place.dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-  if (!S_ISSOCK(st.st_mode) || st.st_uid != geteuid()) return -1;
   sockaddr_un addr;
-  if (!SocketAddress(place.path, name, addr)) return -1;
-  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return -1;
+  if (!FindSocket(place, handle, st) || !SocketAddress(place.path, SocketName(handle), addr)) return {};
+  UniqueFd fd = NewSocket();
+  if (!fd) return {};
   for (;;) {
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) break;
+    if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) break;
     if (errno == EINTR) continue;
-    if (errno == EAGAIN && RemainingMs(deadline) > 0) {
-      // Its backlog is full: it is alive but busy.
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      continue;
-    }
-    if (errno == ECONNREFUSED) reach = Reach::Dead;
-    close(fd);
-    return -1;
+    if (errno != EAGAIN || RemainingMs(deadline) == 0) return {};
+    std::this_thread::sleep_for(milliseconds(2));
   }
-  if (!PeerIsThisUser(fd)) {
-    close(fd);
-    return -1;
-  }
-  reach = Reach::Connected;
+  if (!PeerIsThisUser(fd.get())) return {};
   return fd;
 }
 
-// Exchanges the greetings on a new connection.
-bool Greet(int fd, const PeerHello& mine, PeerHello& theirs, Clock::time_point deadline) {
+PeerHello CurrentHello(const Place& place) {
+  PeerHello hello = place.self;
+  hello.offered = place.offered.load();
+  return hello;
+}
+
+// ---- answering: the listener thread --------------------------------------------------
+
+// A connection from a peer: its greeting, answered with ours, then its requests,
+// each answered, until it closes, falls silent, or is of another build or user.
+struct Connection {
+  UniqueFd fd;
+  bool greeted = false;
+  Clock::time_point deadline;  // dropped when silent until then
+};
+
+// One packet that came over `c`; false when the connection is to end.
+bool Handle(const Place& place, Connection& c, const std::vector<uint8_t>& packet) {
+  if (!c.greeted) {
+    PeerHello theirs;
+    if (!DecodeHello(packet, theirs) || !TrySend(c.fd.get(), EncodeHello(CurrentHello(place)))) return false;
+    c.greeted = true;
+    return SameBuild(theirs, place.self);
+  }
+  if (packet.empty()) return false;
+  std::vector<uint8_t> payload(packet.begin() + 1, packet.end());
+  std::vector<uint8_t> answer;
+  bool ok = place.answer && place.answer(static_cast<PeerRequest>(packet[0]), payload, answer);
   std::vector<uint8_t> reply;
-  return SendPacket(fd, EncodeHello(mine), deadline) && ReceivePacket(fd, reply, deadline) &&
-         DecodeHello(reply, theirs);
+  reply.reserve(1 + answer.size());
+  reply.push_back(ok ? 1 : 0);
+  if (ok) reply.insert(reply.end(), answer.begin(), answer.end());
+  return TrySend(c.fd.get(), reply);
 }
 
-// One connection from a peer: its greeting, then its requests, each answered, until
-// it closes, falls silent or is of another build or user.
-void Serve(Place& place, int fd) {
-  if (!PeerIsThisUser(fd)) return;
-  std::vector<uint8_t> packet;
-  PeerHello theirs;
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kPeerAnswerMs);
-  if (!ReceivePacket(fd, packet, deadline, place.stop) || !DecodeHello(packet, theirs)) return;
-  if (!SendPacket(fd, EncodeHello(place.self), deadline, place.stop)) return;
-  if (!SameBuild(theirs, place.self)) return;
-  for (;;) {
-    deadline = Clock::now() + std::chrono::milliseconds(kPeerAnswerMs);
-    if (!ReceivePacket(fd, packet, deadline, place.stop) || packet.empty()) return;
-    std::vector<uint8_t> payload(packet.begin() + 1, packet.end());
-    std::vector<uint8_t> answer;
-    bool ok = place.answer && place.answer(static_cast<PeerRequest>(packet[0]), payload, answer);
-    std::vector<uint8_t> reply;
-    reply.reserve(1 + answer.size());
-    reply.push_back(ok ? 1 : 0);
-    if (ok) reply.insert(reply.end(), answer.begin(), answer.end());
-    if (!SendPacket(fd, reply, deadline, place.stop)) return;
-  }
-}
-
-// The listener thread: it reads only the instance data and the class records (through
-// `answer`), never the window system's own tables.
-void Listen(Place* place) {
-  for (;;) {
-    pollfd p[2] = {{place->listener, POLLIN, 0}, {place->stop, POLLIN, 0}};
-    int n = poll(p, 2, -1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || (p[1].revents & POLLIN)) return;
-    if (!(p[0].revents & POLLIN)) continue;
-    int fd = accept4(place->listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+// Takes the connections waiting on the listener, as many as may be served at once.
+void AcceptAll(const Place& place, std::vector<Connection>& connections) {
+  while (connections.size() < kMaxConnections) {
+    int fd = accept4(place.listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
       // Out of descriptors or memory: the connection waits, and so does the thread.
-      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) std::this_thread::sleep_for(milliseconds(10));
+      return;
     }
-    Serve(*place, fd);
-    close(fd);
+    UniqueFd owned(fd);
+    if (PeerIsThisUser(fd)) connections.push_back({std::move(owned), false, Clock::now() + milliseconds(kPeerAnswerMs)});
   }
 }
 
-// The lock of the place, held while an instance joins, and the start counter kept in
-// it. -1 when the file fails its checks.
-int OpenLock(int dir) {
-  int fd = openat(dir, "lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-    close(fd);
-    return -1;
+// The listener thread serves every connection at once, so that a peer that is slow
+// or silent holds up no other. It reads only the instance data and the class records
+// (through `answer`), never the window system's own tables.
+void Listen(Place* place) {
+  std::vector<Connection> connections;
+  std::vector<pollfd> polled;
+  std::vector<uint8_t> packet;
+  for (;;) {
+    polled.clear();
+    polled.push_back({place->stop.get(), POLLIN, 0});
+    polled.push_back({connections.size() < kMaxConnections ? place->listener.get() : -1, POLLIN, 0});
+    Clock::time_point soonest = Clock::time_point::max();
+    for (const Connection& c : connections) {
+      polled.push_back({c.fd.get(), POLLIN, 0});
+      soonest = std::min(soonest, c.deadline);
+    }
+    int timeout = connections.empty() ? -1 : RemainingMs(soonest) + 1;
+    int n = poll(polled.data(), polled.size(), timeout);
+    if (n < 0 && errno != EINTR) return;
+    if (n > 0 && (polled[0].revents & POLLIN)) return;
+    Clock::time_point now = Clock::now();
+    size_t kept = 0;
+    for (size_t i = 0; i < connections.size(); ++i) {
+      Connection& c = connections[i];
+      short events = n > 0 ? polled[i + 2].revents : 0;
+      bool keep = true;
+      if (events & POLLIN) {
+        Io io = TryReceive(c.fd.get(), packet);
+        if (io == Io::Done) {
+          keep = Handle(*place, c, packet);
+          c.deadline = Clock::now() + milliseconds(kPeerAnswerMs);
+        } else {
+          keep = io == Io::Wait;
+        }
+      } else if (events & (POLLHUP | POLLERR | POLLNVAL)) {
+        keep = false;
+      } else if (c.deadline <= now) {
+        keep = false;
+      }
+      if (!keep) continue;
+      if (kept != i) connections[kept] = std::move(c);
+      ++kept;
+    }
+    connections.erase(connections.begin() + static_cast<long>(kept), connections.end());
+    if (n > 0 && (polled[1].revents & POLLIN)) AcceptAll(*place, connections);
   }
-  Clock::time_point until = Clock::now() + std::chrono::milliseconds(kLockWaitMs);
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK && errno != EINTR) break;
-    // A start-up stopped while holding it: go on without, the names stay unique
+}
+
+// ---- joining: every peer at once -----------------------------------------------------
+
+// One peer as the join talks to it: connect, greet, and, when it is of this build and
+// offers itself, the join's request.
+struct Talk {
+  enum class Step { Connect, Greeting, Reply, Over };
+  HINSTANCE handle = 0;
+  Step step = Step::Over;
+  UniqueFd fd;
+  sockaddr_un addr{};
+  struct stat socketFile {};  // what was found under its name
+  bool dead = false;          // nothing listens on its socket any more
+  PeerHello hello;
+  bool answered = false;
+  std::vector<uint8_t> reply;
+
+  void end() {
+    step = Step::Over;
+    fd.reset();  // at once, so that the peer's thread is free for others
+  }
+};
+
+// Connects, or tries again later while the peer's backlog is full, and greets it.
+void Connect(Talk& t, const std::vector<uint8_t>& hello) {
+  for (;;) {
+    if (connect(t.fd.get(), reinterpret_cast<const sockaddr*>(&t.addr), sizeof t.addr) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) return;
+    t.dead = errno == ECONNREFUSED;
+    t.end();
+    return;
+  }
+  if (!PeerIsThisUser(t.fd.get()) || !TrySend(t.fd.get(), hello)) return t.end();
+  t.step = Talk::Step::Greeting;
+}
+
+void StartTalk(const Place& place, Talk& t, const std::vector<uint8_t>& hello) {
+  if (!FindSocket(place, t.handle, t.socketFile) || !SocketAddress(place.path, SocketName(t.handle), t.addr)) return;
+  t.fd = NewSocket();
+  if (!t.fd) return;
+  t.step = Talk::Step::Connect;
+  Connect(t, hello);
+}
+
+// What came from the peer: its greeting, then its reply.
+void Advance(Talk& t, const PeerHello& mine, PeerRequest request) {
+  std::vector<uint8_t> packet;
+  Io io = TryReceive(t.fd.get(), packet);
+  if (io == Io::Wait) return;
+  if (io == Io::Failed) return t.end();
+  if (t.step == Talk::Step::Greeting) {
+    if (!DecodeHello(packet, t.hello) || t.hello.handle != t.handle || !SameBuild(t.hello, mine) ||
+        !t.hello.offered || !TrySend(t.fd.get(), {static_cast<uint8_t>(request)}))
+      return t.end();
+    t.step = Talk::Step::Reply;
+    return;
+  }
+  if (!packet.empty() && packet[0] == 1) {
+    t.answered = true;
+    t.reply.assign(packet.begin() + 1, packet.end());
+  }
+  t.end();
+}
+
+// Talks to every peer at once until each has had its say or the deadline passes.
+void TalkToAll(const Place& place, std::vector<Talk>& talks, const PeerHello& mine, PeerRequest request,
+               Clock::time_point deadline) {
+  const std::vector<uint8_t> hello = EncodeHello(mine);
+  for (Talk& t : talks) StartTalk(place, t, hello);
+  std::vector<pollfd> polled;
+  std::vector<Talk*> waiting;
+  for (;;) {
+    polled.clear();
+    waiting.clear();
+    bool connecting = false;
+    for (Talk& t : talks) {
+      if (t.step == Talk::Step::Connect) connecting = true;
+      if (t.step == Talk::Step::Greeting || t.step == Talk::Step::Reply) {
+        polled.push_back({t.fd.get(), POLLIN, 0});
+        waiting.push_back(&t);
+      }
+    }
+    int left = RemainingMs(deadline);
+    if ((!connecting && waiting.empty()) || left == 0) return;
+    int n = poll(polled.data(), polled.size(), connecting ? std::min(left, 2) : left);
+    if (n < 0 && errno != EINTR) return;
+    for (size_t i = 0; n > 0 && i < waiting.size(); ++i)
+      if (polled[i].revents) Advance(*waiting[i], mine, request);
+    for (Talk& t : talks)
+      if (t.step == Talk::Step::Connect) Connect(t, hello);
+  }
+}
+
+// The lock file of the place, which keeps the start counter; `locked` when this
+// instance holds it. None when the file fails its checks.
+UniqueFd OpenLock(int dir, Clock::time_point until, bool& locked) {
+  locked = false;
+  UniqueFd fd(openat(dir, "lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd) return fd;
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return {};
+  for (;;) {
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+      locked = true;
+      break;
+    }
+    // A start-up stopped while holding it: go on without. The names stay unique,
     // since each is created by a link that fails when the name is taken.
-    if (RemainingMs(until) == 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if ((errno != EWOULDBLOCK && errno != EINTR) || RemainingMs(until) == 0) break;
+    std::this_thread::sleep_for(milliseconds(1));
   }
   return fd;
 }
@@ -279,13 +435,11 @@ uint64_t NextOrder(int lock) {
 
 std::vector<HINSTANCE> ListHandles(int dir) {
   std::vector<HINSTANCE> handles;
-  int copy = dup(dir);
-  if (copy < 0) return handles;
-  DIR* d = fdopendir(copy);
-  if (!d) {
-    close(copy);
-    return handles;
-  }
+  UniqueFd copy(dup(dir));
+  if (!copy) return handles;
+  DIR* d = fdopendir(copy.get());
+  if (!d) return handles;
+  copy.release();  // closedir closes it
   while (dirent* e = readdir(d))
     if (HINSTANCE h = HandleOfName(e->d_name)) handles.push_back(h);
   closedir(d);
@@ -293,76 +447,151 @@ std::vector<HINSTANCE> ListHandles(int dir) {
 }
 
 // Starts listening under a name of its own and then gives it the first free handle
-// name: the socket is listening before any peer can find it. 0 when none is free.
+// name: the socket is listening before any peer can find it. 0 when none is free or
+// the place takes no socket.
 HINSTANCE TakeHandle(Place& place, HINSTANCE highest) {
   std::string temporary = "new-" + std::to_string(getpid()) + ".sock";
   sockaddr_un addr;
   if (!SocketAddress(place.path, temporary, addr)) return 0;
-  unlinkat(place.dir, temporary.c_str(), 0);  // what a copy with this process id left
-  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return 0;
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, kBacklog) != 0) {
-    close(fd);
-    unlinkat(place.dir, temporary.c_str(), 0);
+  const int dir = place.dir.get();
+  unlinkat(dir, temporary.c_str(), 0);  // what a copy with this process id left
+  UniqueFd fd = NewSocket();
+  if (!fd) return 0;
+  if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return 0;
+  if (listen(fd.get(), kBacklog) != 0) {
+    unlinkat(dir, temporary.c_str(), 0);
     return 0;
   }
   HINSTANCE taken = 0;
   // The next number after the highest one in use; once at the top, the first free one.
   for (unsigned i = 0; i < 0xFFFF && !taken; ++i) {
     HINSTANCE h = static_cast<HINSTANCE>((static_cast<unsigned>(highest) + i) % 0xFFFF + 1);
-    if (linkat(place.dir, temporary.c_str(), place.dir, SocketName(h).c_str(), 0) == 0) taken = h;
+    if (linkat(dir, temporary.c_str(), dir, SocketName(h).c_str(), 0) == 0) taken = h;
     else if (errno != EEXIST) break;
   }
-  unlinkat(place.dir, temporary.c_str(), 0);
+  unlinkat(dir, temporary.c_str(), 0);
   struct stat st {};
-  if (!taken || fstatat(place.dir, SocketName(taken).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (taken) unlinkat(place.dir, SocketName(taken).c_str(), 0);
-    close(fd);
+  if (!taken || fstatat(dir, SocketName(taken).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (taken) unlinkat(dir, SocketName(taken).c_str(), 0);
     return 0;
   }
   place.socketDevice = st.st_dev;
   place.socketInode = st.st_ino;
-  place.listener = fd;
+  place.listener = std::move(fd);
   return taken;
+}
+
+// The runtime directories where the place may be, in the order tried.
+std::vector<std::string> RuntimeDirectories() {
+  std::vector<std::string> dirs;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/') {
+    std::string path = runtime;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    dirs.push_back(path);
+  }
+  dirs.push_back("/tmp/tavrinel-" + std::to_string(geteuid()));
+  return dirs;
+}
+
+// The place `name` under `runtime` (made when missing; with `createRuntime`, the
+// runtime directory too), when both pass the checks, every socket path in it fits a
+// socket address, and it can be written.
+UniqueFd OpenPlaceUnder(const std::string& runtime, bool createRuntime, const std::string& name, std::string& path) {
+  path = runtime + "/" + name;
+  sockaddr_un probe;
+  if (!SocketAddress(path, kLongestName, probe)) return {};
+  UniqueFd parent = OpenPrivateDirectory(AT_FDCWD, runtime.c_str(), createRuntime);
+  if (!parent) return {};
+  UniqueFd dir = OpenPrivateDirectory(parent.get(), name.c_str(), true);
+  // One on a read-only file system is there but no place to meet.
+  if (!dir || faccessat(dir.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) return {};
+  return dir;
+}
+
+// Joins the place in `dir`; false, with nothing left behind but the removal of what
+// dead instances left, when it takes no socket.
+bool JoinAt(UniqueFd dir, const std::string& path, const PeerHello& self, PeerAnswer answer, PeerRequest request,
+            Clock::time_point started, JoinResult& result) {
+  auto place = std::make_unique<Place>();
+  place->dir = std::move(dir);
+  place->path = path;
+  PeerHello mine = self;
+  mine.handle = 0;
+  mine.order = 0;
+  mine.offered = false;
+
+  // Every peer at once, outside the lock: a peer that is slow or silent costs the
+  // wait once, however many there are.
+  std::vector<Talk> talks;
+  for (HINSTANCE h : ListHandles(place->dir.get())) {
+    talks.emplace_back();
+    talks.back().handle = h;
+  }
+  TalkToAll(*place, talks, mine, request, started + milliseconds(kTalkWaitMs));
+
+  // Under the lock, for a moment: the start counter, the removal of what dead
+  // instances left (only by a holder of the lock, and only the very file that
+  // refused, so that no new socket under a reused name is taken away), the handle.
+  bool locked = false;
+  UniqueFd lock = OpenLock(place->dir.get(), started + milliseconds(kJoinWaitMs), locked);
+  mine.order = lock ? NextOrder(lock.get()) : 0;
+  HINSTANCE highest = 0;
+  for (const Talk& t : talks) {
+    struct stat now {};
+    if (!t.dead) highest = std::max(highest, t.handle);
+    else if (locked && FindSocket(*place, t.handle, now) && now.st_dev == t.socketFile.st_dev &&
+             now.st_ino == t.socketFile.st_ino)
+      unlinkat(place->dir.get(), SocketName(t.handle).c_str(), 0);
+  }
+  place->stop.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  HINSTANCE handle = place->stop ? TakeHandle(*place, highest) : 0;
+  lock.reset();  // releases it
+  if (!handle) return false;
+
+  mine.handle = handle;
+  place->self = mine;
+  place->answer = answer;
+  place->startupAskUntil = std::max(started + milliseconds(kStartupWaitMs), Clock::now() + milliseconds(kStartupAskMs));
+  result.self = handle;
+  result.order = mine.order;
+  result.place = path;
+  result.offers.clear();
+  for (Talk& t : talks)
+    if (t.answered) result.offers.push_back({t.hello, std::move(t.reply)});
+  std::sort(result.offers.begin(), result.offers.end(), [](const PeerOffer& a, const PeerOffer& b) {
+    return a.hello.order != b.hello.order ? a.hello.order > b.hello.order : a.hello.handle > b.hello.handle;
+  });
+
+  // The listener takes no signals: they stay with the instance's own thread.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  place->thread = std::thread(Listen, place.get());
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  pthread_setname_np(place->thread.native_handle(), "instance-peers");
+  joined = place.release();
+  return true;
 }
 
 }  // namespace
 
 // ---- the private directories ---------------------------------------------------------
 
-int OpenPrivateDirectory(int parent, const char* name, bool create) {
-  if (!name || !name[0]) return -1;
+UniqueFd OpenPrivateDirectory(int parent, const char* name, bool create) {
+  if (!name || !name[0]) return {};
   bool made = false;
   if (create) {
     if (mkdirat(parent, name, 0700) == 0) made = true;
-    else if (errno != EEXIST) return -1;
+    else if (errno != EEXIST) return {};
   }
-  int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
+  UniqueFd fd(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return {};
   struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+  bool ok = fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
   // One this call made has lost only what the umask took away.
-  if (ok && made && (st.st_mode & 07777) != 0700) ok = fchmod(fd, 0700) == 0 && fstat(fd, &st) == 0;
-  if (!ok || (st.st_mode & 07777) != 0700) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-int OpenRuntimeDirectory(std::string& path) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/') {
-    int fd = OpenPrivateDirectory(AT_FDCWD, runtime, false);
-    if (fd >= 0) {
-      path = runtime;
-      while (path.size() > 1 && path.back() == '/') path.pop_back();
-      return fd;
-    }
-  }
-  std::string fallback = "/tmp/tavrinel-" + std::to_string(geteuid());
-  int fd = OpenPrivateDirectory(AT_FDCWD, fallback.c_str(), true);
-  if (fd >= 0) path = fallback;
+  if (ok && made && (st.st_mode & 07777) != 0700) ok = fchmod(fd.get(), 0700) == 0 && fstat(fd.get(), &st) == 0;
+  if (!ok || (st.st_mode & 07777) != 0700) return {};
   return fd;
 }
 
@@ -385,122 +614,68 @@ std::string SanitizedName(const std::string& text) {
 
 // ---- joining and leaving -------------------------------------------------------------
 
-bool JoinPlace(const char* module, const char* display, const PeerHello& self, PeerAnswer answer, JoinResult& result) {
-  Place& place = ThePlace();
-  if (place.joined) {
-    result.self = place.self.handle;
-    result.order = place.self.order;
+bool JoinPlace(const char* module, const char* display, const PeerHello& self, PeerAnswer answer, PeerRequest request,
+               JoinResult& result) {
+  if (joined) {
+    result.self = joined->self.handle;
+    result.order = joined->self.order;
+    result.place = joined->path;
     return true;
   }
-  std::string runtime;
-  int runtimeFd = OpenRuntimeDirectory(runtime);
-  if (runtimeFd < 0) return false;
-  std::string name = SanitizedName(module ? module : "") + "@" + SanitizedName(display ? display : "");
-  int dir = OpenPrivateDirectory(runtimeFd, name.c_str(), true);
-  close(runtimeFd);
-  if (dir < 0) return false;
-  place.dir = dir;
-  place.path = runtime + "/" + name;
-  sockaddr_un probe;
-  if (!SocketAddress(place.path, "new-" + std::to_string(0x7FFFFFFF) + ".sock", probe)) {
-    close(dir);
-    place.dir = -1;
-    return false;
+  const Clock::time_point started = Clock::now();
+  const std::string name = SanitizedName(module ? module : "") + "@" + SanitizedName(display ? display : "");
+  const std::vector<std::string> runtimes = RuntimeDirectories();
+  for (size_t i = 0; i < runtimes.size(); ++i) {
+    // The last, the per-user directory in /tmp, is made when missing.
+    std::string path;
+    UniqueFd dir = OpenPlaceUnder(runtimes[i], i + 1 == runtimes.size(), name, path);
+    if (dir && JoinAt(std::move(dir), path, self, answer, request, started, result)) return true;
   }
+  return false;
+}
 
-  int lock = OpenLock(dir);
-  PeerHello mine = self;
-  mine.handle = 0;
-  mine.order = lock >= 0 ? NextOrder(lock) : 0;
-
-  // Every entry: a dead one is removed, the live ones of this build are candidates.
-  std::vector<HINSTANCE> handles = ListHandles(dir);
-  HINSTANCE highest = 0;
-  PeerHello best;
-  for (HINSTANCE h : handles) {
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kPeerAnswerMs);
-    Reach reach;
-    int fd = ConnectTo(place, h, reach, deadline);
-    if (fd < 0) {
-      if (reach == Reach::Dead) unlinkat(dir, SocketName(h).c_str(), 0);
-      else if (h > highest) highest = h;
-      continue;
-    }
-    if (h > highest) highest = h;
-    PeerHello theirs;
-    if (Greet(fd, mine, theirs, deadline) && theirs.handle == h && SameBuild(theirs, self) &&
-        (best.handle == 0 || theirs.order > best.order || (theirs.order == best.order && h > best.handle)))
-      best = theirs;
-    close(fd);
-  }
-
-  place.self = mine;
-  place.answer = answer;
-  place.stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  HINSTANCE handle = place.stop >= 0 ? TakeHandle(place, highest) : 0;
-  if (lock >= 0) close(lock);  // releases it
-  if (!handle) {
-    if (place.stop >= 0) close(place.stop);
-    close(dir);
-    place = Place{};
-    return false;
-  }
-  place.self.handle = handle;
-  // The listener takes no signals: they stay with the instance's own thread.
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
-  place.thread = std::thread(Listen, &place);
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  pthread_setname_np(place.thread.native_handle(), "instance-peers");
-  place.joined = true;
-
-  result.self = handle;
-  result.previous = best.handle;
-  result.order = mine.order;
-  return true;
+void OfferPlace() {
+  if (joined && !joined->offered.load(std::memory_order_relaxed)) joined->offered = true;
 }
 
 void LeavePlace() {
-  Place& place = ThePlace();
-  if (!place.joined) return;
+  if (!joined) return;
+  Place& place = *joined;
   // Withdraw the name first, so that no peer finds it while the thread stops; only if
   // it is still this instance's socket.
   std::string name = SocketName(place.self.handle);
   struct stat st {};
-  if (fstatat(place.dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == place.socketDevice &&
+  if (fstatat(place.dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == place.socketDevice &&
       st.st_ino == place.socketInode)
-    unlinkat(place.dir, name.c_str(), 0);
+    unlinkat(place.dir.get(), name.c_str(), 0);
   uint64_t one = 1;
-  if (write(place.stop, &one, sizeof one) != static_cast<ssize_t>(sizeof one)) {
+  if (write(place.stop.get(), &one, sizeof one) != static_cast<ssize_t>(sizeof one)) {
     // An eventfd write of 1 fails only at its limit, which is far away.
   }
   if (place.thread.joinable()) place.thread.join();
-  close(place.listener);
-  close(place.stop);
-  close(place.dir);
-  place = Place{};
+  delete joined;
+  joined = nullptr;
 }
 
-bool InPlace() { return ThePlace().joined; }
-HINSTANCE PlaceHandle() { return ThePlace().joined ? ThePlace().self.handle : 0; }
+bool InPlace() { return joined != nullptr; }
+HINSTANCE PlaceHandle() { return joined ? joined->self.handle : 0; }
 
 bool AskPeer(HINSTANCE peer, PeerRequest request, const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply) {
-  Place& place = ThePlace();
-  if (!place.joined || peer == 0) return false;
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kPeerAnswerMs);
-  Reach reach;
-  int fd = ConnectTo(place, peer, reach, deadline);
-  if (fd < 0) return false;
-  PeerHello theirs;
+  reply.clear();
+  if (!joined || peer == 0) return false;
+  const Place& place = *joined;
+  Clock::time_point deadline = Clock::now() + milliseconds(kPeerAnswerMs);
+  if (!place.offered) deadline = std::min(deadline, place.startupAskUntil);
+  UniqueFd fd = ConnectTo(place, peer, deadline);
+  if (!fd) return false;
   std::vector<uint8_t> packet;
-  packet.push_back(static_cast<uint8_t>(request));
+  PeerHello theirs;
+  if (!TrySend(fd.get(), EncodeHello(CurrentHello(place))) || !ReceivePacket(fd.get(), packet, deadline) ||
+      !DecodeHello(packet, theirs) || theirs.handle != peer || !SameBuild(theirs, place.self))
+    return false;
+  packet.assign(1, static_cast<uint8_t>(request));
   packet.insert(packet.end(), payload.begin(), payload.end());
-  bool ok = Greet(fd, place.self, theirs, deadline) && theirs.handle == peer && SameBuild(theirs, place.self) &&
-            SendPacket(fd, packet, deadline) && ReceivePacket(fd, reply, deadline) && !reply.empty() &&
-            reply[0] == 1;
-  close(fd);
-  if (!ok) {
+  if (!TrySend(fd.get(), packet) || !ReceivePacket(fd.get(), reply, deadline) || reply.empty() || reply[0] != 1) {
     reply.clear();
     return false;
   }

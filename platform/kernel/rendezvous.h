@@ -1,12 +1,18 @@
 // rendezvous.h: where the running instances of a module find each other.
 //
 // Each user has one private place per module and display: a directory under the
-// user's runtime directory ($XDG_RUNTIME_DIR, else /tmp/tavrinel-<uid>), only the
-// user may enter it. Every running instance listens there on a Unix socket named by
-// its instance handle ("00007.sock") and answers requests from its peers on a thread
-// of its own, so that it answers while its main thread waits for input or runs a
-// modal loop. A lock file in the place orders the start-up of instances and keeps
-// their start counter.
+// user's runtime directory ($XDG_RUNTIME_DIR), or, when that is unset or will not do
+// (it fails the checks, cannot be written, or its sockets' paths would not fit a
+// socket address), under /tmp/tavrinel-<uid>; only the user may enter it. Every
+// running instance listens there on a Unix socket named by its instance handle
+// ("00007.sock") and answers requests from its peers on a thread of its own, so that
+// it answers while its main thread waits for input or runs a modal loop. A lock file
+// in the place orders the start-up of instances and keeps their start counter.
+//
+// An instance is offered to later ones as their previous instance only once its
+// start-up is over (OfferPlace): until then its data may still change, since it is
+// copying the choices of its own previous instance. However its peers behave, a
+// start-up waits for them at most kStartupWaitMs in all.
 //
 // Nothing there is believed because of its name: entries are looked at without
 // following links, and over every connection both sides check that the other runs
@@ -21,12 +27,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/unique_fd.h"
 #include "platform/winsys.h"
 
 namespace kernel {
 
-// How long a peer has to answer before it counts as absent.
+// How long a peer has to answer a request before it counts as absent.
 inline constexpr int kPeerAnswerMs = 500;
+// The most a start-up waits for its peers, however many there are: joining takes at
+// most kJoinWaitMs of it, talking to every peer at once; the requests made after
+// that until the instance is offered (the previous instance's data, a class not yet
+// here) share the rest, and have at least kStartupAskMs.
+inline constexpr int kStartupWaitMs = 500;
+inline constexpr int kJoinWaitMs = 400;
+inline constexpr int kStartupAskMs = 100;
 
 // What an instance says about itself when a connection opens.
 struct PeerHello {
@@ -34,6 +48,7 @@ struct PeerHello {
   uint64_t dataSize = 0;   // size of its instance data
   HINSTANCE handle = 0;
   uint64_t order = 0;      // start order in the place: the larger, the later it started
+  bool offered = false;    // its start-up is over: it may be taken as previous instance
 };
 
 // The requests one instance makes of another; each has one reply.
@@ -47,12 +62,8 @@ using PeerAnswer = bool (*)(PeerRequest request, const std::vector<uint8_t>& pay
 
 // Opens `name` under the directory `parent` (AT_FDCWD for a path) as a directory that
 // is no link, belongs to the effective user and has mode 0700; with `create`, makes
-// it first if it does not exist. -1 when there is none or it fails a check.
-int OpenPrivateDirectory(int parent, const char* name, bool create);
-
-// The user's runtime directory: $XDG_RUNTIME_DIR when it passes the checks, else
-// /tmp/tavrinel-<uid> (made when missing). Gives its path; -1 when neither passes.
-int OpenRuntimeDirectory(std::string& path);
+// it first if it does not exist. None when there is none or it fails a check.
+UniqueFd OpenPrivateDirectory(int parent, const char* name, bool create);
 
 // A text as a file name: letters, digits, '.' and '-' stand, every other byte is
 // written "_" and two hex digits, so different texts give different names.
@@ -60,17 +71,32 @@ std::string SanitizedName(const std::string& text);
 
 // ---- joining and leaving -------------------------------------------------------------
 
-struct JoinResult {
-  HINSTANCE self = 0;      // the handle this instance takes
-  HINSTANCE previous = 0;  // the most recently started peer of the same build, or 0
-  uint64_t order = 0;
+// A peer of the same build that offers itself, and its reply to the join's request.
+struct PeerOffer {
+  PeerHello hello;
+  std::vector<uint8_t> reply;
 };
 
-// Joins the place of `module` on `display`: looks at every peer there, removes what
-// dead instances left, chooses the previous instance, takes a handle and starts
-// answering with `answer`. `self` gives the build and data size (handle and order are
-// filled in). False when there is no safe place; the instance then runs alone.
-bool JoinPlace(const char* module, const char* display, const PeerHello& self, PeerAnswer answer, JoinResult& result);
+struct JoinResult {
+  HINSTANCE self = 0;  // the handle this instance takes
+  uint64_t order = 0;
+  std::string place;   // the place's directory
+  // The peers of this build that offer themselves and answered the request in time,
+  // the most recently started first.
+  std::vector<PeerOffer> offers;
+};
+
+// Joins the place of `module` on `display`: talks to every peer there at once,
+// removes what dead instances left, asks each live peer of this build that offers
+// itself `request` (with no payload), takes a handle and starts answering with
+// `answer`. `self` gives the build and data size (handle and order are filled in).
+// Returns within kJoinWaitMs. False when there is no safe place; the instance then
+// runs alone.
+bool JoinPlace(const char* module, const char* display, const PeerHello& self, PeerAnswer answer, PeerRequest request,
+               JoinResult& result);
+
+// From now on later instances may take this one as their previous instance.
+void OfferPlace();
 
 // Stops answering and withdraws from the place.
 void LeavePlace();
@@ -80,8 +106,9 @@ bool InPlace();
 HINSTANCE PlaceHandle();
 
 // Sends one request to the peer with this handle and waits for its reply, at most
-// kPeerAnswerMs. False when the peer is not there, is not of this build or user, does
-// not answer in time or refuses.
+// kPeerAnswerMs (and, before OfferPlace, within the start-up's wait). False when the
+// peer is not there, is not of this build or user, does not answer in time or
+// refuses.
 bool AskPeer(HINSTANCE peer, PeerRequest request, const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply);
 
 // ---- the wire form: little-endian integers, strings with a 16-bit length --------------

@@ -2,6 +2,7 @@
 // paint messages, in that order of priority.
 #include <deque>
 
+#include "platform/kernel/task.h"
 #include "platform/screen/screen_backend.h"
 #include "platform/user/internal.h"
 #include "platform/user/window.h"
@@ -31,6 +32,8 @@ void Stamp(MSG& m) {
 bool QuitPending() { return quitPosted; }
 
 bool NextMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax, bool wait, bool remove) {
+  // The first message the task asks for ends its start-up.
+  kernel::InstanceReady();
   for (;;) {
     for (auto it = posted.begin(); it != posted.end(); ++it) {
       if (!Matches(*it, hwnd, filterMin, filterMax)) continue;

@@ -6,6 +6,11 @@
 
 #include <cstdlib>
 
+#include <cstring>
+
+#include "platform/kernel/instance_data.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/shared_class.h"
 #include "platform/kernel/task.h"
 
 namespace instances {
@@ -63,9 +68,32 @@ void Forget(int fd) {
     }
 }
 
+constexpr unsigned char kOfferAction = 255;
+
+// Joins as an instance does, but answers with `answer`.
+HINSTANCE JoinAnsweringWith(kernel::PeerAnswer answer) {
+  kernel::PeerHello self;
+  std::memcpy(self.build, kernel::BuildIdentity(), sizeof self.build);
+  self.dataSize = kernel::InstanceDataSegment().size;
+  kernel::JoinResult joined;
+  return kernel::JoinPlace(kernel::kModuleRecord.name, kUnitDisplay, self, answer, kernel::PeerRequest::Classes,
+                           joined)
+             ? joined.self
+             : 0;
+}
+
 }  // namespace
 
-ForkedPeer::ForkedPeer(std::function<void()> before, std::vector<std::function<void()>> actions) {
+bool AnswerAsAnInstance(kernel::PeerRequest request, const std::vector<uint8_t>& payload,
+                        std::vector<uint8_t>& reply) {
+  if (request == kernel::PeerRequest::ReadData) return kernel::AnswerDataRequest(payload, reply);
+  if (request != kernel::PeerRequest::Classes || !payload.empty()) return false;
+  reply = kernel::EncodeClasses(kernel::SharedClasses());
+  return true;
+}
+
+ForkedPeer::ForkedPeer(std::function<void()> before, std::vector<std::function<void()>> actions, bool offered,
+                       kernel::PeerAnswer answer) {
   int down[2], up[2];
   if (pipe(down) != 0) return;
   if (pipe(up) != 0) {
@@ -79,12 +107,13 @@ ForkedPeer::ForkedPeer(std::function<void()> before, std::vector<std::function<v
     close(up[0]);
     for (int fd : ParentEnds()) close(fd);
     if (before) before();
-    kernel::TaskStart start = kernel::StartInstance(kUnitDisplay);
-    HINSTANCE handle = start.instance;
+    HINSTANCE handle = answer ? JoinAnsweringWith(answer) : kernel::StartInstance(kUnitDisplay).instance;
+    if (offered) kernel::InstanceReady();
     WriteAll(up[1], &handle, sizeof handle);
     unsigned char action;
     while (ReadAll(down[0], &action, 1)) {
-      if (action < actions.size() && actions[action]) actions[action]();
+      if (action == kOfferAction) kernel::InstanceReady();
+      else if (action < actions.size() && actions[action]) actions[action]();
       WriteAll(up[1], &action, 1);
     }
     kernel::EndInstance();
@@ -105,6 +134,8 @@ bool ForkedPeer::run(size_t action) {
   unsigned char a = static_cast<unsigned char>(action), echo = 0;
   return toPeer_ >= 0 && WriteAll(toPeer_, &a, 1) && ReadAll(fromPeer_, &echo, 1) && echo == a;
 }
+
+bool ForkedPeer::offer() { return run(kOfferAction); }
 
 void ForkedPeer::end() {
   for (int* fd : {&toPeer_, &fromPeer_})

@@ -1,9 +1,14 @@
 // The instance data: what a read may reach, and reads between instances.
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +113,7 @@ TEST_F(Peers, FurtherInstanceCopiesThePreviousOnesDataOnce) {
   EXPECT_EQ(probe, 0xBEEF);
   EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&zeroProbe), 2), 2);
   EXPECT_EQ(zeroProbe, 0x0042);
+  kernel::InstanceReady();
 
   // From then on each has its own.
   ASSERT_TRUE(peer.run(0));
@@ -132,6 +138,7 @@ TEST_F(Peers, PeerRefusesReadsOutsideItsData) {
   instances::ForkedPeer peer;
   ASSERT_NE(peer.handle(), 0);
   kernel::StartInstance(instances::kUnitDisplay);
+  kernel::InstanceReady();
   const uint64_t size = kernel::InstanceDataSegment().size;
   std::vector<uint8_t> trailing = kernel::EncodeDataRequest(0, 1);
   trailing.push_back(0);
@@ -193,8 +200,95 @@ TEST_F(Peers, PeerThatDoesNotAnswerIsAbsent) {
   // measurement).
   EXPECT_LT(took, std::chrono::seconds(5));
   // Once it runs again it answers.
+  kernel::InstanceReady();
   peer.signal(SIGCONT);
   EXPECT_EQ(GetInstanceData(peer.handle(), reinterpret_cast<BYTE*>(&probe), 2), 2);
+  EXPECT_EQ(probe, 0xBEEF);
+}
+
+// Answers of peers that misbehave, on their listener thread.
+bool Refuses(kernel::PeerRequest, const std::vector<uint8_t>&, std::vector<uint8_t>&) { return false; }
+bool AnswersLate(kernel::PeerRequest request, const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply) {
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  return instances::AnswerAsAnInstance(request, payload, reply);
+}
+// It greeted, and is gone before it answers.
+bool EndsWhenAsked(kernel::PeerRequest, const std::vector<uint8_t>&, std::vector<uint8_t>&) { _exit(0); }
+
+// However many peers misbehave, and however, a start-up waits for them once, about
+// half a second in all, and takes the newest that offers itself and answers, or
+// starts as a first instance.
+TEST_F(Peers, StartUpWaitsOnceForPeersThatMisbehaveAndPassesThemOver) {
+  struct Case {
+    const char* what;
+    int count;
+    bool offered;
+    kernel::PeerAnswer answer;
+    bool stopped;
+  } cases[] = {
+      {"still in its start-up, its data not yet final", 6, false, nullptr, false},
+      {"refuses every request", 6, true, Refuses, false},
+      {"answers after a second", 6, true, AnswersLate, false},
+      {"ends once it has greeted", 6, true, EndsWhenAsked, false},
+      {"stopped: answers nothing", 6, true, nullptr, true},
+      {"stopped, and many of them", 30, true, nullptr, true},
+  };
+  // Far above the wait, far below what waiting for each in turn would cost; not a
+  // measurement.
+  const auto bound = std::chrono::milliseconds(3 * kernel::kStartupWaitMs);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto good = std::make_unique<instances::ForkedPeer>([] { probe = 0xBEEF; });
+    ASSERT_NE(good->handle(), 0);
+    std::vector<std::unique_ptr<instances::ForkedPeer>> bad;
+    for (int i = 0; i < c.count; ++i) {
+      bad.push_back(std::make_unique<instances::ForkedPeer>([] { probe = 0x0BAD; }, std::vector<std::function<void()>>{},
+                                                            c.offered, c.answer));
+      ASSERT_NE(bad.back()->handle(), 0);
+    }
+    if (c.stopped)
+      for (auto& peer : bad) peer->signal(SIGSTOP);
+
+    auto started = std::chrono::steady_clock::now();
+    kernel::TaskStart me = kernel::StartInstance(instances::kUnitDisplay);
+    EXPECT_EQ(me.previous, good->handle());
+    EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&probe), 2), 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, bound);
+    EXPECT_EQ(probe, 0xBEEF);
+    kernel::EndInstance();
+    probe = 0x1111;
+
+    // Only they are left: a first instance.
+    good.reset();
+    started = std::chrono::steady_clock::now();
+    me = kernel::StartInstance(instances::kUnitDisplay);
+    EXPECT_EQ(me.previous, 0);
+    EXPECT_NE(me.instance, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, bound);
+    kernel::EndInstance();
+    kernel::ForgetClasses();
+  }
+}
+
+// A copy that has joined but is still copying its own previous instance's data is
+// passed over until its start-up is over.
+TEST_F(Peers, PeerIsTakenAsPreviousOnlyOnceItsStartUpIsOver) {
+  instances::ForkedPeer first([] { probe = 0xBEEF; });
+  instances::ForkedPeer starting([] { probe = 0x1111; }, {[] { probe = 0xBEEF; }}, false);
+  ASSERT_NE(first.handle(), 0);
+  ASSERT_NE(starting.handle(), 0);
+  kernel::TaskStart me = kernel::StartInstance(instances::kUnitDisplay);
+  EXPECT_EQ(me.previous, first.handle());
+  EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&probe), 2), 2);
+  EXPECT_EQ(probe, 0xBEEF);
+  kernel::EndInstance();
+
+  probe = 0x1111;
+  ASSERT_TRUE(starting.run(0));
+  ASSERT_TRUE(starting.offer());
+  me = kernel::StartInstance(instances::kUnitDisplay);
+  EXPECT_EQ(me.previous, starting.handle());
+  EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&probe), 2), 2);
   EXPECT_EQ(probe, 0xBEEF);
 }
 

@@ -1,15 +1,23 @@
-// The per-user place: which directories pass, and the names made from a display.
+// The per-user place: which directories pass, where the place is made, and the names
+// made from a display.
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "tests/instances/forked_peer.h"
+#include "platform/kernel/module.h"
 #include "platform/kernel/rendezvous.h"
+#include "platform/kernel/task.h"
 
 namespace {
 
@@ -57,12 +65,11 @@ TEST(PrivateDirectory, OnlyOwnModeSevenHundredAndNoLink) {
     std::string path = base.path() + "/case" + std::to_string(n++);
     c.make(path, other);
     mode_t old = umask(c.umaskDuring);
-    int fd = kernel::OpenPrivateDirectory(AT_FDCWD, path.c_str(), c.create);
+    kernel::UniqueFd fd = kernel::OpenPrivateDirectory(AT_FDCWD, path.c_str(), c.create);
     umask(old);
-    EXPECT_EQ(fd >= 0, c.accepted);
-    if (fd >= 0) {
+    EXPECT_EQ(static_cast<bool>(fd), c.accepted);
+    if (fd) {
       EXPECT_EQ(ModeOf(path), 0700u);
-      close(fd);
     }
   }
   if (geteuid() == 0) {
@@ -70,41 +77,157 @@ TEST(PrivateDirectory, OnlyOwnModeSevenHundredAndNoLink) {
     std::string theirs = base.path() + "/theirs";
     ASSERT_EQ(mkdir(theirs.c_str(), 0700), 0);
     ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
-    EXPECT_LT(kernel::OpenPrivateDirectory(AT_FDCWD, theirs.c_str(), true), 0);
+    EXPECT_FALSE(kernel::OpenPrivateDirectory(AT_FDCWD, theirs.c_str(), true));
   }
 }
 
-TEST(RuntimeDirectory, TheUsersOwnWhenItPassesElseOneUnderTmp) {
+// Joins the place of a display of its own (the fallback under /tmp is shared with
+// everything else on the machine) and leaves it; the place's directory, or "" when
+// there was none.
+std::string PlaceJoined(const std::string& display) {
+  kernel::PeerHello self;
+  kernel::JoinResult joined;
+  if (!kernel::JoinPlace(kernel::kModuleRecord.name, display.c_str(), self, nullptr, kernel::PeerRequest::Classes,
+                         joined))
+    return "";
+  kernel::LeavePlace();
+  return joined.place;
+}
+
+// Removes a place that was made in the per-user directory under /tmp.
+void RemovePlace(const std::string& place) {
+  unlink((place + "/lock").c_str());
+  rmdir(place.c_str());
+}
+
+const std::string kFallback = "/tmp/tavrinel-" + std::to_string(geteuid());
+
+// The fallback may be refused too, when someone else holds its name.
+bool FallbackIsOurs() { return static_cast<bool>(kernel::OpenPrivateDirectory(AT_FDCWD, kFallback.c_str(), true)); }
+
+TEST(Place, UnderTheRuntimeDirectoryWhenItWillDoElseUnderTmp) {
   instances::RuntimeDirectory base;
-  const std::string fallback = "/tmp/tavrinel-" + std::to_string(geteuid());
-  std::string good = base.path() + "/good", open = base.path() + "/open", link = base.path() + "/link";
-  ASSERT_EQ(mkdir(good.c_str(), 0700), 0);
-  ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+  std::string good = base.path() + "/good", open = base.path() + "/open", link = base.path() + "/link",
+              taken = base.path() + "/taken";
+  // 70 characters and more: a socket's path in the place would not fit an address.
+  std::string tooLong = base.path() + "/" + std::string(80 - base.path().size(), 'x');
+  for (const std::string& dir : {good, open, taken, tooLong}) ASSERT_EQ(mkdir(dir.c_str(), 0700), 0) << dir;
   ASSERT_EQ(chmod(open.c_str(), 0755), 0);
   ASSERT_EQ(symlink(good.c_str(), link.c_str()), 0);
+  // Where the place would be, something that is no private directory.
+  const std::string display = "place-" + std::to_string(getpid());
+  const std::string name = kernel::SanitizedName(kernel::kModuleRecord.name) + "@" + display;
+  close(::open((taken + "/" + name).c_str(), O_CREAT | O_WRONLY, 0600));
   struct Case {
+    const char* what;
     bool set;
     std::string value;
     std::string expected;
   };
   const Case cases[] = {
-      {true, good, good},           {true, good + "/", good},         {true, open, fallback},
-      {true, link, fallback},       {true, "relative/dir", fallback}, {true, "", fallback},
-      {false, "", fallback},
+      {"ours, mode 0700", true, good, good},
+      {"with a slash at the end", true, good + "/", good},
+      {"mode 0755", true, open, kFallback},
+      {"a link", true, link, kFallback},
+      {"a relative path", true, "relative/dir", kFallback},
+      {"empty", true, "", kFallback},
+      {"unset", false, "", kFallback},
+      {"so long that a socket's path would not fit", true, tooLong, kFallback},
+      {"the place's name taken by a file", true, taken, kFallback},
   };
+  if (!FallbackIsOurs()) GTEST_SKIP() << kFallback << " is not ours";
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.set ? c.value : "(unset)");
+    SCOPED_TRACE(c.what);
     if (c.set) setenv("XDG_RUNTIME_DIR", c.value.c_str(), 1);
     else unsetenv("XDG_RUNTIME_DIR");
-    std::string path;
-    int fd = kernel::OpenRuntimeDirectory(path);
-    // The fallback may be refused too (when someone else holds its name); it is
-    // never a directory that failed.
-    if (c.expected == fallback && fd < 0) continue;
-    ASSERT_GE(fd, 0);
-    close(fd);
-    EXPECT_EQ(path, c.expected);
+    std::string place = PlaceJoined(display);
+    EXPECT_EQ(place, c.expected + "/" + name);
+    if (c.expected == kFallback) RemovePlace(place);
   }
+}
+
+TEST(Place, CopiesMeetInTheFallbackWhenTheRuntimeDirectoryWillNotDo) {
+  instances::RuntimeDirectory base;
+  std::string tooLong = base.path() + "/" + std::string(80 - base.path().size(), 'x');
+  ASSERT_EQ(mkdir(tooLong.c_str(), 0700), 0);
+  setenv("XDG_RUNTIME_DIR", tooLong.c_str(), 1);
+  if (!FallbackIsOurs()) GTEST_SKIP() << kFallback << " is not ours";
+  const std::string place =
+      kFallback + "/" + kernel::SanitizedName(kernel::kModuleRecord.name) + "@" + instances::kUnitDisplay;
+  {
+    instances::ForkedPeer peer;
+    ASSERT_NE(peer.handle(), 0);
+    kernel::TaskStart me = kernel::StartInstance(instances::kUnitDisplay);
+    EXPECT_EQ(me.previous, peer.handle());
+    char socketName[16];
+    std::snprintf(socketName, sizeof socketName, "/%05u.sock", static_cast<unsigned>(me.instance));
+    struct stat st {};
+    EXPECT_EQ(lstat((place + socketName).c_str(), &st), 0) << place;
+    kernel::EndInstance();
+  }
+  RemovePlace(place);
+}
+
+// Runs `body` in a child process with a /tmp of its own (an empty file system in a
+// mount namespace of its own, read-only if asked): its exit status; 77 when the
+// system allows no such thing.
+int WithPrivateTmp(bool readOnly, const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tavrinel-test", "/tmp", "tmpfs", readOnly ? MS_RDONLY : 0, "mode=1777") != 0)
+      _exit(77);
+    _exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Place, ReadOnlyRuntimeDirectoryFallsBackToTmp) {
+  int status = WithPrivateTmp(false, [] {
+    const std::string name = kernel::SanitizedName(kernel::kModuleRecord.name) + "@read-only";
+    // Private directories that take no writes (read-only mounts of themselves), one
+    // without the place and one where it was made before.
+    for (bool placeThere : {false, true}) {
+      const std::string runtime = placeThere ? "/tmp/with-place" : "/tmp/without-place";
+      if (mkdir(runtime.c_str(), 0700) != 0 || (placeThere && mkdir((runtime + "/" + name).c_str(), 0700) != 0))
+        return 2;
+      if (mount(runtime.c_str(), runtime.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+          mount(nullptr, runtime.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        return 77;
+      setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+      if (PlaceJoined("read-only") != kFallback + "/" + name) return placeThere ? 4 : 3;
+    }
+    return 0;
+  });
+  if (status == 77) GTEST_SKIP() << "no mount namespace of our own";
+  EXPECT_EQ(status, 0) << "3: without the place, 4: with it";
+}
+
+TEST(Place, CopyThatCanMeetNoOtherSaysSoOnceAndRunsAlone) {
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  int status = WithPrivateTmp(true, [&] {
+    close(err[0]);
+    dup2(err[1], 2);
+    unsetenv("XDG_RUNTIME_DIR");
+    for (int i = 0; i < 2; ++i) {
+      kernel::TaskStart start = kernel::StartInstance(instances::kUnitDisplay);
+      if (start.instance != 1 || start.previous != 0 || kernel::InPlace()) return 1;
+      kernel::EndInstance();
+    }
+    return 0;
+  });
+  close(err[1]);
+  std::string said;
+  char chunk[512];
+  for (ssize_t n; (n = read(err[0], chunk, sizeof chunk)) > 0;) said.append(chunk, static_cast<size_t>(n));
+  close(err[0]);
+  if (status == 77) GTEST_SKIP() << "no mount namespace of our own";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("tavrinel: "), std::string::npos) << said;
 }
 
 TEST(PlaceNames, DisplayNamesBecomeDistinctFileNames) {

@@ -1,8 +1,14 @@
 // Window classes that serve every instance: their records, and a further instance
 // that creates windows of a class it never registered.
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "platform/inspect.h"
+#include "platform/kernel/rendezvous.h"
 #include "platform/kernel/shared_class.h"
 #include "platform/kernel/task.h"
 #include "tests/instances/forked_peer.h"
@@ -117,6 +123,62 @@ TEST_F(SharedClasses, FurtherInstanceUsesTheClassesOfThePreviousOne) {
     return harness::PumpMessages();
   });
   EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+// Peers that end while a further instance starts, on their listener thread.
+bool EndsWhenAskedForClasses(kernel::PeerRequest, const std::vector<uint8_t>&, std::vector<uint8_t>&) { _exit(0); }
+bool EndsWhenReadFrom(kernel::PeerRequest request, const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply) {
+  if (request == kernel::PeerRequest::ReadData) _exit(0);
+  return instances::AnswerAsAnInstance(request, payload, reply);
+}
+
+bool AnswersDataLate(kernel::PeerRequest request, const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply) {
+  if (request == kernel::PeerRequest::ReadData) std::this_thread::sleep_for(std::chrono::seconds(1));
+  return instances::AnswerAsAnInstance(request, payload, reply);
+}
+
+uint16_t choice = 105;
+uint16_t otherChoice = 108;
+
+// Whatever the previous instance does while a further one starts, the further one can
+// create its windows: it has the classes of its previous instance, or has none and
+// starts as a first instance; and the defaults when the data cannot be read, within
+// the start-up's one wait.
+TEST_F(SharedClasses, PreviousThatEndsDuringTheStartUpLeavesItsClassesOrNone) {
+  struct Case {
+    const char* what;
+    kernel::PeerAnswer answer;
+    bool isPrevious;
+  } cases[] = {
+      {"ends when asked for its classes", EndsWhenAskedForClasses, false},
+      {"ends when its data is read", EndsWhenReadFrom, true},
+      {"answers its data only after a second", AnswersDataLate, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    instances::ForkedPeer peer(
+        [] {
+          Register("Handed", harness::TESTWNDPROC);
+          choice = 107;
+          otherChoice = 109;
+        },
+        {}, true, c.answer);
+    ASSERT_NE(peer.handle(), 0);
+    auto started = std::chrono::steady_clock::now();
+    kernel::TaskStart me = kernel::StartInstance(instances::kUnitDisplay);
+    EXPECT_EQ(me.previous != 0, c.isPrevious);
+    kernel::ImportedClass handed;
+    EXPECT_EQ(kernel::ImportClass("Handed", handed), c.isPrevious);
+    EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&choice), 2), 0);
+    EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&otherChoice), 2), 0);
+    // Not half a second for each read: the reads share what is left of the wait.
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              std::chrono::milliseconds(kernel::kStartupWaitMs + kernel::kPeerAnswerMs / 2));
+    EXPECT_EQ(choice, 105);
+    EXPECT_EQ(otherChoice, 108);
+    kernel::EndInstance();
+    kernel::ForgetClasses();
+  }
 }
 
 }  // namespace
