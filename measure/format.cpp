@@ -457,17 +457,6 @@ struct ShortText {
   int length;
 };
 
-// The 1 to 5 digits of v < 10^5, as characters from the lowest byte up.
-inline uint64_t SmallDigits(uint32_t v, int digits) {
-  uint16_t pair[3];
-  std::memcpy(&pair[0], kDigitPairs + 2 * (v / 10000), 2);
-  std::memcpy(&pair[1], kDigitPairs + 2 * (v / 100 % 100), 2);
-  std::memcpy(&pair[2], kDigitPairs + 2 * (v % 100), 2);
-  const uint64_t six = static_cast<uint64_t>(pair[0]) | static_cast<uint64_t>(pair[1]) << 16 |
-                       static_cast<uint64_t>(pair[2]) << 32;
-  return six >> (8 * (6 - digits));  // drops the leading zeros
-}
-
 inline uint32_t ThousandthsText(uint32_t fraction) {
   uint32_t text;
   std::memcpy(&text, kThousandths.text[fraction], 4);
