@@ -68,9 +68,9 @@ TaskStart StartInstance(const char* display) {
   }
   start.instance = joined.self;
   for (const PeerOffer& offer : joined.offers) {
-    std::vector<ClassRecord> records;
-    if (!DecodeClasses(offer.reply, records)) continue;
-    KeepClasses(records);
+    std::optional<std::vector<ClassRecord>> records = DecodeClasses(offer.reply);
+    if (!records) continue;
+    KeepClasses(*records);
     start.previous = offer.hello.handle;
     break;
   }
