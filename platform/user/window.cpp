@@ -518,7 +518,8 @@ BOOL ShowWindow(HWND hwnd, SHORT cmdShow) {
       else BringToTop(hwnd);
     } else if (activeWindow == hwnd) {
       activeWindow = 0;
-      if (Find(w->owner)) Activate(w->owner);
+      // The owner, or the pop-up of its that takes its place while it is disabled.
+      if (HWND next = ActivationTarget(w->owner)) Activate(next);
     }
   } else if (Window* p = Find(w->parent)) {
     InvalidateClient(*p, &w->rect, true);
