@@ -22,7 +22,7 @@ LONG DefWindowProc(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
     case WM_NCACTIVATE:
       if (FrameIsActive(*w) != (wParam != 0)) {
         SetFrameActive(*w, wParam != 0);
-        w->frameNeeded = true;
+        NeedFrame(*w);
       }
       return TRUE;
     case WM_PAINT: {

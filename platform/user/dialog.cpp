@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <span>
+#include <vector>
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/draw.h"
@@ -23,6 +24,11 @@ const WindowClass* dialogClass = nullptr;
 // The data of the dialog being created, handed to its window at WM_NCCREATE so that
 // the dialog procedure hears every message from the first on.
 DialogData* creating = nullptr;
+
+// The dialogs whose modal loops run, the innermost last. A dialog opened inside
+// another (by a command posted to the owner, say) runs its loop inside the outer
+// one's, which can only return once the inner one has.
+std::vector<HWND> running;
 
 // Dialog units: a quarter of the system font's average character width across, an
 // eighth of its height down.
@@ -195,24 +201,29 @@ SHORT DialogBox(HINSTANCE hInstance, LPCSTR templateName, HWND owner, FARPROC di
 
   if (Find(dialog) && !data.ended) ShowWindow(dialog, SW_SHOWNORMAL);
   // The modal loop: everything else still runs (the owner's paint messages above all);
-  // keys for the dialog go through its keyboard interface first.
+  // keys for a dialog go through its keyboard interface first, for this one and for
+  // any dialog around it that the user has gone back to, so that each can be ended.
+  running.push_back(dialog);
   while (!data.ended && Find(dialog)) {
     MSG msg;
     if (!NextModalMessage(&msg)) break;
     if (IsKeyMessage(msg.message)) {
       if (!TakesKeys(msg.hwnd)) continue;
-      if (IsSelfOrInside(dialog, msg.hwnd) && HandleDialogKey(dialog, msg)) continue;
+      Window* keysFor = TopLevelOf(msg.hwnd);
+      if (keysFor && DialogDataOf(keysFor->hwnd) && HandleDialogKey(keysFor->hwnd, msg)) continue;
     }
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
+  running.erase(std::find(running.begin(), running.end(), dialog));
 
   // The owner is enabled again before the dialog goes, so that it takes the activation.
   if (disabledOwner && Find(ownerTop)) EnableWindow(ownerTop, TRUE);
   bool wasActive = ActiveWindow() == dialog;
   if (Find(dialog)) DestroyWindow(dialog);
-  // A dialog opened inside another gives the activation back to the outer one.
-  HWND next = wasActive ? ActivationTarget(ownerTop) : 0;
+  // A dialog opened inside another gives the activation back to the outer one; the
+  // last of them to go, back to the owner.
+  HWND next = wasActive || !ActiveWindow() ? ActivationTarget(ownerTop) : 0;
   if (next && ActiveWindow() != next) Activate(next);
   // A dialog that went without EndDialog (its owner destroyed, the task quitting) ends
   // as cancelled.
@@ -224,6 +235,10 @@ void EndDialog(HWND dialog, SHORT result) {
   if (!d) return;
   d->result = result;
   d->ended = true;
+  // Its loop returns once the loops of the dialogs opened inside it have; until then
+  // it is out of the way, and the dialog inside takes the activation.
+  if (std::find(running.begin(), running.end(), dialog) != running.end() && running.back() != dialog)
+    ShowWindow(dialog, SW_HIDE);
 }
 
 HWND GetDlgItem(HWND dialog, SHORT id) {

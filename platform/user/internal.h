@@ -15,6 +15,8 @@ namespace user {
 void InvalidateClient(Window& w, const gdi::Rect* rect, bool erase);
 // `rect` is window-relative; covers client and frame alike.
 void InvalidateWindowArea(Window& w, const gdi::Rect& rect, bool erase);
+// The frame must be drawn again (frameNeeded, set only through here).
+void NeedFrame(Window& w);
 // The window that should be painted next, or 0.
 HWND NextWindowToPaint();
 // Sends WM_NCPAINT if the frame needs it.

@@ -202,5 +202,5 @@ BOOL EnableMenuItem(HMENU menu, WORD id, WORD enable) {
 void DrawMenuBar(HWND hwnd) {
   Window* w = Find(hwnd);
   if (!w) return;
-  w->frameNeeded = true;
+  NeedFrame(*w);
 }

@@ -126,7 +126,7 @@ class Tracker {
   Choice End() {
     ClosePopup();
     selected_ = kNoItem;
-    if (Window* w = Find(owner_)) w->frameNeeded = true;
+    if (Window* w = Find(owner_)) NeedFrame(*w);
     if (CaptureWindow() == owner_) ReleaseCapture();
     return choice_;
   }
@@ -190,7 +190,7 @@ class Tracker {
   }
 
   void RedrawLine() {
-    if (Window* w = Find(owner_)) w->frameNeeded = true;
+    if (Window* w = Find(owner_)) NeedFrame(*w);
   }
 
   // Selects an entry of the menu line; when the menu is dropped its pop-up opens, with

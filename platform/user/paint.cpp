@@ -13,6 +13,20 @@ namespace {
 
 gdi::Rect ClientBounds(const Window& w) { return {0, 0, w.client.width(), w.client.height()}; }
 
+// Top-level windows on whose pixels a context has been made or released since they
+// were last shown: only their surfaces can have changed (a context kept across a
+// wait for input shows what it drew once it is released). PresentAll looks at these
+// only.
+std::vector<HWND> mayHaveDrawn;
+
+void Remember(std::vector<HWND>& list, HWND hwnd) {
+  if (std::find(list.begin(), list.end(), hwnd) == list.end()) list.push_back(hwnd);
+}
+
+bool Listed(const std::vector<HWND>& list, HWND hwnd) {
+  return std::find(list.begin(), list.end(), hwnd) != list.end();
+}
+
 // The pixels of a window's client area that it may draw on, relative to its
 // top-level window: its client area, inside every ancestor's, less its visible
 // children.
@@ -50,6 +64,7 @@ gdi::DeviceCaps CapsFor(const Window& w) {
 HDC ClientContext(Window& w, const gdi::Region* limit) {
   Window* top = TopLevelOf(w.hwnd);
   if (!top) return 0;
+  Remember(mayHaveDrawn, top->hwnd);
   gdi::DcSetup s;
   s.window = w.hwnd;
   s.clientArea = true;
@@ -67,6 +82,16 @@ HDC ClientContext(Window& w, const gdi::Region* limit) {
 
 bool NeedsPaint(const Window& w) { return !w.update.empty() || w.frameNeeded; }
 
+// The top-level windows in which a window has been marked for painting since they
+// were last found to have nothing to paint. NextWindowToPaint looks in these only:
+// with many windows open (dialogs opened inside dialogs), a wait for input would
+// otherwise walk them all each time.
+std::vector<HWND> mayNeedPaint;
+
+void MarkForPaint(const Window& w) {
+  if (Window* top = TopLevelOf(w.hwnd)) Remember(mayNeedPaint, top->hwnd);
+}
+
 HWND FindPaintIn(HWND hwnd) {
   Window* w = Find(hwnd);
   if (!w || !w->visible) return 0;
@@ -82,6 +107,7 @@ void InvalidateClient(Window& w, const gdi::Rect* rect, bool erase) {
   gdi::Rect r = rect ? rect->intersect(ClientBounds(w)) : ClientBounds(w);
   if (r.empty()) return;
   w.update.add(r);
+  MarkForPaint(w);
   if (erase) w.eraseNeeded = true;
   // Children are drawn by themselves: what lies under them is theirs to draw again.
   for (HWND h : w.children) {
@@ -90,7 +116,7 @@ void InvalidateClient(Window& w, const gdi::Rect* rect, bool erase) {
     gdi::Rect part = r.intersect(k->rect);
     if (part.empty()) continue;
     gdi::Rect inChild = part.offset(-k->rect.left - k->client.left, -k->rect.top - k->client.top);
-    if (part != r.intersect(k->client.offset(k->rect.left, k->rect.top))) k->frameNeeded = true;
+    if (part != r.intersect(k->client.offset(k->rect.left, k->rect.top))) NeedFrame(*k);
     InvalidateClient(*k, &inChild, erase);
   }
 }
@@ -100,14 +126,25 @@ void InvalidateWindowArea(Window& w, const gdi::Rect& rect, bool erase) {
   if (!inClient.empty()) InvalidateClient(w, &inClient, erase);
   gdi::Region frame(rect);
   frame.subtract(w.client);
-  if (!frame.empty()) w.frameNeeded = true;
+  if (!frame.empty()) NeedFrame(w);
+}
+
+void NeedFrame(Window& w) {
+  w.frameNeeded = true;
+  MarkForPaint(w);
 }
 
 HWND NextWindowToPaint() {
+  // Those with nothing to paint (hidden ones included: showing a window marks it
+  // again) are forgotten.
+  std::erase_if(mayNeedPaint, [](HWND h) { return FindPaintIn(h) == 0; });
+  if (mayNeedPaint.empty()) return 0;
+  if (mayNeedPaint.size() == 1) return FindPaintIn(mayNeedPaint.front());
   // Top-level windows from the top of the stack down, each before its children.
   const std::vector<HWND>& s = Stacking();
   for (auto it = s.rbegin(); it != s.rend(); ++it)
-    if (HWND h = FindPaintIn(*it)) return h;
+    if (Listed(mayNeedPaint, *it))
+      if (HWND h = FindPaintIn(*it)) return h;
   return 0;
 }
 
@@ -121,6 +158,7 @@ HDC GetWindowContext(HWND hwnd) {
   Window* w = Find(hwnd);
   Window* top = TopLevelOf(hwnd);
   if (!w || !top) return 0;
+  Remember(mayHaveDrawn, top->hwnd);
   gdi::DcSetup s;
   s.window = hwnd;
   s.surface = top->surface.get();
@@ -142,7 +180,11 @@ HDC GetWindowContext(HWND hwnd) {
 }
 
 void PresentAll() {
+  if (mayHaveDrawn.empty()) return;
+  std::vector<HWND> drawn;
+  drawn.swap(mayHaveDrawn);
   for (HWND h : Stacking()) {
+    if (drawn.size() > 1 ? !Listed(drawn, h) : h != drawn.front()) continue;
     Window* w = Find(h);
     if (!w || !w->surface || w->surface->dirty.empty()) continue;
     gdi::Rect dirty = w->surface->dirty;
@@ -201,8 +243,10 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   return hdc;
 }
 
-void EndPaint(HWND /*hwnd*/, const PAINTSTRUCT* paint) {
-  if (paint) gdi::DeleteContext(paint->hdc);
+void EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
+  if (!paint) return;
+  gdi::DeleteContext(paint->hdc);
+  if (Window* top = TopLevelOf(hwnd)) Remember(mayHaveDrawn, top->hwnd);
 }
 
 HDC GetDC(HWND hwnd) {
@@ -210,9 +254,10 @@ HDC GetDC(HWND hwnd) {
   return w ? ClientContext(*w, nullptr) : 0;
 }
 
-SHORT ReleaseDC(HWND /*hwnd*/, HDC hdc) {
+SHORT ReleaseDC(HWND hwnd, HDC hdc) {
   if (!gdi::LookupContext(hdc)) return 0;
   gdi::DeleteContext(hdc);
+  if (Window* top = TopLevelOf(hwnd)) Remember(mayHaveDrawn, top->hwnd);
   return 1;
 }
 

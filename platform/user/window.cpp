@@ -223,7 +223,7 @@ void UpdateSurfaceArea(Window& w, const gdi::Rect& redrawn = gdi::Rect{}) {
   gdi::Region fresh(area);
   fresh.subtract(old);
   if (!fresh.empty()) {
-    w.frameNeeded = true;
+    NeedFrame(w);
     for (const gdi::Rect& r : fresh.rects()) InvalidateWindowArea(w, r, true);
   }
 }
@@ -250,7 +250,7 @@ static void ApplyRect(Window& w, const gdi::Rect& rect, bool repaint) {
   bool sized = oldClient.width() != w.client.width() || oldClient.height() != w.client.height();
   bool frameSized = oldRect.width() != rect.width() || oldRect.height() != rect.height();
 
-  if (frameSized) w.frameNeeded = true;
+  if (frameSized) NeedFrame(w);
   WORD cs = w.windowClass ? w.windowClass->style : 0;
   bool widthChanged = oldClient.width() != w.client.width();
   bool heightChanged = oldClient.height() != w.client.height();
@@ -307,10 +307,11 @@ void BringToTop(HWND hwnd) {
   auto it = std::find(stacking.begin(), stacking.end(), hwnd);
   if (it != stacking.end()) stacking.erase(it);
   stacking.push_back(hwnd);
-  // Windows it owns stay above it.
+  // Windows it owns stay above it, in their order.
   std::vector<HWND> owned;
-  for (HWND h : stacking)
-    if (Window* o = Find(h); o && o->owner == hwnd) owned.push_back(h);
+  if (!w->owned.empty())
+    for (HWND h : stacking)
+      if (std::find(w->owned.begin(), w->owned.end(), h) != w->owned.end()) owned.push_back(h);
   for (HWND h : owned) {
     stacking.erase(std::find(stacking.begin(), stacking.end(), h));
     stacking.push_back(h);
@@ -365,8 +366,8 @@ static void DestroyTree(HWND hwnd) {
   }
   SendMessage(hwnd, WM_DESTROY, 0, 0);
   // Owned pop-ups and children go with it.
-  for (HWND h : AllWindows())
-    if (Window* o = Find(h); o && o->owner == hwnd && IsTopLevel(*o)) DestroyTree(h);
+  std::vector<HWND> owned = w->owned;
+  for (HWND h : owned) DestroyTree(h);
   std::vector<HWND> kids = w->children;
   for (HWND c : kids) DestroyTree(c);
   SendMessage(hwnd, WM_NCDESTROY, 0, 0);
@@ -379,6 +380,11 @@ static void DestroyTree(HWND hwnd) {
     auto& ch = p->children;
     ch.erase(std::remove(ch.begin(), ch.end(), hwnd), ch.end());
     if (w->visible) InvalidateClient(*p, &w->rect, true);
+  }
+  if (Window* o = Find(w->owner)) {
+    // The last made is the first to go, as with dialogs opened inside dialogs.
+    auto& list = o->owned;
+    if (auto it = std::find(list.rbegin(), list.rend(), hwnd); it != list.rend()) list.erase(std::next(it).base());
   }
   auto it = std::find(stacking.begin(), stacking.end(), hwnd);
   if (it != stacking.end()) {
@@ -402,6 +408,7 @@ static void DestroyTree(HWND hwnd) {
   dead.hwnd = 0;
   dead.surface.reset();
   dead.children.clear();
+  dead.owned.clear();
   dead.update.clear();
   dead.title.clear();
   freeHandles.push_back(hwnd);
@@ -445,6 +452,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, SHORT x, SHO
     Find(parent)->children.push_back(hwnd);
   } else {
     w.owner = Find(parent) ? TopLevelOf(parent)->hwnd : 0;
+    if (Window* o = Find(w.owner)) o->owned.push_back(hwnd);
     if (menu) w.menu = menu;
     else if (!wc->menuName.empty() && !(style & WS_POPUP)) w.menu = LoadMenu(wc->instance, wc->menuName.c_str());
   }
@@ -477,7 +485,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, SHORT x, SHO
               MAKELONG(static_cast<WORD>(w.client.width()), static_cast<WORD>(w.client.height())));
   SendMessage(hwnd, WM_MOVE, 0, MAKELONG(w.rect.left + w.client.left, w.rect.top + w.client.top));
   InvalidateClient(w, nullptr, true);
-  w.frameNeeded = true;
+  NeedFrame(w);
   if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
   return hwnd;
 }
@@ -504,13 +512,14 @@ BOOL ShowWindow(HWND hwnd, SHORT cmdShow) {
   if (IsTopLevel(*w)) {
     DescribeToBackend(*w);
     if (show) {
-      w->frameNeeded = true;
+      NeedFrame(*w);
       InvalidateClient(*w, nullptr, true);
       if (cmdShow != SW_SHOWNOACTIVATE && !IsPopupMenu(*w)) Activate(hwnd);
       else BringToTop(hwnd);
     } else if (activeWindow == hwnd) {
       activeWindow = 0;
-      if (Find(w->owner)) Activate(w->owner);
+      // The owner, or the pop-up of its that takes its place while it is disabled.
+      if (HWND next = ActivationTarget(w->owner)) Activate(next);
     }
   } else if (Window* p = Find(w->parent)) {
     InvalidateClient(*p, &w->rect, true);
@@ -560,7 +569,7 @@ void SetWindowText(HWND hwnd, LPCSTR text) {
   Window* w = Find(hwnd);
   if (!w) return;
   w->title = text ? text : "";
-  w->frameNeeded = true;
+  NeedFrame(*w);
   if (IsTopLevel(*w)) DescribeToBackend(*w);
   else InvalidateClient(*w, nullptr, true);
 }

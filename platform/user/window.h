@@ -60,12 +60,13 @@ struct Window {
   // Painting: what must be drawn again, in client coordinates.
   gdi::Region update;
   bool eraseNeeded = false;
-  bool frameNeeded = false;  // the non-client area must be drawn again
+  bool frameNeeded = false;  // the non-client area must be drawn again (set through NeedFrame)
   bool defaultPlaced = false;  // made with the default position and size
 
   std::unique_ptr<gdi::Surface> surface;  // top-level windows only
   screen::Metrics display;                // top-level: the monitor it was last found on
   std::vector<HWND> children;             // in creation order
+  std::vector<HWND> owned;                // top-level windows it owns, in creation order
 
   // Words that the window's own class code keeps (dialogs, controls).
   LONG data[4] = {0, 0, 0, 0};
