@@ -7,7 +7,8 @@
 // running instance listens there on a Unix socket named by its instance handle
 // ("00007.sock") and answers requests from its peers on a thread of its own, so that
 // it answers while its main thread waits for input or runs a modal loop. A lock file
-// in the place orders the start-up of instances and keeps their start counter.
+// in the place keeps the instances' start counter; it is held only for the moment in
+// which an instance takes its order and its handle.
 //
 // An instance is offered to later ones as their previous instance only once its
 // start-up is over (OfferPlace): until then its data may still change, since it is
