@@ -6,10 +6,17 @@
 //       change of the window's picture once it has settled (its first complete paint).
 //       The picture is read through MIT-SHM where the server has it, a look taking
 //       well under a millisecond, so that is about how closely the time is known.
-//   tavrinel-x11-probe storm WINDOW N     resizes WINDOW N times as fast as the server
-//       takes it, then prints "last MS match yes|no": the milliseconds from the last
-//       resize to the last change of the picture, and whether that picture is what a
-//       fresh paint of the same size shows
+//   tavrinel-x11-probe storm WINDOW N MS  resizes WINDOW N times, spread evenly over
+//       MS milliseconds (0: as fast as the server takes them), then prints
+//       "last MS match yes|no": the milliseconds from the last resize to the last
+//       change of the picture, and whether that picture is what a fresh paint of the
+//       same size shows
+//   tavrinel-x11-probe resize WINDOW W H N  resizes WINDOW N times, by turns to W by H
+//       and to 8 pixels less each way, each time waiting until nothing has been drawn
+//       for 150 ms, and prints "resize MS..." : for each, the milliseconds from the
+//       request to the last drawing in the window that followed it, as the server's
+//       DAMAGE extension reports it (no looking at pictures, so known to a few
+//       microseconds)
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -28,6 +35,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xdamage.h>
 
 namespace {
 
@@ -176,15 +184,22 @@ int Start(Display* dpy, char** command) {
   return 0;
 }
 
-int Storm(Display* dpy, Window w, int n) {
+int Storm(Display* dpy, Window w, int n, double spreadMs) {
   XWindowAttributes a;
   if (!XGetWindowAttributes(dpy, w, &a)) return 1;
   int w0 = a.width, h0 = a.height;
   Settle(dpy, w, 200);
+  Clock::time_point begin = Clock::now();
   for (int i = 1; i <= n; ++i) {
     // Up and down by up to 99 pixels, as a drag of the frame would.
     XResizeWindow(dpy, w, static_cast<unsigned>(w0 - 100 + i % 100), static_cast<unsigned>(h0 - 100 + (i * 7) % 100));
     XFlush(dpy);
+    if (spreadMs > 0) {
+      Clock::time_point due = begin + std::chrono::duration_cast<Clock::duration>(
+                                          std::chrono::duration<double, std::milli>(spreadMs * i / n));
+      while (Clock::now() < due) {
+      }
+    }
   }
   XSync(dpy, False);
   Clock::time_point lastResize = Clock::now();
@@ -203,6 +218,46 @@ int Storm(Display* dpy, Window w, int n) {
   return 0;
 }
 
+int Resize(Display* dpy, Window w, int width, int height, int n) {
+  int eventBase = 0, errorBase = 0;
+  if (!XDamageQueryExtension(dpy, &eventBase, &errorBase)) {
+    std::fputs("tavrinel-x11-probe: the server has no DAMAGE extension\n", stderr);
+    return 1;
+  }
+  Damage damage = XDamageCreate(dpy, w, XDamageReportRawRectangles);
+  XSync(dpy, False);
+  // Waits until nothing is drawn for quietMs; the time of the last drawing, or `since`.
+  auto quiet = [&](Clock::time_point since, int quietMs) {
+    Clock::time_point last = since;
+    for (;;) {
+      while (XPending(dpy)) {
+        XEvent ev;
+        XNextEvent(dpy, &ev);
+        if (ev.type == eventBase + XDamageNotify) last = Clock::now();
+      }
+      pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+      const double left = quietMs - MsBetween(last, Clock::now());
+      if (left <= 0) return last;
+      poll(&p, 1, static_cast<int>(left) + 1);
+    }
+  };
+  XResizeWindow(dpy, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(dpy);
+  quiet(Clock::now(), 300);
+  std::printf("resize");
+  for (int i = 0; i < n; ++i) {
+    const int less = i % 2 == 0 ? 8 : 0;
+    Clock::time_point asked = Clock::now();
+    XResizeWindow(dpy, w, static_cast<unsigned>(width - less), static_cast<unsigned>(height - less));
+    XFlush(dpy);
+    Clock::time_point drawn = quiet(asked, 150);
+    std::printf(" %.3f", MsBetween(asked, drawn));
+  }
+  std::printf("\n");
+  XDamageDestroy(dpy, damage);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -214,8 +269,11 @@ int main(int argc, char** argv) {
   XSetErrorHandler(IgnoreErrors);
   reader.shm = XShmQueryExtension(dpy) && !std::getenv("PROBE_NO_SHM");
   if (argc >= 3 && std::strcmp(argv[1], "start") == 0) return Start(dpy, argv + 2);
-  if (argc == 4 && std::strcmp(argv[1], "storm") == 0)
-    return Storm(dpy, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]));
-  std::fputs("usage: tavrinel-x11-probe start COMMAND... | storm WINDOW N\n", stderr);
+  if (argc == 5 && std::strcmp(argv[1], "storm") == 0)
+    return Storm(dpy, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]), std::atof(argv[4]));
+  if (argc == 6 && std::strcmp(argv[1], "resize") == 0)
+    return Resize(dpy, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]), std::atoi(argv[4]),
+                  std::atoi(argv[5]));
+  std::fputs("usage: tavrinel-x11-probe start COMMAND... | storm WINDOW N MS | resize WINDOW W H N\n", stderr);
   return 2;
 }
