@@ -1,5 +1,7 @@
 // What the program looks like: screenshots of the headless screen compared pixel for
-// pixel with the pictures in tests/golden/program (tests/support/golden.h).
+// pixel with the pictures in tests/golden/program (tests/support/golden.h), at the
+// usual 96 dots per inch and at higher densities, where the screen, the window and
+// everything the window system draws are larger in proportion.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,15 +16,35 @@ namespace {
 
 struct Case {
   const char* name;
-  const char* script;  // ends where the picture is taken
+  int clientWidth, clientHeight;  // at 96 dots per inch
+  const char* script;             // after the sizing; ends where the picture is taken
+  int dpi;
 };
 
-const Case kCases[] = {
-    {"main_black_on_white", "size 300 160\n"},
-    {"main_white_on_black", "size 300 160\nmenu Colors \"White on Black\"\n"},
-    {"units_dialog", "size 300 220\nmenu Units\nclick Inches\n"},
-    {"about_dialog", "size 300 220\nsysmenu About...\n"},
+const Case kScenes[] = {
+    {"main_black_on_white", 300, 160, "", 96},
+    {"main_white_on_black", 300, 160, "menu Colors \"White on Black\"\n", 96},
+    {"colors_popup", 300, 160, "menu Colors\n", 96},
+    {"units_dialog", 300, 220, "menu Units\nclick Inches\n", 96},
+    {"about_dialog", 300, 220, "sysmenu About...\n", 96},
 };
+
+// Each scene at 96 dots per inch (NAME.png), 144 (NAME_144.png) and 192 (NAME_192.png).
+std::vector<Case> AllCases() {
+  std::vector<Case> cases;
+  for (int dpi : {96, 144, 192})
+    for (Case c : kScenes) {
+      c.dpi = dpi;
+      cases.push_back(c);
+    }
+  return cases;
+}
+
+std::string CaseName(const Case& c) { return c.dpi == 96 ? c.name : c.name + ("_" + std::to_string(c.dpi)); }
+
+void PrintTo(const Case& c, std::ostream* os) { *os << CaseName(c); }
+
+std::string Scaled(int at96, int dpi) { return std::to_string(at96 * dpi / 96); }
 
 class Golden : public ::testing::TestWithParam<Case> {};
 
@@ -30,17 +52,20 @@ TEST_P(Golden, ScreenMatches) {
   const Case& c = GetParam();
   support::PrivateDir dir("golden");
   std::string shot = dir / "shot.png";
-  std::string script = std::string(c.script) + "shot " + shot + "\n";
-  process::Result r = process::Run(TAVRINEL_HEADLESS, {"--screen", "400x300", "-"}, script);
+  std::string script = "size " + Scaled(c.clientWidth, c.dpi) + " " + Scaled(c.clientHeight, c.dpi) + "\n" +
+                       c.script + "shot " + shot + "\n";
+  std::string screen = Scaled(400, c.dpi) + "x" + Scaled(300, c.dpi);
+  process::Result r =
+      process::Run(TAVRINEL_HEADLESS, {"--screen", screen, "--dpi", std::to_string(c.dpi), "-"}, script);
   ASSERT_EQ(r.exitCode, 0) << r.err;
 
   std::vector<gdi::Pixel> got;
   int width = 0, height = 0;
   ASSERT_TRUE(harness::ReadPng(shot, got, width, height)) << "cannot read the runner's " << shot;
-  support::ExpectMatchesGolden(std::string(TAVRINEL_GOLDEN_DIR) + "/" + c.name + ".png", got, width, height);
+  support::ExpectMatchesGolden(std::string(TAVRINEL_GOLDEN_DIR) + "/" + CaseName(c) + ".png", got, width, height);
 }
 
-INSTANTIATE_TEST_SUITE_P(Program, Golden, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Program, Golden, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<Case>& i) { return CaseName(i.param); });
 
 }  // namespace

@@ -40,7 +40,9 @@ Trip MoveAcross(const harness::Screen& screen, const std::vector<int>& xs) {
       "",
       [&](HINSTANCE i) {
         return harness::RunTestWindow(i, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, nullptr, [&](HWND h) {
+          // From wherever the window system put it.
           MoveWindow(h, 10, 10, 200, 150, TRUE);
+          trip.changes.clear();
           for (int x : xs) {
             MoveWindow(h, static_cast<SHORT>(x), 10, 200, 150, TRUE);
             trip.after.push_back(CapsOf(h));

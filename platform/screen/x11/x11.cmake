@@ -12,6 +12,7 @@ add_library(platform_x11 STATIC
   ${_x11_dir}/x11_present.cpp
   ${_x11_dir}/x11_keys.cpp
   ${_x11_dir}/x11_monitors.cpp
+  ${_x11_dir}/x11_dpi.cpp
   ${_x11_dir}/x11_icon.cpp
   ${_x11_dir}/x11_cursor.cpp
   ${_x11_dir}/x11_shared_pixels.cpp)

@@ -1,6 +1,7 @@
 // The monitors, and which monitor's size a window's physical metrics come from.
 #include <algorithm>
 
+#include "platform/screen/monitors.h"
 #include "platform/screen/x11/x11_owners.h"
 #include "platform/screen/x11/x11_screen_state.h"
 
@@ -8,16 +9,39 @@ namespace screen {
 
 namespace {
 
-long long Overlap(const gdi::Rect& a, const gdi::Rect& b) {
-  gdi::Rect r = a.intersect(b);
-  return static_cast<long long>(r.width()) * r.height();
+using MonitorList = std::unique_ptr<XRRMonitorInfo, FreeWith<XRRFreeMonitors>>;
+
+// RandR 1.5 monitors: those the desktop (or `xrandr --setmonitor`) defined, with the
+// size they were given, each in place of the outputs it names; and for every other lit
+// CRTC the monitor that `crtcs` has for it (the server itself would make up a size for
+// an output that knows none, and give a turned one's the wrong way round).
+std::vector<MonitorInfo> QueryRandrMonitors(Connection& c, const std::vector<MonitorInfo>& crtcs) {
+  std::vector<MonitorInfo> monitors;
+  int count = 0;
+  MonitorList list{XRRGetMonitors(c.dpy, c.root, True, &count)};
+  if (!list) return monitors;
+  for (int i = 0; i < count; ++i) {
+    const XRRMonitorInfo& info = list.get()[i];
+    if (info.width <= 0 || info.height <= 0) continue;
+    MonitorInfo m;
+    m.rect = {info.x, info.y, info.x + info.width, info.y + info.height};
+    if (info.automatic) {
+      auto crtc = std::find_if(crtcs.begin(), crtcs.end(), [&](const MonitorInfo& o) { return o.rect == m.rect; });
+      if (crtc != crtcs.end()) m = *crtc;
+    } else {
+      m.widthMm = info.mwidth;
+      m.heightMm = info.mheight;
+    }
+    if (info.primary) monitors.insert(monitors.begin(), m);
+    else monitors.push_back(m);
+  }
+  return monitors;
 }
 
-}  // namespace
-
-std::vector<MonitorInfo> QueryMonitors(Connection& c) {
+// Before RandR 1.5: one monitor for each lit CRTC, sized by its first output that knows
+// its size.
+std::vector<MonitorInfo> QueryCrtcMonitors(Connection& c) {
   std::vector<MonitorInfo> monitors;
-  if (!c.randr) return monitors;
   ScreenResources res{XRRGetScreenResourcesCurrent(c.dpy, c.root)};
   if (!res) return monitors;
   RROutput primary = XRRGetOutputPrimary(c.dpy, c.root);
@@ -44,6 +68,20 @@ std::vector<MonitorInfo> QueryMonitors(Connection& c) {
   return monitors;
 }
 
+}  // namespace
+
+std::vector<MonitorInfo> QueryMonitors(Connection& c) {
+  if (!c.randr) return {};
+  int major = 0, minor = 0;
+  XRRQueryVersion(c.dpy, &major, &minor);  // answered from what the connection already asked
+  std::vector<MonitorInfo> crtcs = QueryCrtcMonitors(c);
+  if (major > 1 || (major == 1 && minor >= 5)) {
+    std::vector<MonitorInfo> monitors = QueryRandrMonitors(c, crtcs);
+    if (!monitors.empty()) return monitors;
+  }
+  return crtcs;
+}
+
 gdi::Rect PlacementMonitor(const std::vector<MonitorInfo>& monitors, int pointerX, int pointerY, const gdi::Rect& screen) {
   for (const MonitorInfo& m : monitors)
     if (m.rect.contains(pointerX, pointerY)) return m.rect;
@@ -51,28 +89,15 @@ gdi::Rect PlacementMonitor(const std::vector<MonitorInfo>& monitors, int pointer
 }
 
 Metrics SelectMetrics(const std::vector<MonitorInfo>& monitors, const Metrics& screenWide, const gdi::Rect& where) {
-  const MonitorInfo* chosen = nullptr;
-  int cx = where.left + (where.right - where.left) / 2;
-  int cy = where.top + (where.bottom - where.top) / 2;
-  for (const MonitorInfo& m : monitors)
-    if (m.rect.contains(cx, cy)) {
-      chosen = &m;
-      break;
-    }
-  if (!chosen) {
-    long long best = 0;
-    for (const MonitorInfo& m : monitors)
-      if (long long o = Overlap(m.rect, where); o > best) {
-        best = o;
-        chosen = &m;
-      }
-  }
-  if (!chosen && !monitors.empty()) chosen = &monitors.front();
-  if (chosen) {
-    int mmW = chosen->rotated ? chosen->heightMm : chosen->widthMm;
-    int mmH = chosen->rotated ? chosen->widthMm : chosen->heightMm;
-    if (mmW > 0 && mmH > 0) return Metrics{chosen->rect.width(), chosen->rect.height(), mmW, mmH};
-  }
+  if (monitors.empty()) return screenWide;
+  // The monitor the window lies mostly on, by the rule every screen follows; else the primary.
+  std::vector<Monitor> places;
+  for (const MonitorInfo& m : monitors) places.push_back(Monitor{m.rect, 0, 0});
+  const Monitor* under = MonitorUnder(places, where);
+  const MonitorInfo& chosen = under ? monitors[under - places.data()] : monitors.front();
+  int mmW = chosen.rotated ? chosen.heightMm : chosen.widthMm;
+  int mmH = chosen.rotated ? chosen.widthMm : chosen.heightMm;
+  if (mmW > 0 && mmH > 0) return Metrics{chosen.rect.width(), chosen.rect.height(), mmW, mmH};
   return screenWide;
 }
 

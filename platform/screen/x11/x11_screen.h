@@ -15,18 +15,18 @@
 
 namespace screen {
 
-// One monitor as RandR reports it: where its CRTC shows on the screen, and the size of
-// its output in millimetres (0 where the output does not know it).
+// One monitor as RandR reports it: where it shows on the screen, and its size in
+// millimetres (0 where it does not know it): the size a desktop gave the monitors it
+// defined, else that of the CRTC's output.
 struct MonitorInfo {
   gdi::Rect rect;
   int widthMm = 0, heightMm = 0;
   bool rotated = false;  // turned by 90 or 270 degrees: the millimetres are the other way round
 };
 
-// The metrics for a window at `where`: those of the monitor that shows its centre (or,
-// with the centre on none, the one it overlaps most, else the first). Where that
-// monitor has no size, or there are no monitors, the X screen's own pixels and
-// millimetres stand in.
+// The metrics for a window at `where`: those of the monitor it lies mostly on
+// (screen/monitors.h), else the first. Where that monitor has no size, or there are no
+// monitors, the X screen's own pixels and millimetres stand in.
 Metrics SelectMetrics(const std::vector<MonitorInfo>& monitors, const Metrics& screenWide, const gdi::Rect& where);
 
 // The monitor that shows a window placed by default: the one with the pointer, else
@@ -54,6 +54,7 @@ class X11Screen : public ScreenBackend {
   gdi::Rect screenRect() override;
   Metrics metricsAt(const gdi::Rect& where) override;
   DefaultPlace defaultPlace() override;
+  int dpi() override;  // Xft.dpi (x11_dpi.cpp)
   void windowChanged(const TopLevel& window) override;
   void windowDestroyed(HWND hwnd) override;
   void restack(const std::vector<HWND>& stacking) override;

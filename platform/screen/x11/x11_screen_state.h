@@ -15,7 +15,8 @@
 
 namespace screen {
 
-// The monitors RandR reports, the primary first; none without RandR 1.2.
+// The monitors RandR reports (its monitors from 1.5 on, else its CRTCs), the primary
+// first; none without RandR 1.2.
 std::vector<MonitorInfo> QueryMonitors(Connection& c);
 
 struct X11Screen::State {

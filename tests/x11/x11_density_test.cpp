@@ -1,0 +1,183 @@
+// tavrinel on an X server whose desktop asks for another density (Xft.dpi, as xrdb
+// sets it) or that has monitors of different sizes (RandR monitors, as xrandr
+// --setmonitor defines them): under an Xvfb server of the test's own.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/user/metrics.h"
+#include "tests/support/png_read.h"
+#include "tests/support/private_dir.h"
+#include "tests/x11/x11_support.h"
+
+#include <X11/Xlib.h>
+
+namespace x11test {
+namespace {
+
+const char kTitle[] = "Tavrinel is the Window?";
+constexpr DWORD kMainStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+
+class X11Density : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"xdotool", "xrdb", "xrandr"})
+      if (!HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+    std::string why;
+    if (!xvfb_.start(why)) GTEST_SKIP() << why;
+    dpy_ = xvfb_.connection();
+  }
+
+  void TearDown() override { child_.kill(); }
+
+  // Runs an X client of the desktop's on our server.
+  void Desktop(const std::string& tool, std::vector<std::string> args, const std::string& input = "") {
+    args.insert(args.begin(), {"-display", xvfb_.display()});
+    process::Result r = process::Run(tool, args, input);
+    ASSERT_EQ(r.exitCode, 0) << tool << ": " << r.err;
+  }
+
+  void Launch() {
+    child_ = process::Child({TAVRINEL_X11}, {.env = {"DISPLAY=" + xvfb_.display()}, .output = process::Stream::Null});
+    main_ = WaitForWindow(dpy_, child_.pid(), kTitle);
+    ASSERT_NE(main_, 0u);
+    ASSERT_TRUE(WaitIdle(child_.pid()));
+  }
+
+  void Xdo(const std::vector<std::string>& args) {
+    ASSERT_EQ(Xdotool(xvfb_.display(), args), 0);
+    XSync(dpy_, False);
+    ASSERT_TRUE(WaitIdle(child_.pid()));
+  }
+
+  Xvfb xvfb_;
+  Display* dpy_ = nullptr;
+  process::Child child_;
+  unsigned long main_ = 0;
+};
+
+// The runs of one colour down the column x from row y: where each starts, and its length.
+std::vector<std::pair<int, int>> RunsDown(const std::vector<gdi::Pixel>& p, int width, int height, int x, int y) {
+  std::vector<std::pair<int, int>> runs;
+  for (int row = y; row < height; ++row) {
+    gdi::Pixel c = p[static_cast<size_t>(row) * width + x];
+    if (row == y || c != p[static_cast<size_t>(row - 1) * width + x]) runs.push_back({row, 0});
+    ++runs.back().second;
+  }
+  return runs;
+}
+
+// The first and last rows of `area` that hold a pixel unlike its top-left one.
+std::pair<int, int> InkRows(const std::vector<gdi::Pixel>& p, int width, const gdi::Rect& area) {
+  gdi::Pixel paper = p[static_cast<size_t>(area.top) * width + area.left];
+  int first = -1, last = -1;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x)
+      if (p[static_cast<size_t>(y) * width + x] != paper) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+  return {first, last};
+}
+
+struct Measured {
+  int caption = 0;    // rows of the caption's colour below the frame, at its right end
+  int lineTop = 0;    // the measurement line's first row of ink, below the client area's top
+  int lineRows = 0;   // its rows from the first to the last row of ink
+};
+
+TEST_F(X11Density, TheDesktopsDpiMakesTheCaptionAndTheLineLarger) {
+  std::vector<Measured> seen;
+  for (const char* dpi : {"96", "192"}) {
+    SCOPED_TRACE(std::string("Xft.dpi: ") + dpi);
+    Desktop("xrdb", {"-nocpp", "-merge", "-"}, std::string("Xft.dpi: ") + dpi + "\n");
+    Launch();
+    int width = 0, height = 0;
+    std::vector<gdi::Pixel> p = GrabScreen(dpy_, width, height);
+    gdi::Rect w = WindowRect(dpy_, main_);
+    // Down the caption's right end, past the title: the frame's lines and band, the
+    // caption, a line, the menu bar, a line, and the client area. The caption and the
+    // menu bar are the first two runs of ten rows or more.
+    std::vector<std::pair<int, int>> runs = RunsDown(p, width, height, w.right - 30, w.top);
+    size_t caption = 0;
+    while (caption < runs.size() && runs[caption].second < 10) ++caption;
+    size_t menu = caption + 1;
+    while (menu < runs.size() && runs[menu].second < 10) ++menu;
+    ASSERT_LT(menu + 2, runs.size());
+    Measured m;
+    m.caption = runs[caption].second;
+    int clientTop = runs[menu + 2].first;
+    auto [first, last] = InkRows(p, width, {w.left + 20, clientTop, w.right - 20, clientTop + 200});
+    ASSERT_GE(first, 0) << "no measurement line";
+    m.lineTop = first - clientTop;
+    m.lineRows = last - first + 1;
+    seen.push_back(m);
+    child_.kill();
+    XSync(dpy_, False);
+  }
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].caption, 2 * seen[0].caption);
+  // Glyphs are hinted at each size, so their ink may be a row more or less than twice.
+  EXPECT_NEAR(seen[1].lineTop, 2 * seen[0].lineTop, 1);
+  EXPECT_NEAR(seen[1].lineRows, 2 * seen[0].lineRows, 1);
+}
+
+// The client area of the main window as the screen shows it.
+std::vector<gdi::Pixel> ClientPixels(Display* dpy, unsigned long window) {
+  int width = 0, height = 0;
+  std::vector<gdi::Pixel> p = GrabScreen(dpy, width, height);
+  gdi::Rect w = WindowRect(dpy, window);
+  gdi::Rect c = user::ClientRectFor(kMainStyle, true, w.width(), w.height()).offset(w.left, w.top);
+  std::vector<gdi::Pixel> out;
+  for (int y = c.top; y < c.bottom; ++y)
+    out.insert(out.end(), p.begin() + static_cast<long>(y) * width + c.left, p.begin() + static_cast<long>(y) * width + c.right);
+  return out;
+}
+
+TEST_F(X11Density, TheLineFollowsTheMonitorTheWindowIsMovedTo) {
+  // Two halves of the 800 by 600 screen: 100 mm wide on the left, 200 on the right.
+  Desktop("xrandr", {"--setmonitor", "left", "400/100x600/150+0+0", "screen"});
+  Desktop("xrandr", {"--setmonitor", "right", "400/200x600/300+400+0", "none"});
+  Launch();
+  // Millimetres, from the keyboard: the menu bar, "Units", then "Millimeters" and Enter.
+  Xdo({"windowsize", std::to_string(main_), "300", "200"});
+  Xdo({"windowmove", std::to_string(main_), "20", "20"});
+  Xdo({"key", "F10", "Right", "Return"});
+  Xdo({"key", "Down", "Return"});
+  std::vector<gdi::Pixel> onLeft = ClientPixels(dpy_, main_);
+  Xdo({"windowmove", std::to_string(main_), "460", "20"});
+  std::vector<gdi::Pixel> onRight = ClientPixels(dpy_, main_);
+  Xdo({"windowmove", std::to_string(main_), "20", "20"});
+  std::vector<gdi::Pixel> back = ClientPixels(dpy_, main_);
+  EXPECT_NE(onLeft, onRight);
+  EXPECT_EQ(back, onLeft);
+
+  // The headless screen shows the same client area on one monitor of either size.
+  gdi::Rect c = user::ClientRectFor(kMainStyle, true, 300, 200);
+  for (auto [monitor, shown] : {std::pair{"0,0,400,600,100,150", &onLeft}, std::pair{"0,0,400,600,200,300", &onRight}}) {
+    SCOPED_TRACE(monitor);
+    support::PrivateDir dir("density");
+    std::string shot = dir / "shot.png";
+    process::Result r = process::Run(TAVRINEL_HEADLESS, {"--monitor", monitor, "-"},
+                                     "size " + std::to_string(c.width()) + " " + std::to_string(c.height()) +
+                                         "\nmenu Units\nclick Millimeters\nclick Ok\nshot " + shot + "\ndump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    int left = 0, top = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + r.out.find(" at ") + 4, "%d,%d", &left, &top), 2) << r.out;
+    std::vector<gdi::Pixel> p;
+    int width = 0, height = 0;
+    ASSERT_TRUE(harness::ReadPng(shot, p, width, height));
+    gdi::Rect onScreen = c.offset(left, top);
+    std::vector<gdi::Pixel> headless;
+    for (int y = onScreen.top; y < onScreen.bottom; ++y)
+      headless.insert(headless.end(), p.begin() + static_cast<long>(y) * width + onScreen.left,
+                      p.begin() + static_cast<long>(y) * width + onScreen.right);
+    EXPECT_TRUE(headless == *shown) << "the client area differs from the headless screen's";
+  }
+}
+
+}  // namespace
+}  // namespace x11test
