@@ -27,7 +27,7 @@ class WaylandProgram : public ::testing::Test {
   void SetUp() override {
     if (!x11test::HaveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     std::string why;
-    if (!weston_.start(why)) GTEST_SKIP() << why;
+    if (!weston_.start(why, options_)) GTEST_SKIP() << why;
   }
   void TearDown() override { child_.kill(); }
 
@@ -159,7 +159,8 @@ class WaylandProgram : public ::testing::Test {
 
   void PlayScenario(const std::string& script, Recording* out = nullptr) {
     screen::Metrics m = OutputMetrics();
-    Recording rec = x11test::RecordHeadless(script, weston_.width(), weston_.height(), m.widthMm, m.heightMm);
+    Recording rec =
+        x11test::RecordHeadless(script, weston_.width(), weston_.height(), m.widthMm, m.heightMm, 96 * options_.scale);
     if (rec.errors) GTEST_SKIP() << "the headless runner cannot play this yet: " << rec.err;
     ASSERT_EQ(rec.exitCode, 0);
     ASSERT_FALSE(rec.checkpoints.empty());
@@ -180,6 +181,7 @@ class WaylandProgram : public ::testing::Test {
     int dx, dy;      // weston's picture shows it this far away
   };
 
+  WestonOptions options_;
   Weston weston_;
   process::Child child_;
   std::vector<Placed> placed_;
@@ -267,6 +269,21 @@ TEST_F(WaylandProgram, FrameDragResizesAndTheLineFollows) {
   ASSERT_EQ(Xdotool({"key", "alt+F4"}), 0);
   ASSERT_TRUE(child_.wait(5000));
   EXPECT_EQ(child_.status(), 0);
+}
+
+// On an output of scale 2 the window system draws at twice the density, in the
+// output's own pixels: as the headless screen does at 192 dots per inch.
+class WaylandProgramAtScale2 : public WaylandProgram {
+ protected:
+  WaylandProgramAtScale2() { options_.scale = 2; }
+};
+
+TEST_F(WaylandProgramAtScale2, DrawsAtTwiceTheDensity) {
+  Recording rec;
+  PlayScenario("print\n", &rec);
+  if (HasFailure() || IsSkipped()) return;
+  // The caption alone is taller than at 96 dots per inch by the font's growth.
+  EXPECT_GE(rec.checkpoints[0].windows.front().height(), 2 * 100);
 }
 
 // With both a compositor and an X display at hand, the compositor is chosen; the

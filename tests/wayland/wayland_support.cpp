@@ -51,9 +51,14 @@ bool Weston::start(std::string& why, const WestonOptions& options) {
   socket_ = "tavrinel-" + std::to_string(getpid());
   std::string ini = *dir_ / "weston.ini";
   std::ofstream(ini) << kWestonIni;
-  std::vector<std::string> argv = {"weston", "--config=" + ini, "--socket=" + socket_, "--width=640", "--height=480",
+  // The output's size is given in logical pixels: its picture stays 640 by 480.
+  std::vector<std::string> argv = {"weston",
+                                   "--config=" + ini,
+                                   "--socket=" + socket_,
+                                   "--width=" + std::to_string(width() / options.scale),
+                                   "--height=" + std::to_string(height() / options.scale),
+                                   "--scale=" + std::to_string(options.scale),
                                    "--use-pixman"};
-  if (options.scale != 1) argv.push_back("--scale=" + std::to_string(options.scale));
   std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + dir_->path(), "WAYLAND_DISPLAY", "WAYLAND_SOCKET"};
   if (options.headless) {
     argv.push_back("--backend=headless-backend.so");

@@ -28,7 +28,7 @@ class Weston {
  public:
   Weston() = default;
   ~Weston();
-  // Starts weston, with its output 640 by 480 (of its own pixels), on a socket and in
+  // Starts weston, with its output's picture 640 by 480 pixels (whatever its scale), on a socket and in
   // an XDG_RUNTIME_DIR of its own; false, with `why`, where weston or Xvfb is missing.
   bool start(std::string& why, const WestonOptions& options = {});
   void stop();  // kills weston, as a crash would
