@@ -3,7 +3,7 @@
 // The window system keeps the pixels of every top-level window itself (gdi::Surface)
 // and tells the backend where its windows are, which pixels changed, and asks it for
 // the next input. There are two backends: a headless in-memory screen for tests and
-// machines without a display, and X11 for a real desktop.
+// machines without a display, and X11 and Wayland for a real desktop.
 #ifndef TAVRINEL_SCREEN_BACKEND_H
 #define TAVRINEL_SCREEN_BACKEND_H
 
@@ -60,6 +60,7 @@ struct TopLevel {
   // The smallest size a drag of the frame may give (Normal windows), for a host that
   // sizes windows itself.
   int minTrackWidth = 0, minTrackHeight = 0;
+  gdi::Rect anchor;  // Menu: what opened it (a menu-bar item, the system-menu box), screen coordinates
 };
 
 struct InputEvent {

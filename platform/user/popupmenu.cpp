@@ -153,6 +153,7 @@ HWND ShowPopupMenu(HWND owner, HMENU menu, const gdi::Rect& anchor) {
   }
   w->data[kMenuWord] = menu;
   w->data[kSelectionWord] = kNoItem;
+  w->anchor = anchor;
   SetWindowRect(popup, {x, y, x + width, y + height});
   ShowWindow(popup, SW_SHOWNOACTIVATE);
   UpdateWindow(popup);

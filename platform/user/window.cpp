@@ -201,6 +201,7 @@ void DescribeToBackend(const Window& w) {
   t.defaultPlaced = w.defaultPlaced;
   t.minTrackWidth = MinTrackWidth();
   t.minTrackHeight = MinTrackHeight();
+  t.anchor = w.anchor;
   screen::Backend().windowChanged(t);
 }
 

@@ -56,6 +56,7 @@ struct Window {
   bool visible = false;
   bool enabled = true;
   bool destroying = false;
+  gdi::Rect anchor;  // pop-up menus: the menu-bar item or system-menu box that opened it, on the screen
 
   // Painting: what must be drawn again, in client coordinates.
   gdi::Region update;

@@ -1,29 +1,84 @@
-// tavrinel: the program in windows of its own on the X display named by $DISPLAY.
+// tavrinel: the program in windows of its own on the desktop: on the Wayland
+// compositor that $WAYLAND_DISPLAY names where it can be reached, else on the X display
+// named by $DISPLAY. TAVRINEL_BACKEND=wayland or x11 takes that one and no other.
 //
 // Exit status: what the program returns (0 after a normal end); 3 when there is no
-// display to open; 1 when the connection to the X server breaks.
+// screen to open; 1 when the connection to the compositor or X server breaks.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 
 #include "platform/kernel/task.h"
 #include "platform/screen/x11/x11_screen.h"
+#ifdef TAVRINEL_HAVE_WAYLAND
+#include "platform/screen/wayland/wayland_screen.h"
+#endif
+
+namespace {
+
+struct Opened {
+  std::unique_ptr<screen::ScreenBackend> backend;
+  std::string display;  // where copies of the program meet
+};
+
+bool OpenX11(Opened& out, std::string& error) {
+  std::unique_ptr<screen::X11Screen> x11 = screen::X11Screen::Open(nullptr, error);
+  if (!x11) return false;
+  out.display = x11->displayName();
+  out.backend = std::move(x11);
+  return true;
+}
+
+bool OpenWayland(Opened& out, std::string& error) {
+#ifdef TAVRINEL_HAVE_WAYLAND
+  std::unique_ptr<screen::WaylandScreen> wayland = screen::WaylandScreen::Open(nullptr, error);
+  if (!wayland) return false;
+  out.display = wayland->displayName();
+  out.backend = std::move(wayland);
+  return true;
+#else
+  error = "tavrinel: this tavrinel was built without Wayland";
+  return false;
+#endif
+}
+
+}  // namespace
 
 int main() {
-  // A write to a server that has gone must fail and end us through the X library's
-  // error handler, with its message, not kill us silently.
+  // A write to a server that has gone must fail and end us with a message of our own,
+  // not kill us silently.
   std::signal(SIGPIPE, SIG_IGN);
+  Opened opened;
   std::string error;
-  std::unique_ptr<screen::X11Screen> x11 = screen::X11Screen::Open(nullptr, error);
-  if (!x11) {
+  const char* forced = std::getenv("TAVRINEL_BACKEND");
+  bool ok;
+  if (forced && *forced) {
+    if (std::strcmp(forced, "wayland") == 0) {
+      ok = OpenWayland(opened, error);
+    } else if (std::strcmp(forced, "x11") == 0) {
+      ok = OpenX11(opened, error);
+    } else {
+      error = std::string("tavrinel: TAVRINEL_BACKEND is \"") + forced + "\"; it may be wayland or x11";
+      ok = false;
+    }
+  } else {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string waylandError;
+    ok = wayland && *wayland && OpenWayland(opened, waylandError);
+    if (!ok) ok = OpenX11(opened, error);
+  }
+  if (!ok) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 3;
   }
-  screen::SetBackend(x11.get());
-  std::string display = x11->displayName();
-  kernel::TaskStart start = kernel::StartInstance(display.c_str());
+  screen::SetBackend(opened.backend.get());
+  kernel::TaskStart start = kernel::StartInstance(opened.display.c_str());
   int code = kernel::RunTask(start);
   kernel::EndInstance();
   screen::SetBackend(nullptr);
-  x11.reset();
+  opened.backend.reset();
   return code;
 }

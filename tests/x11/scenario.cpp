@@ -104,10 +104,10 @@ class Recorder : public screen::InputSource {
 
 }  // namespace
 
-Recording RecordHeadless(const std::string& script, int width, int height, int widthMm, int heightMm) {
+Recording RecordHeadless(const std::string& script, int width, int height, int widthMm, int heightMm, int dpi) {
   Recording rec;
   std::istringstream in(script);
-  screen::HeadlessScreen headless(width, height, widthMm, heightMm);
+  screen::HeadlessScreen headless(width, height, widthMm, heightMm, dpi);
   Recorder recorder(in, headless, rec);
   headless.setInputSource(&recorder);
   screen::SetBackend(&headless);

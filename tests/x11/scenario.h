@@ -43,7 +43,8 @@ struct Recording {
 
 // Runs the program's own WinMain on a headless screen of this size with `script`.
 // Once per process: the window system keeps its state.
-Recording RecordHeadless(const std::string& script, int width, int height, int widthMm, int heightMm);
+Recording RecordHeadless(const std::string& script, int width, int height, int widthMm, int heightMm,
+                         int dpi = 96);
 
 // The xdotool name of a virtual key the runner makes.
 std::string KeyName(WORD vk);

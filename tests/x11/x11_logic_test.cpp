@@ -3,6 +3,7 @@
 // manager reads, and how bursts of events fold together.
 #include <gtest/gtest.h>
 
+#include "platform/screen/keysym_keys.h"
 #include "platform/screen/x11/x11_events.h"
 #include "platform/screen/x11/x11_hints.h"
 #include "platform/screen/x11/x11_pending_input.h"

@@ -10,11 +10,10 @@ add_library(platform_x11 STATIC
   ${_x11_dir}/x11_events.cpp
   ${_x11_dir}/x11_pending_input.cpp
   ${_x11_dir}/x11_present.cpp
-  ${_x11_dir}/x11_keys.cpp
   ${_x11_dir}/x11_monitors.cpp
   ${_x11_dir}/x11_dpi.cpp
   ${_x11_dir}/x11_icon.cpp
   ${_x11_dir}/x11_cursor.cpp
   ${_x11_dir}/x11_shared_pixels.cpp)
-target_link_libraries(platform_x11 PUBLIC platform_core PRIVATE tavrinel_xlib)
+target_link_libraries(platform_x11 PUBLIC platform_core platform_screen_shared PRIVATE tavrinel_xlib)
 unset(_x11_dir)

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/screen/keysym_keys.h"
 #include "platform/screen/x11/x11_pending_input.h"
 
 namespace screen {

@@ -26,20 +26,6 @@ NormalHints NormalHintsFor(const TopLevel& t) {
   return h;
 }
 
-std::string Latin1ToUtf8(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (unsigned char c : s) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 long MoveResizeDirection(ResizeEdge edge) {
   switch (edge) {
     case ResizeEdge::TopLeft:

@@ -24,9 +24,6 @@ struct NormalHints {
 };
 NormalHints NormalHintsFor(const TopLevel& window);
 
-// Our titles are 8-bit text, as X's STRING type (ISO 8859-1); _NET_WM_NAME wants UTF-8.
-std::string Latin1ToUtf8(const std::string& s);
-
 // The _NET_WM_MOVERESIZE direction for a drag of this edge, and for a move.
 long MoveResizeDirection(ResizeEdge edge);
 constexpr long kMoveResizeMove = 8;

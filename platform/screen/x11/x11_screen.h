@@ -33,9 +33,6 @@ Metrics SelectMetrics(const std::vector<MonitorInfo>& monitors, const Metrics& s
 // the primary (the first), else the whole screen.
 gdi::Rect PlacementMonitor(const std::vector<MonitorInfo>& monitors, int pointerX, int pointerY, const gdi::Rect& screen);
 
-// The virtual key of an X keysym (the key's unshifted symbol), 0 for keys we have none for.
-WORD VirtualKeyForKeysym(unsigned long keysym);
-
 // The icon as 32-bit ARGB pixels, row by row: the mask's transparent pixels get alpha 0,
 // the rest are opaque black or white (inverted pixels show black).
 std::vector<uint32_t> IconToArgb(const kernel::IconImage& icon);

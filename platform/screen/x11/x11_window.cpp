@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include "platform/screen/title_text.h"
 #include "platform/screen/x11/x11_hints.h"
 #include "platform/screen/x11/x11_owners.h"
 #include "platform/screen/x11/x11_screen.h"

@@ -1,0 +1,23 @@
+// The desktop's pointer: the cursor theme and size it asks for, and the arrow's names
+// in a theme, for the screens that draw their pointer from a theme.
+#ifndef TAVRINEL_SCREEN_CURSOR_THEME_H
+#define TAVRINEL_SCREEN_CURSOR_THEME_H
+
+#include <string>
+
+namespace screen {
+
+struct CursorTheme {
+  std::string name;  // empty: the default theme
+  int size = 24;     // in pixels at density 1
+};
+
+// XCURSOR_THEME and XCURSOR_SIZE, as the desktop sets them for its programs.
+CursorTheme DesktopCursorTheme();
+
+// The names the arrow goes by in cursor themes, the usual one first.
+constexpr const char* kArrowCursorNames[] = {"left_ptr", "default", "arrow"};
+
+}  // namespace screen
+
+#endif

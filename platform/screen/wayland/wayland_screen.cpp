@@ -1,0 +1,254 @@
+// The Wayland screen: the connection to the compositor, its globals, and the wait for
+// input. Windows are in wayland_windows.cpp, the seat in wayland_seat.cpp, the outputs
+// in wayland_outputs.cpp.
+#include "platform/screen/wayland/wayland_screen.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/screen/wayland/wayland_state.h"
+
+namespace screen {
+
+namespace {
+
+using Kind = InputEvent::Kind;
+
+void OnPing(void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); }
+const xdg_wm_base_listener kWmBaseListener = {OnPing};
+
+void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
+  auto& s = *static_cast<WaylandScreen::State*>(data);
+  auto bind = [&](const wl_interface* iface, uint32_t most) {
+    return wl_registry_bind(registry, name, iface, std::min(version, most));
+  };
+  std::string i = interface;
+  if (i == wl_compositor_interface.name && version >= 4) {
+    s.compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
+  } else if (i == wl_shm_interface.name) {
+    s.shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
+  } else if (i == xdg_wm_base_interface.name) {
+    s.wmBase = static_cast<xdg_wm_base*>(bind(&xdg_wm_base_interface, 2));
+    xdg_wm_base_add_listener(s.wmBase, &kWmBaseListener, &s);
+  } else if (i == wl_seat_interface.name && !s.seat) {
+    s.bindSeat(name, version);
+  } else if (i == wl_output_interface.name) {
+    s.addOutput(name, version);
+  } else if (i == wp_viewporter_interface.name) {
+    s.viewporter = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
+  } else if (i == wp_fractional_scale_manager_v1_interface.name) {
+    s.fractionalScale =
+        static_cast<wp_fractional_scale_manager_v1*>(bind(&wp_fractional_scale_manager_v1_interface, 1));
+  } else if (i == xdg_activation_v1_interface.name) {
+    s.activation = static_cast<xdg_activation_v1*>(bind(&xdg_activation_v1_interface, 1));
+  } else if (i == zxdg_decoration_manager_v1_interface.name) {
+    s.decorations = static_cast<zxdg_decoration_manager_v1*>(bind(&zxdg_decoration_manager_v1_interface, 1));
+  }
+}
+
+void OnGlobalRemove(void* data, wl_registry*, uint32_t name) {
+  static_cast<WaylandScreen::State*>(data)->removeOutput(name);
+}
+
+const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
+
+// The socket that wl_display_connect reaches for this name: an absolute path as it
+// stands, else one in $XDG_RUNTIME_DIR.
+std::string SocketPath(const char* name) {
+  std::string n = name && *name ? name : "wayland-0";
+  if (n[0] == '/') return n;
+  const char* dir = std::getenv("XDG_RUNTIME_DIR");
+  return std::string(dir ? dir : "") + "/" + n;
+}
+
+}  // namespace
+
+// ---- the connection --------------------------------------------------------------------
+
+std::unique_ptr<WaylandScreen> WaylandScreen::Open(const char* displayName, std::string& error) {
+  const char* name = displayName ? displayName : std::getenv("WAYLAND_DISPLAY");
+  std::string shown = name && *name ? name : "wayland-0";
+  wl_display* display = wl_display_connect(displayName);
+  if (!display) {
+    error = "tavrinel: cannot reach a Wayland compositor on \"" + shown + "\"";
+    return nullptr;
+  }
+  auto state = std::make_unique<State>();
+  State& s = *state;
+  s.display = display;
+  s.socketName = shown;
+  s.meetingName = "wayland:" + SocketPath(name);
+  // Made first, so that whatever follows is undone by its destructor on failure.
+  auto screen = std::unique_ptr<WaylandScreen>(new WaylandScreen(std::move(state)));
+  s.registry = wl_display_get_registry(display);
+  wl_registry_add_listener(s.registry, &kRegistryListener, &s);
+  // The globals, then what the outputs and the seat say about themselves.
+  if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) {
+    error = "tavrinel: the Wayland compositor on \"" + shown + "\" broke the connection";
+    return nullptr;
+  }
+  const char* missing = !s.compositor ? "wl_compositor 4" : !s.shm ? "wl_shm" : !s.wmBase ? "xdg_wm_base" : nullptr;
+  if (missing) {
+    error = "tavrinel: the Wayland compositor on \"" + shown + "\" offers no " + missing;
+    return nullptr;
+  }
+  s.chooseDensity();
+  return screen;
+}
+
+WaylandScreen::WaylandScreen(std::unique_ptr<State> state) : s_(std::move(state)) {}
+
+WaylandScreen::~WaylandScreen() {
+  State& s = *s_;
+  for (auto& [h, w] : s.windows) s.hide(*w);
+  s.windows.clear();
+  s.releaseSeat();
+  for (auto& o : s.outputs) wl_output_destroy(o->output);
+  if (s.decorations) zxdg_decoration_manager_v1_destroy(s.decorations);
+  if (s.activation) xdg_activation_v1_destroy(s.activation);
+  if (s.fractionalScale) wp_fractional_scale_manager_v1_destroy(s.fractionalScale);
+  if (s.viewporter) wp_viewporter_destroy(s.viewporter);
+  if (s.wmBase) xdg_wm_base_destroy(s.wmBase);
+  if (s.shm) wl_shm_destroy(s.shm);
+  if (s.compositor) wl_compositor_destroy(s.compositor);
+  if (s.registry) wl_registry_destroy(s.registry);
+  wl_display_disconnect(s.display);
+}
+
+std::string WaylandScreen::displayName() const { return s_->meetingName; }
+
+void WaylandScreen::State::broken() {
+  // Nothing more can be shown or read: end at once, with one line to say why.
+  char line[256];
+  int err = wl_display_get_error(display);
+  if (err == EPROTO) {
+    const wl_interface* iface = nullptr;
+    uint32_t id = 0;
+    uint32_t code = wl_display_get_protocol_error(display, &iface, &id);
+    std::snprintf(line, sizeof line, "tavrinel: the Wayland compositor on \"%s\" ended the connection (error %u on %s)\n",
+                  socketName.c_str(), code, iface ? iface->name : "the display");
+  } else {
+    std::snprintf(line, sizeof line, "tavrinel: the connection to the Wayland compositor on \"%s\" was broken\n",
+                  socketName.c_str());
+  }
+  ssize_t ignored = write(STDERR_FILENO, line, std::strlen(line));
+  (void)ignored;
+  _exit(1);
+}
+
+void WaylandScreen::State::flushOut() {
+  while (wl_display_flush(display) < 0) {
+    if (errno != EAGAIN) broken();
+    // The socket is full: until the compositor has read some of it.
+    pollfd p{wl_display_get_fd(display), POLLOUT, 0};
+    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+    if (p.revents & (POLLERR | POLLHUP)) broken();
+  }
+}
+
+// Reads and dispatches what the compositor has sent, waiting up to `timeoutMs` (-1:
+// until something comes) for it or for the key repeat's timer.
+void WaylandScreen::State::readAvailable(int timeoutMs) {
+  while (wl_display_prepare_read(display) != 0)
+    if (wl_display_dispatch_pending(display) < 0) broken();
+  flushOut();
+  pollfd p[2] = {{wl_display_get_fd(display), POLLIN, 0}, {repeatFd, POLLIN, 0}};
+  int n = repeatFd >= 0 ? 2 : 1;
+  int r;
+  while ((r = poll(p, static_cast<nfds_t>(n), timeoutMs)) < 0 && errno == EINTR) {
+  }
+  if (r > 0 && (p[0].revents & (POLLIN | POLLERR | POLLHUP))) {
+    if (wl_display_read_events(display) < 0) broken();
+  } else {
+    wl_display_cancel_read(display);
+  }
+  if (wl_display_dispatch_pending(display) < 0) broken();
+  if (n == 2 && r > 0 && (p[1].revents & POLLIN)) onRepeatTimer();
+}
+
+void WaylandScreen::State::pushConfigured(HWND h, const gdi::Rect& rect) {
+  // Only the last place counts: a storm of resizes is one change.
+  pending.erase(std::remove_if(pending.begin(), pending.end(),
+                               [&](const InputEvent& e) { return e.kind == Kind::Configured && e.window == h; }),
+                pending.end());
+  InputEvent e;
+  e.kind = Kind::Configured;
+  e.window = h;
+  e.rect = rect;
+  push(e);
+}
+
+// A window deactivated while none of ours was activated: the keyboard went to another
+// program.
+void WaylandScreen::State::settleFocus() {
+  if (!focusLeft) return;
+  InputEvent e;
+  e.kind = Kind::FocusOut;
+  e.window = focusLeft;
+  focusLeft = 0;
+  for (auto& [h, w] : windows)
+    if (w->hostActive) return;
+  push(e);
+}
+
+int WaylandScreen::State::toLogical(int v) const { return static_cast<int>(std::lround(v / density)); }
+int WaylandScreen::State::toOurs(double logical) const { return static_cast<int>(std::floor(logical * density)); }
+
+// ---- input -------------------------------------------------------------------------------
+
+namespace {
+
+// A configure handed to the window system: the hold on its ack ends once the window
+// system has painted what it made of it (it has when it next waits for input).
+void NoteHandedOut(WaylandScreen::State& s, const InputEvent& e) {
+  if (e.kind != Kind::Configured) return;
+  if (WlWin* w = s.find(e.window)) w->sizeHandedOut = w->holdForSize;
+}
+
+}  // namespace
+
+InputEvent WaylandScreen::waitForInput() {
+  State& s = *s_;
+  // Every picture is presented by now: a size the window system was given and did not
+  // paint as asked (it keeps a minimum) is answered as it stands.
+  for (auto& [h, w] : s.windows)
+    if (w->sizeHandedOut) {
+      w->sizeHandedOut = false;
+      w->holdForSize = false;
+      s.commit(*w);
+    }
+  for (;;) {
+    if (!s.pending.empty()) {
+      InputEvent e = s.pending.front();
+      s.pending.pop_front();
+      NoteHandedOut(s, e);
+      return e;
+    }
+    // Asleep until the compositor or the key repeat has something for us.
+    s.readAvailable(-1);
+    s.settleFocus();
+  }
+}
+
+bool WaylandScreen::pollInput(InputEvent& event) {
+  State& s = *s_;
+  if (s.pending.empty()) {
+    s.readAvailable(0);
+    s.settleFocus();
+  }
+  if (s.pending.empty()) return false;
+  event = s.pending.front();
+  s.pending.pop_front();
+  NoteHandedOut(s, event);
+  return true;
+}
+
+}  // namespace screen

@@ -1,0 +1,288 @@
+// The seat: the pointer over our surfaces, and the keyboard through xkbcommon with
+// the compositor's keymap. Keys repeat by our own timer, at the compositor's rate.
+#include <linux/input-event-codes.h>
+#include <sys/mman.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/screen/cursor_theme.h"
+#include "platform/screen/keysym_keys.h"
+#include "platform/screen/wayland/wayland_state.h"
+
+namespace screen {
+
+namespace {
+
+using Kind = InputEvent::Kind;
+using State = WaylandScreen::State;
+
+// Our coordinates of a point on a window's surface.
+void PlaceOnScreen(State& s, const WlWin& w, wl_fixed_t sx, wl_fixed_t sy) {
+  s.pointerX = w.rect.left + w.shownArea.left + s.toOurs(wl_fixed_to_double(sx));
+  s.pointerY = w.rect.top + w.shownArea.top + s.toOurs(wl_fixed_to_double(sy));
+}
+
+void PushMove(State& s, uint32_t time) {
+  InputEvent e;
+  e.kind = Kind::MouseMove;
+  e.x = s.pointerX;
+  e.y = s.pointerY;
+  e.time = time;
+  if (s.pointerOn) e.window = s.pointerOn->hwnd;
+  // Only where the pointer is now matters.
+  if (!s.pending.empty() && s.pending.back().kind == Kind::MouseMove) s.pending.back() = e;
+  else s.push(e);
+}
+
+// ---- the pointer -------------------------------------------------------------------------
+
+void OnPointerEnter(void* data, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t sx, wl_fixed_t sy) {
+  auto& s = *static_cast<State*>(data);
+  s.pointerOn = s.findSurface(surface);
+  s.pointerEnterSerial = serial;
+  s.useArrow();
+  if (!s.pointerOn) return;
+  PlaceOnScreen(s, *s.pointerOn, sx, sy);
+  PushMove(s, s.lastKeyTime);
+}
+
+void OnPointerLeave(void* data, wl_pointer*, uint32_t, wl_surface*) { static_cast<State*>(data)->pointerOn = nullptr; }
+
+void OnPointerMotion(void* data, wl_pointer*, uint32_t time, wl_fixed_t sx, wl_fixed_t sy) {
+  auto& s = *static_cast<State*>(data);
+  if (!s.pointerOn) return;
+  PlaceOnScreen(s, *s.pointerOn, sx, sy);
+  PushMove(s, time);
+}
+
+void OnPointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t time, uint32_t button, uint32_t state) {
+  auto& s = *static_cast<State*>(data);
+  int b = button == BTN_LEFT ? 1 : button == BTN_MIDDLE ? 2 : button == BTN_RIGHT ? 3 : 0;
+  if (!b) return;  // extra buttons
+  bool down = state == WL_POINTER_BUTTON_STATE_PRESSED;
+  if (down) s.pressSerial = s.buttonSerial = serial;
+  InputEvent e;
+  e.kind = down ? Kind::ButtonDown : Kind::ButtonUp;
+  e.x = s.pointerX;
+  e.y = s.pointerY;
+  e.button = b;
+  e.time = time;
+  if (s.keyState) {
+    e.shift = xkb_state_mod_name_is_active(s.keyState, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0;
+    e.ctrl = xkb_state_mod_name_is_active(s.keyState, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0;
+    e.alt = xkb_state_mod_name_is_active(s.keyState, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
+  }
+  if (s.pointerOn) e.window = s.pointerOn->hwnd;
+  s.push(e);
+}
+
+void OnPointerAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
+void OnPointerFrame(void*, wl_pointer*) {}
+void OnPointerAxisSource(void*, wl_pointer*, uint32_t) {}
+void OnPointerAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
+void OnPointerAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
+
+const wl_pointer_listener kPointerListener = {OnPointerEnter, OnPointerLeave,      OnPointerMotion,
+                                              OnPointerButton, OnPointerAxis,      OnPointerFrame,
+                                              OnPointerAxisSource, OnPointerAxisStop, OnPointerAxisDiscrete};
+
+// ---- the keyboard ------------------------------------------------------------------------
+
+void StopRepeat(State& s) {
+  s.repeatKey = 0;
+  if (s.repeatFd < 0) return;
+  itimerspec off{};
+  timerfd_settime(s.repeatFd, 0, &off, nullptr);
+}
+
+void OnKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
+  auto& s = *static_cast<State*>(data);
+  if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+    close(fd);
+    return;
+  }
+  void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (text == MAP_FAILED) return;
+  if (!s.xkb) s.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  xkb_keymap* keymap =
+      s.xkb ? xkb_keymap_new_from_buffer(s.xkb, static_cast<const char*>(text), size - 1, XKB_KEYMAP_FORMAT_TEXT_V1,
+                                         XKB_KEYMAP_COMPILE_NO_FLAGS)
+            : nullptr;
+  munmap(text, size);
+  if (!keymap) return;
+  if (s.keyState) xkb_state_unref(s.keyState);
+  if (s.keymap) xkb_keymap_unref(s.keymap);
+  s.keymap = keymap;
+  s.keyState = xkb_state_new(keymap);
+}
+
+void OnKeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
+
+void OnKeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) { StopRepeat(*static_cast<State*>(data)); }
+
+// The key's event: its virtual key from its unshifted symbol in the current layout (the
+// keypad's digits by their own), its character from the state of the modifiers.
+bool KeyEvent(State& s, uint32_t key, bool down, DWORD time, InputEvent& e) {
+  if (!s.keyState) return false;
+  xkb_keycode_t code = key + 8;  // evdev codes to XKB's
+  xkb_keysym_t sym = xkb_state_key_get_one_sym(s.keyState, code);
+  WORD vk = 0;
+  if (sym >= XKB_KEY_KP_0 && sym <= XKB_KEY_KP_9) vk = VirtualKeyForKeysym(sym);
+  for (xkb_layout_index_t layout : {xkb_state_key_get_layout(s.keyState, code), xkb_layout_index_t{0}}) {
+    if (vk || layout == XKB_LAYOUT_INVALID) continue;
+    const xkb_keysym_t* syms = nullptr;
+    if (xkb_keymap_key_get_syms_by_level(s.keymap, code, layout, 0, &syms) > 0) vk = VirtualKeyForKeysym(syms[0]);
+  }
+  uint32_t ch = down ? xkb_state_key_get_utf32(s.keyState, code) : 0;
+  if (ch > 0xFF) ch = 0;  // our characters are 8-bit
+  if (!vk && !ch) return false;
+  e = InputEvent{};
+  e.kind = down ? Kind::KeyDown : Kind::KeyUp;
+  e.vk = vk;
+  e.ch = static_cast<char>(ch);
+  e.shift = xkb_state_mod_name_is_active(s.keyState, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0;
+  e.ctrl = xkb_state_mod_name_is_active(s.keyState, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0;
+  // Alt's own press and release count as Alt held, so that Alt alone opens the menu bar.
+  e.alt = xkb_state_mod_name_is_active(s.keyState, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0 || vk == VK_MENU;
+  e.x = s.pointerX;
+  e.y = s.pointerY;
+  e.time = time;
+  return true;
+}
+
+void OnKey(void* data, wl_keyboard*, uint32_t serial, uint32_t time, uint32_t key, uint32_t state) {
+  auto& s = *static_cast<State*>(data);
+  bool down = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+  s.lastKeyTime = time;
+  if (down) s.pressSerial = serial;
+  if (!down && key == s.repeatKey) StopRepeat(s);
+  InputEvent e;
+  if (!KeyEvent(s, key, down, time, e)) return;
+  s.push(e);
+  if (down && s.keymap && xkb_keymap_key_repeats(s.keymap, key + 8) && s.repeatRate > 0 && s.repeatFd >= 0) {
+    s.repeatKey = key;
+    itimerspec t{};
+    t.it_value.tv_sec = s.repeatDelay / 1000;
+    t.it_value.tv_nsec = (s.repeatDelay % 1000) * 1000000L;
+    long interval = 1000000000L / s.repeatRate;
+    t.it_interval.tv_sec = interval / 1000000000L;
+    t.it_interval.tv_nsec = interval % 1000000000L;
+    timerfd_settime(s.repeatFd, 0, &t, nullptr);
+  }
+}
+
+void OnModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
+                 uint32_t group) {
+  auto& s = *static_cast<State*>(data);
+  if (s.keyState) xkb_state_update_mask(s.keyState, depressed, latched, locked, 0, 0, group);
+}
+
+void OnRepeatInfo(void* data, wl_keyboard*, int32_t rate, int32_t delay) {
+  auto& s = *static_cast<State*>(data);
+  s.repeatRate = std::max(rate, 0);
+  s.repeatDelay = std::max(delay, 1);
+}
+
+const wl_keyboard_listener kKeyboardListener = {OnKeymap, OnKeyboardEnter, OnKeyboardLeave,
+                                                OnKey,    OnModifiers,     OnRepeatInfo};
+
+// ---- the seat ----------------------------------------------------------------------------
+
+void OnCapabilities(void* data, wl_seat* seat, uint32_t caps) {
+  auto& s = *static_cast<State*>(data);
+  bool pointer = caps & WL_SEAT_CAPABILITY_POINTER, keyboard = caps & WL_SEAT_CAPABILITY_KEYBOARD;
+  if (pointer && !s.pointer) {
+    s.pointer = wl_seat_get_pointer(seat);
+    wl_pointer_add_listener(s.pointer, &kPointerListener, &s);
+  } else if (!pointer && s.pointer) {
+    wl_pointer_release(s.pointer);
+    s.pointer = nullptr;
+    s.pointerOn = nullptr;
+  }
+  if (keyboard && !s.keyboard) {
+    s.keyboard = wl_seat_get_keyboard(seat);
+    wl_keyboard_add_listener(s.keyboard, &kKeyboardListener, &s);
+  } else if (!keyboard && s.keyboard) {
+    wl_keyboard_release(s.keyboard);
+    s.keyboard = nullptr;
+    StopRepeat(s);
+  }
+}
+
+void OnSeatName(void*, wl_seat*, const char*) {}
+
+const wl_seat_listener kSeatListener = {OnCapabilities, OnSeatName};
+
+}  // namespace
+
+void State::bindSeat(uint32_t name, uint32_t version) {
+  // Version 5 for the pointer's frame events and wl_pointer/wl_keyboard.release.
+  seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
+  wl_seat_add_listener(seat, &kSeatListener, this);
+  repeatFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+}
+
+void State::releaseSeat() {
+  if (cursorSurface) wl_surface_destroy(cursorSurface);
+  if (cursorTheme) wl_cursor_theme_destroy(cursorTheme);
+  if (pointer) wl_pointer_release(pointer);
+  if (keyboard) wl_keyboard_release(keyboard);
+  if (seat) wl_seat_release(seat);
+  if (keyState) xkb_state_unref(keyState);
+  if (keymap) xkb_keymap_unref(keymap);
+  if (xkb) xkb_context_unref(xkb);
+  if (repeatFd >= 0) close(repeatFd);
+  cursorSurface = nullptr;
+  cursorTheme = nullptr;
+  pointer = nullptr;
+  keyboard = nullptr;
+  seat = nullptr;
+  keyState = nullptr;
+  keymap = nullptr;
+  xkb = nullptr;
+  repeatFd = -1;
+}
+
+void State::onRepeatTimer() {
+  uint64_t expirations = 0;
+  if (read(repeatFd, &expirations, sizeof expirations) != sizeof expirations || !repeatKey) return;
+  // One press for however many intervals went by: a slow program does not run ahead.
+  InputEvent e;
+  if (KeyEvent(*this, repeatKey, true, lastKeyTime, e)) push(e);
+}
+
+// The arrow, from the desktop's cursor theme (libwayland-cursor has one of its own where
+// the theme is missing), loaded when the pointer first comes: the first picture does
+// not wait for the theme to be read from disk.
+void State::useArrow() {
+  if (!pointer) return;
+  if (!cursorTried) {
+    cursorTried = true;
+    CursorTheme t = DesktopCursorTheme();
+    cursorScale = std::max(1, static_cast<int>(std::ceil(density)));
+    cursorTheme = wl_cursor_theme_load(t.name.empty() ? nullptr : t.name.c_str(), t.size * cursorScale, shm);
+    if (cursorTheme) cursorSurface = wl_compositor_create_surface(compositor);
+  }
+  wl_cursor* cursor = nullptr;
+  if (cursorTheme)
+    for (const char* name : kArrowCursorNames)
+      if (!cursor) cursor = wl_cursor_theme_get_cursor(cursorTheme, name);
+  if (!cursor || cursor->image_count == 0 || !cursorSurface) {
+    wl_pointer_set_cursor(pointer, pointerEnterSerial, nullptr, 0, 0);
+    return;
+  }
+  wl_cursor_image* image = cursor->images[0];
+  wl_buffer* buffer = wl_cursor_image_get_buffer(image);
+  wl_surface_set_buffer_scale(cursorSurface, cursorScale);
+  wl_surface_attach(cursorSurface, buffer, 0, 0);
+  wl_surface_damage_buffer(cursorSurface, 0, 0, static_cast<int32_t>(image->width), static_cast<int32_t>(image->height));
+  wl_surface_commit(cursorSurface);
+  wl_pointer_set_cursor(pointer, pointerEnterSerial, cursorSurface, static_cast<int32_t>(image->hotspot_x) / cursorScale,
+                        static_cast<int32_t>(image->hotspot_y) / cursorScale);
+}
+
+}  // namespace screen

@@ -1,0 +1,177 @@
+// What the Wayland screen's files share: the connection, its globals, our windows and
+// the input that has arrived. Included only by wayland_*.cpp.
+#ifndef TAVRINEL_SCREEN_WAYLAND_STATE_H
+#define TAVRINEL_SCREEN_WAYLAND_STATE_H
+
+#include <wayland-client.h>
+#include <wayland-cursor.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// wayland-scanner's output, made in the build tree (see wayland.cmake).
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
+#include "xdg-activation-v1-client-protocol.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+#include "platform/screen/monitors.h"
+#include "platform/screen/wayland/wayland_buffers.h"
+#include "platform/screen/wayland/wayland_screen.h"
+
+namespace screen {
+
+// One wl_output, as it last said it was (after its `done`).
+struct Output {
+  wl_output* output = nullptr;
+  uint32_t name = 0;  // the registry's
+  int modeWidth = 0, modeHeight = 0;  // the current mode, in the output's own pixels
+  int widthMm = 0, heightMm = 0;
+  int32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
+  int scale = 1;
+  // As the user sees it: turned by 90 or 270 degrees, width and height change places.
+  bool turned() const { return transform % 2 == 1; }
+  int shownWidth() const { return turned() ? modeHeight : modeWidth; }
+  int shownHeight() const { return turned() ? modeWidth : modeHeight; }
+  int shownWidthMm() const { return turned() ? heightMm : widthMm; }
+  int shownHeightMm() const { return turned() ? widthMm : heightMm; }
+};
+
+struct WlWin {
+  WaylandScreen::State* state = nullptr;
+  HWND hwnd = 0;
+  WindowKind kind = WindowKind::Normal;
+  HWND owner = 0;
+  gdi::Rect rect;      // where the window system has it, in its own coordinates
+  gdi::Rect anchor;    // Menu: what opened it, in the same coordinates
+  bool visible = false;
+  std::string title;
+
+  // Alive while the window is shown.
+  wl_surface* surface = nullptr;
+  xdg_surface* xdgSurface = nullptr;
+  xdg_toplevel* toplevel = nullptr;
+  xdg_popup* popup = nullptr;
+  zxdg_toplevel_decoration_v1* decoration = nullptr;
+  wp_viewport* viewport = nullptr;
+  wl_callback* frame = nullptr;  // asked for with the last commit, not yet done
+  HWND parent = 0;               // Menu: the window whose surface it is placed against
+
+  // Configuring: the first configure must be acked before any buffer; one that sizes
+  // the window is acked with the first picture of the new size.
+  bool configured = false;
+  bool mapped = false;            // a buffer has been committed
+  uint32_t ackSerial = 0;
+  bool ackPending = false;
+  bool holdForSize = false;       // the compositor's size is not painted yet
+  bool sizeHandedOut = false;     // the window system has been told that size
+  int offeredWidth = 0, offeredHeight = 0;  // xdg_toplevel.configure, logical; 0: ours to choose
+  bool offeredResizing = false, offeredFixed = false;
+  bool offeredActive = false;
+  bool seenActive = false;        // the compositor has activated it once
+  bool hostActive = false;
+  std::optional<ResizeEdge> resizeEdge;  // of a resize the compositor runs
+  int minTrackWidth = 0, minTrackHeight = 0;
+
+  // Pixels.
+  BufferSet buffers;
+  ShmBuffer* pending = nullptr;   // filled, waiting to be committed
+  gdi::Region pendingDamage;      // in buffer pixels
+  gdi::Rect shownArea;            // the surface's area in the last commit
+  int geometryWidth = 0, geometryHeight = 0;  // logical, as last set
+  std::vector<Output*> entered;   // the outputs that show it
+};
+
+struct WaylandScreen::State {
+  wl_display* display = nullptr;
+  wl_registry* registry = nullptr;
+  wl_compositor* compositor = nullptr;
+  wl_shm* shm = nullptr;
+  wl_seat* seat = nullptr;
+  xdg_wm_base* wmBase = nullptr;
+  wp_viewporter* viewporter = nullptr;
+  wp_fractional_scale_manager_v1* fractionalScale = nullptr;
+  xdg_activation_v1* activation = nullptr;
+  zxdg_decoration_manager_v1* decorations = nullptr;
+  std::string socketName;  // for messages
+  std::string meetingName;
+
+  std::vector<std::unique_ptr<Output>> outputs;
+  double density = 1.0;  // our pixels per logical pixel of the compositor
+
+  std::map<HWND, std::unique_ptr<WlWin>> windows;
+  std::deque<InputEvent> pending;
+  HWND focusLeft = 0;  // deactivated, with no other window of ours activated yet
+
+  // The seat.
+  wl_pointer* pointer = nullptr;
+  wl_keyboard* keyboard = nullptr;
+  WlWin* pointerOn = nullptr;
+  int pointerX = 0, pointerY = 0;  // our coordinates
+  uint32_t pointerEnterSerial = 0;
+  uint32_t pressSerial = 0;      // the last button or key press: for grabs, moves, resizes
+  uint32_t buttonSerial = 0;     // the last button press
+  wl_cursor_theme* cursorTheme = nullptr;
+  wl_surface* cursorSurface = nullptr;
+  bool cursorTried = false;
+  int cursorScale = 1;
+
+  xkb_context* xkb = nullptr;
+  xkb_keymap* keymap = nullptr;
+  xkb_state* keyState = nullptr;
+  int repeatFd = -1;
+  int repeatRate = 25, repeatDelay = 600;  // per second; milliseconds
+  uint32_t repeatKey = 0;
+  DWORD lastKeyTime = 0;
+
+  WlWin* find(HWND h) {
+    auto it = windows.find(h);
+    return it == windows.end() ? nullptr : it->second.get();
+  }
+  WlWin* findSurface(wl_surface* s) {
+    for (auto& [h, w] : windows)
+      if (w->surface == s && s) return w.get();
+    return nullptr;
+  }
+
+  // wayland_screen.cpp
+  [[noreturn]] void broken();
+  void flushOut();
+  void readAvailable(int timeoutMs);
+  void push(const InputEvent& e) { pending.push_back(e); }
+  void pushConfigured(HWND h, const gdi::Rect& rect);
+  void settleFocus();
+  Output* firstOutput();
+  int toLogical(int v) const;
+  int toOurs(double logical) const;
+
+  // wayland_windows.cpp
+  void show(WlWin& w);
+  void hide(WlWin& w);
+  void commit(WlWin& w);
+  void onSurfaceConfigure(WlWin& w, uint32_t serial);
+
+  // wayland_seat.cpp
+  void bindSeat(uint32_t name, uint32_t version);
+  void releaseSeat();
+  void onRepeatTimer();
+  void useArrow();
+
+  // wayland_outputs.cpp
+  void addOutput(uint32_t name, uint32_t version);
+  std::vector<Monitor> monitors();
+  gdi::Rect outputRect(const Output* output);
+  void chooseDensity();
+  void removeOutput(uint32_t name);
+};
+
+}  // namespace screen
+
+#endif

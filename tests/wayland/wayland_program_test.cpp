@@ -1,0 +1,340 @@
+// tavrinel on a Wayland compositor, as a user meets it: under a weston of the test's
+// own, driven by xdotool through weston's X11 backend, and compared pixel for pixel
+// with the headless screen playing the same scenario. Weston places the windows where
+// it likes, so each window is found in weston's picture by its pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/screen/headless/headless_screen.h"
+#include "platform/screen/wayland/wayland_screen.h"
+#include "platform/user/metrics.h"
+#include "tests/wayland/wayland_support.h"
+#include "tests/x11/scenario.h"
+
+namespace wltest {
+namespace {
+
+using x11test::Action;
+using x11test::Checkpoint;
+using x11test::Recording;
+
+int CountLines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+
+class WaylandProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!x11test::HaveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    std::string why;
+    if (!weston_.start(why, options_)) GTEST_SKIP() << why;
+  }
+  void TearDown() override { child_.kill(); }
+
+  std::vector<std::string> Env(std::vector<std::string> more = {}) {
+    std::vector<std::string> env = weston_.clientEnv();
+    env.insert(env.end(), more.begin(), more.end());
+    return env;
+  }
+
+  int Xdotool(const std::vector<std::string>& args) { return x11test::Xdotool(weston_.xDisplay(), args); }
+
+  // Starts the program and waits until it shows something and waits for input.
+  bool Launch(std::vector<std::string> env = {}) {
+    Xdotool({"mousemove", std::to_string(kParkX), std::to_string(kParkY)});
+    child_ = process::Child({TAVRINEL_X11}, {.env = Env(env), .output = process::Stream::Null});
+    for (int i = 0; i < 100; ++i) {
+      if (child_.wait(50)) return false;
+      if (!Shown(weston_.grab(), weston_.width(), weston_.height()).empty()) return x11test::WaitIdle(child_.pid());
+    }
+    return false;
+  }
+
+  // The screen's metrics as the program sees them on this weston, for the headless side.
+  screen::Metrics OutputMetrics() {
+    setenv("XDG_RUNTIME_DIR", weston_.runtimeDir().c_str(), 1);
+    std::string error;
+    auto s = screen::WaylandScreen::Open(weston_.socket().c_str(), error);
+    if (!s) return {};
+    return s->metricsAt({});
+  }
+
+  // Finds every window of the checkpoint in weston's picture, at most a few seconds.
+  bool Locate(const Checkpoint& c, std::vector<gdi::Pixel>& shown) {
+    int w = weston_.width(), h = weston_.height();
+    Xdotool({"mousemove", std::to_string(kParkX), std::to_string(kParkY)});
+    for (int attempt = 0; attempt < 60; ++attempt) {
+      shown = weston_.grab();
+      // Top to bottom: what a window above covers, here or there, is not compared.
+      placed_.assign(c.windows.size(), Placed{});
+      bool all = true;
+      for (size_t i = c.windows.size(); i-- > 0 && all;) {
+        const gdi::Rect& r = c.windows[i];
+        std::vector<gdi::Rect> inPatch, onScreen;
+        for (size_t k = i + 1; k < c.windows.size(); ++k) {
+          inPatch.push_back(c.windows[k].offset(-r.left, -r.top));
+          onScreen.push_back(c.windows[k].offset(placed_[k].dx, placed_[k].dy));
+        }
+        int x = 0, y = 0;
+        all = FindPatch(shown, w, h, Cut(c.picture, w, r), r.width(), r.height(), inPatch, onScreen, x, y);
+        placed_[i] = {r, x - r.left, y - r.top};
+      }
+      if (all) return true;
+      x11test::WaitIdle(child_.pid(), 100);
+    }
+    return false;
+  }
+
+  void ExpectScreen(const Checkpoint& c, size_t index) {
+    SCOPED_TRACE("checkpoint " + std::to_string(index) + " (" + c.printed + ")");
+    std::vector<gdi::Pixel> shown;
+    if (!Locate(c, shown)) {
+      std::string base = std::string("wayland-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                         "-" + std::to_string(index);
+      screen::WritePng(base + "-weston.png", shown, weston_.width(), weston_.height());
+      screen::WritePng(base + "-headless.png", c.picture, weston_.width(), weston_.height());
+      ADD_FAILURE() << "weston does not show our windows as the headless screen does (see " << base << "-*.png)";
+    }
+  }
+
+  // A point of the headless screen where weston shows it: by the window it lies in.
+  void ToWeston(int& x, int& y) const {
+    for (auto it = placed_.rbegin(); it != placed_.rend(); ++it)
+      if (it->rect.contains(x, y)) {
+        x += it->dx;
+        y += it->dy;
+        return;
+      }
+    // Not in a window seen yet (a menu opened by the same click): placed against the main window.
+    if (!placed_.empty()) {
+      x += placed_.front().dx;
+      y += placed_.front().dy;
+    }
+  }
+
+  void Play(const Recording& rec) {
+    const std::vector<Action>& acts = rec.actions;
+    for (size_t i = 0; i < acts.size();) {
+      const Action& a = acts[i];
+      std::vector<std::string> args;
+      if (a.type == Action::Type::Check) {
+        ExpectScreen(rec.checkpoints[a.checkpoint], a.checkpoint);
+        ++i;
+        continue;
+      }
+      ASSERT_NE(a.type, Action::Type::Resize) << "a Wayland client is not sized from outside";
+      if (a.type == Action::Type::KeyDown || a.type == Action::Type::KeyUp) {
+        int held = 0;
+        do {
+          const Action& k = acts[i++];
+          std::string name = x11test::KeyName(k.vk);
+          ASSERT_FALSE(name.empty()) << "no key name for " << k.vk;
+          args.push_back(k.type == Action::Type::KeyDown ? "keydown" : "keyup");
+          args.push_back(name);
+          held += k.type == Action::Type::KeyDown ? 1 : -1;
+        } while (held > 0 && i < acts.size() &&
+                 (acts[i].type == Action::Type::KeyDown || acts[i].type == Action::Type::KeyUp));
+      } else {
+        for (; i < acts.size(); ++i) {
+          const Action& m = acts[i];
+          if (m.type == Action::Type::Move) {
+            int x = m.x, y = m.y;
+            ToWeston(x, y);
+            args.insert(args.end(), {"mousemove", std::to_string(x), std::to_string(y)});
+          } else if (m.type == Action::Type::Down) {
+            args.insert(args.end(), {"mousedown", "1"});
+          } else if (m.type == Action::Type::Up) {
+            args.insert(args.end(), {"mouseup", "1"});
+            ++i;
+            break;
+          } else {
+            break;
+          }
+        }
+      }
+      ASSERT_EQ(Xdotool(args), 0);
+      x11test::WaitIdle(child_.pid());
+    }
+  }
+
+  void PlayScenario(const std::string& script, Recording* out = nullptr) {
+    screen::Metrics m = OutputMetrics();
+    Recording rec =
+        x11test::RecordHeadless(script, weston_.width(), weston_.height(), m.widthMm, m.heightMm, 96 * options_.scale);
+    if (rec.errors) GTEST_SKIP() << "the headless runner cannot play this yet: " << rec.err;
+    ASSERT_EQ(rec.exitCode, 0);
+    ASSERT_FALSE(rec.checkpoints.empty());
+    ASSERT_TRUE(Launch()) << child_.err();
+    // The main window, alone at first, is where weston shows anything at all.
+    gdi::Rect main = rec.checkpoints.front().windows.front();
+    gdi::Rect shown = Shown(weston_.grab(), weston_.width(), weston_.height());
+    placed_ = {{main, shown.left - main.left, shown.top - main.top}};
+    Play(rec);
+    ASSERT_TRUE(child_.wait(5000)) << "still running after the system menu's Close";
+    EXPECT_EQ(child_.status(), 0);
+    EXPECT_EQ(child_.err(), "");
+    if (out) *out = std::move(rec);
+  }
+
+  struct Placed {
+    gdi::Rect rect;  // on the headless screen
+    int dx, dy;      // weston's picture shows it this far away
+  };
+
+  WestonOptions options_;
+  Weston weston_;
+  process::Child child_;
+  std::vector<Placed> placed_;
+};
+
+// The window with its caption and line, as the headless screen draws it; the end of
+// the scenario closes it through the system menu.
+TEST_F(WaylandProgram, ShowsWhatTheHeadlessScreenShows) { PlayScenario("print\n"); }
+
+TEST_F(WaylandProgram, MenusAndDialogsLookAsHeadless) {
+  Recording rec;
+  PlayScenario(
+      "menu Colors\n"
+      "print\n"
+      "key Escape\n"
+      "key Escape\n"
+      "menu Colors \"White on Black\"\n"
+      "print\n"
+      "menu Units\n"
+      "print\n"
+      "click Inches\n"
+      "click Ok\n"
+      "print\n"
+      "sysmenu About...\n"
+      "print\n"
+      "click Ok\n"
+      "print\n",
+      &rec);
+  if (HasFailure() || IsSkipped()) return;
+  ASSERT_GE(rec.checkpoints.size(), 5u);
+  // After "White on Black" the middle of the client area is black; after Inches the
+  // line is in inches.
+  const Checkpoint& black = rec.checkpoints[1];
+  const gdi::Rect& main = black.windows.front();
+  EXPECT_EQ(black.picture[static_cast<size_t>((main.top + main.bottom) / 2) * weston_.width() +
+                          (main.left + main.right) / 2],
+            0u);
+  EXPECT_NE(rec.checkpoints[3].printed.find("inches"), std::string::npos) << rec.checkpoints[3].printed;
+}
+
+TEST_F(WaylandProgram, EndsWithZeroOnAltF4) {
+  ASSERT_TRUE(Launch()) << child_.err();
+  ASSERT_EQ(Xdotool({"key", "alt+F4"}), 0);
+  ASSERT_TRUE(child_.wait(5000));
+  EXPECT_EQ(child_.status(), 0);
+  EXPECT_EQ(child_.err(), "");
+}
+
+// A drag of the frame's corner is the compositor's resize: the window follows it, and
+// shows what the headless screen shows at that size.
+TEST_F(WaylandProgram, FrameDragResizesAndTheLineFollows) {
+  ASSERT_TRUE(Launch()) << child_.err();
+  gdi::Rect before = Shown(weston_.grab(), weston_.width(), weston_.height());
+  ASSERT_FALSE(before.empty());
+  int x = before.right - 2, y = before.bottom - 2;
+  // The compositor takes the drag over once our answer to the press has reached it.
+  ASSERT_EQ(Xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"}), 0);
+  x11test::WaitIdle(child_.pid(), 200);
+  ASSERT_EQ(Xdotool({"mousemove", std::to_string(x - 60), std::to_string(y - 40), "mousemove", std::to_string(x - 120),
+                     std::to_string(y - 80)}),
+            0);
+  x11test::WaitIdle(child_.pid(), 200);
+  ASSERT_EQ(Xdotool({"mouseup", "1", "mousemove", std::to_string(kParkX), std::to_string(kParkY)}), 0);
+  gdi::Rect after;
+  for (int i = 0; i < 60; ++i) {
+    x11test::WaitIdle(child_.pid(), 100);
+    after = Shown(weston_.grab(), weston_.width(), weston_.height());
+    if (after.width() == before.width() - 120 && after.height() == before.height() - 80) break;
+  }
+  EXPECT_EQ(after.width(), before.width() - 120);
+  EXPECT_EQ(after.height(), before.height() - 80);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
+
+  // The same size headless, and the pixels compared.
+  screen::Metrics m = OutputMetrics();
+  gdi::Rect client = user::ClientRectFor(0xCC0000, true, after.width(), after.height());
+  Recording rec = x11test::RecordHeadless(
+      "size " + std::to_string(client.width()) + " " + std::to_string(client.height()) + "\nprint\n", weston_.width(),
+      weston_.height(), m.widthMm, m.heightMm);
+  ASSERT_EQ(rec.checkpoints.size(), 1u);
+  ASSERT_EQ(rec.checkpoints[0].windows.front().width(), after.width());
+  std::vector<gdi::Pixel> shown;
+  EXPECT_TRUE(Locate(rec.checkpoints[0], shown)) << rec.checkpoints[0].printed;
+  ASSERT_EQ(Xdotool({"key", "alt+F4"}), 0);
+  ASSERT_TRUE(child_.wait(5000));
+  EXPECT_EQ(child_.status(), 0);
+}
+
+// On an output of scale 2 the window system draws at twice the density, in the
+// output's own pixels: as the headless screen does at 192 dots per inch.
+class WaylandProgramAtScale2 : public WaylandProgram {
+ protected:
+  WaylandProgramAtScale2() { options_.scale = 2; }
+};
+
+TEST_F(WaylandProgramAtScale2, DrawsAtTwiceTheDensity) {
+  Recording rec;
+  PlayScenario("print\n", &rec);
+  if (HasFailure() || IsSkipped()) return;
+  // The caption alone is taller than at 96 dots per inch by the font's growth.
+  EXPECT_GE(rec.checkpoints[0].windows.front().height(), 2 * 100);
+}
+
+// With both a compositor and an X display at hand, the compositor is chosen; the
+// variable forces the X display.
+TEST_F(WaylandProgram, ChoosesWaylandOverX11UnlessToldOtherwise) {
+  for (bool forceX11 : {false, true}) {
+    SCOPED_TRACE(forceX11 ? "TAVRINEL_BACKEND=x11" : "both");
+    std::vector<std::string> env = {"DISPLAY=" + weston_.xDisplay()};
+    if (forceX11) env.push_back("TAVRINEL_BACKEND=x11");
+    child_ = process::Child({TAVRINEL_X11}, {.env = Env(env), .output = process::Stream::Null});
+    bool onWeston = false, onX = false;
+    for (int i = 0; i < 100 && !onWeston && !onX; ++i) {
+      x11test::WaitIdle(child_.pid(), 50);
+      onX = !x11test::WindowsOf(weston_.xConnection(), child_.pid()).empty();
+      // An X window of ours would show in the same picture: only without one is it weston's.
+      onWeston = !onX && !Shown(weston_.grab(), weston_.width(), weston_.height()).empty();
+    }
+    EXPECT_EQ(onX, forceX11);
+    if (!forceX11) {
+      EXPECT_TRUE(onWeston);
+    }
+    child_.kill();
+  }
+}
+
+TEST_F(WaylandProgram, EndsWithOneLineWhenTheCompositorGoes) {
+  ASSERT_TRUE(Launch()) << child_.err();
+  weston_.stop();
+  ASSERT_TRUE(child_.wait(3000)) << "still running without its compositor";
+  EXPECT_NE(child_.status(), 0);
+  EXPECT_EQ(CountLines(child_.err()), 1) << child_.err();
+  EXPECT_EQ(child_.err().rfind("tavrinel: ", 0), 0u) << child_.err();
+}
+
+TEST(WaylandProgramWithoutCompositor, SaysInOneLineThatThereIsNone) {
+  // Wayland asked for where there is no compositor; a backend that does not exist; and
+  // neither a compositor nor an X display.
+  const std::vector<std::vector<std::string>> cases = {
+      {"TAVRINEL_BACKEND=wayland", "WAYLAND_DISPLAY=tavrinel-nowhere", "XDG_RUNTIME_DIR=/tmp"},
+      {"TAVRINEL_BACKEND=quartz", "WAYLAND_DISPLAY", "DISPLAY"},
+      {"TAVRINEL_BACKEND", "WAYLAND_DISPLAY=tavrinel-nowhere", "XDG_RUNTIME_DIR=/tmp", "DISPLAY"},
+  };
+  for (const auto& env : cases) {
+    SCOPED_TRACE(env[0] + " " + env[1]);
+    process::Child c({TAVRINEL_X11}, {.env = env, .output = process::Stream::Null});
+    ASSERT_TRUE(c.wait(5000));
+    EXPECT_EQ(c.status(), 3);
+    EXPECT_EQ(CountLines(c.err()), 1) << c.err();
+    EXPECT_EQ(c.err().rfind("tavrinel: ", 0), 0u) << c.err();
+  }
+}
+
+}  // namespace
+}  // namespace wltest

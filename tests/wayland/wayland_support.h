@@ -1,0 +1,74 @@
+// What the Wayland tests share: a weston of their own (its X11 backend on an Xvfb of
+// their own, so that xdotool drives its pointer and keys and the Xvfb root holds its
+// picture; or its headless backend), and finding our windows in that picture.
+#ifndef TAVRINEL_TESTS_WAYLAND_SUPPORT_H
+#define TAVRINEL_TESTS_WAYLAND_SUPPORT_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/geometry.h"
+#include "platform/gdi/surface.h"
+#include "tests/support/private_dir.h"
+#include "tests/support/process.h"
+#include "tests/x11/x11_support.h"
+
+namespace wltest {
+
+// The desktop's colour behind every window (weston.ini's background-color).
+constexpr gdi::Pixel kBackground = 0x808080;
+
+struct WestonOptions {
+  bool headless = false;  // no Xvfb, no input
+  int scale = 1;          // the output's scale
+};
+
+class Weston {
+ public:
+  Weston() = default;
+  ~Weston();
+  // Starts weston, with its output's picture 640 by 480 pixels (whatever its scale), on a socket and in
+  // an XDG_RUNTIME_DIR of its own; false, with `why`, where weston or Xvfb is missing.
+  bool start(std::string& why, const WestonOptions& options = {});
+  void stop();  // kills weston, as a crash would
+  // The environment for a client of this weston: nothing of X11 in it.
+  std::vector<std::string> clientEnv() const;
+  const std::string& xDisplay() const { return xvfb_.display(); }
+  Display* xConnection() const { return xvfb_.connection(); }
+  const std::string& socket() const { return socket_; }
+  std::string runtimeDir() const { return dir_ ? dir_->path() : std::string(); }
+  int width() const { return 640; }
+  int height() const { return 480; }
+  // The output's picture (the Xvfb root), 0x00RRGGBB.
+  std::vector<gdi::Pixel> grab() const;
+
+ private:
+  x11test::Xvfb xvfb_;
+  process::Child weston_;
+  std::unique_ptr<support::PrivateDir> dir_;
+  std::string socket_;
+};
+
+// Where the pointer waits while the picture is looked at: weston draws the pointer into
+// its picture, so it waits in the output's last pixel, and the few pixels of it there
+// are left out of every comparison.
+constexpr int kParkX = 639, kParkY = 479;
+constexpr gdi::Rect kPointerCorner{kParkX - 16, kParkY - 16, kParkX + 1, kParkY + 1};
+
+// Where `patch` (w by h pixels) is shown in `screen` (sw wide): its top-left corner, or
+// false when it is nowhere. Pixels in `hiddenInPatch` (patch coordinates) and in
+// `hiddenOnScreen` (covered by something else there) are not compared, nor are those
+// of the pointer's corner.
+bool FindPatch(const std::vector<gdi::Pixel>& screen, int sw, int sh, const std::vector<gdi::Pixel>& patch, int w,
+               int h, const std::vector<gdi::Rect>& hiddenInPatch, const std::vector<gdi::Rect>& hiddenOnScreen, int& x,
+               int& y);
+// The rectangle of `r` in `picture` (pw wide) as pixels of its own.
+std::vector<gdi::Pixel> Cut(const std::vector<gdi::Pixel>& picture, int pw, const gdi::Rect& r);
+// The smallest rectangle holding every pixel that is not the background (the pointer
+// in its corner left out).
+gdi::Rect Shown(const std::vector<gdi::Pixel>& screen, int sw, int sh);
+
+}  // namespace wltest
+
+#endif
