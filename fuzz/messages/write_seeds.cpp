@@ -1,7 +1,8 @@
 // messages_fuzz_seeds SEEDS [CORPUS]: writes into SEEDS a few inputs for messages_fuzz
 // that walk the program's main paths (the colour items, the Units dialog, the About
-// box, sizes, the keyboard), for the fuzzer to start from; and empties CORPUS, so that
-// a bounded run does not spend its time on what earlier runs found.
+// box, sizes, the keyboard), for the fuzzer to start from, and every input that has
+// found a fault, so that each run tries them again; and empties CORPUS, so that a
+// bounded run does not spend its time on what earlier runs found.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,13 @@ int main(int argc, char** argv) {
                                 .op(kSystemBox).u8(0)
                                 .op(kPopupItem).u8(8)
                                 .op(kKey).u8(0)});
+  // Found by this fuzzer: the Units dialog opened inside the About box, after which
+  // neither dialog's loop ended on Escape, Enter, Space or Cancel.
+  seeds.push_back({"units-in-about", Input()
+                                         .post(kPostMain, kSysCommand, 110, 0)
+                                         .post(kPostMain, kCommand, 111, 0)
+                                         .op(kClick).u16(316).u16(216).u8(0)  // 300, 200
+                                         .op(kKey).u8(1)});                    // Escape
   seeds.push_back({"sizes", Input()
                                 .op(kSize).u16(32767).u16(32767)
                                 .op(kSize).u16(0).u16(0)
