@@ -342,6 +342,10 @@ struct TEXTMETRIC {
 #define DT_CALCRECT 0x0400
 
 #define IDC_ARROW MAKEINTRESOURCE(32512)
+#define IDC_SIZENWSE MAKEINTRESOURCE(32642)
+#define IDC_SIZENESW MAKEINTRESOURCE(32643)
+#define IDC_SIZEWE MAKEINTRESOURCE(32644)
+#define IDC_SIZENS MAKEINTRESOURCE(32645)
 #define IDI_APPLICATION MAKEINTRESOURCE(32512)
 
 // ---- the program's entry point, called once per instance by the task start-up ----
@@ -358,6 +362,7 @@ void FreeProcInstance(FARPROC proc);
 BOOL RegisterClass(const WNDCLASS* wndClass);
 HICON LoadIcon(HINSTANCE hInstance, LPCSTR name);
 HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR name);
+HCURSOR SetCursor(HCURSOR cursor);
 HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, SHORT x, SHORT y, SHORT width,
                   SHORT height, HWND parent, HMENU menu, HINSTANCE hInstance, void* param);
 BOOL DestroyWindow(HWND hwnd);

@@ -92,7 +92,13 @@ HICON LoadIcon(HINSTANCE, LPCSTR name) {
 }
 
 HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR name) {
-  return hInstance == 0 && name == IDC_ARROW ? gdi::kArrowCursor : 0;
+  if (hInstance != 0) return 0;
+  if (name == IDC_ARROW) return gdi::kArrowCursor;
+  if (name == IDC_SIZENWSE) return gdi::kSizeNwseCursor;
+  if (name == IDC_SIZENESW) return gdi::kSizeNeswCursor;
+  if (name == IDC_SIZEWE) return gdi::kSizeWeCursor;
+  if (name == IDC_SIZENS) return gdi::kSizeNsCursor;
+  return 0;
 }
 
 BOOL DrawIcon(HDC hdc, SHORT x, SHORT y, HICON icon) {

@@ -15,8 +15,13 @@ constexpr HGDIOBJ kStockBrushBase = 0x7F00;
 bool BrushColor(HBRUSH brush, COLORREF& color);
 bool IsBrush(HBRUSH brush);  // a stock brush, NULL_BRUSH included
 
-// What LoadCursor(0, IDC_ARROW) gives.
+// What LoadCursor(0, IDC_ARROW) gives, and the four size cursors after it
+// (IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE, IDC_SIZENS).
 constexpr HCURSOR kArrowCursor = 0x7E01;
+constexpr HCURSOR kSizeNwseCursor = 0x7E02;
+constexpr HCURSOR kSizeNeswCursor = 0x7E03;
+constexpr HCURSOR kSizeWeCursor = 0x7E04;
+constexpr HCURSOR kSizeNsCursor = 0x7E05;
 
 }  // namespace gdi
 

@@ -44,6 +44,9 @@ struct DefaultPlace {
 // The edge or corner of a window's frame that a drag sizes.
 enum class ResizeEdge { Left, Right, Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight };
 
+// The pointer's shapes the window system shows.
+enum class PointerShape { Arrow, SizeWE, SizeNS, SizeNWSE, SizeNESW };
+
 // A top-level window as the backend sees it. `surface` stays valid until
 // windowDestroyed; its pixels are current up to what has been presented.
 struct TopLevel {
@@ -126,6 +129,8 @@ class ScreenBackend {
   // pointer's position. False when there is none and we must do it.
   virtual bool beginHostMove(HWND /*hwnd*/, int /*x*/, int /*y*/) { return false; }
   virtual bool beginHostResize(HWND /*hwnd*/, ResizeEdge /*edge*/, int /*x*/, int /*y*/) { return false; }
+  // The pointer's shape while it is over this top-level window.
+  virtual void setCursor(HWND /*hwnd*/, PointerShape /*shape*/) {}
   // Gives the keyboard to this window (X11); nothing to do headless.
   virtual void focusWindow(HWND /*hwnd*/) {}
   // Memory for the pixels of top-level windows' surfaces; null: the heap. The X11

@@ -16,6 +16,35 @@ LONG DefWindowProc(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
       return TRUE;
     case WM_NCHITTEST:
       return HitTestFrame(*w, static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
+    case WM_SETCURSOR: {
+      // A child's parent may choose first; then the shape follows where the pointer is.
+      if (w->parent && !IsTopLevel(*w) && SendMessage(w->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+      switch (static_cast<SHORT>(LOWORD(lParam))) {
+        case HTCLIENT:
+          if (!w->windowClass || !w->windowClass->cursor) return FALSE;
+          SetCursor(w->windowClass->cursor);
+          return TRUE;
+        case HTLEFT:
+        case HTRIGHT:
+          SetCursor(LoadCursor(0, IDC_SIZEWE));
+          return TRUE;
+        case HTTOP:
+        case HTBOTTOM:
+          SetCursor(LoadCursor(0, IDC_SIZENS));
+          return TRUE;
+        case HTTOPLEFT:
+        case HTBOTTOMRIGHT:
+          SetCursor(LoadCursor(0, IDC_SIZENWSE));
+          return TRUE;
+        case HTTOPRIGHT:
+        case HTBOTTOMLEFT:
+          SetCursor(LoadCursor(0, IDC_SIZENESW));
+          return TRUE;
+        default:
+          SetCursor(LoadCursor(0, IDC_ARROW));
+          return FALSE;
+      }
+    }
     case WM_NCPAINT:
       PaintFrame(*w);
       return 0;

@@ -1,5 +1,6 @@
 // Input from the screen turned into messages: the pointer, the buttons, the keyboard,
 // keyboard focus and mouse capture.
+#include "platform/gdi/objects.h"
 #include "platform/screen/screen_backend.h"
 #include "platform/user/internal.h"
 #include "platform/user/menutrack.h"
@@ -14,6 +15,31 @@ HWND captureWindow = 0;
 POINT cursor{0, 0};
 DWORD now = 0;
 bool shiftDown = false;
+HCURSOR shownCursor = 0;      // what SetCursor last set
+HWND cursorTopLevel = 0;      // the top-level window the pointer was last over
+
+screen::PointerShape ShapeOf(HCURSOR c) {
+  switch (c) {
+    case gdi::kSizeWeCursor:
+      return screen::PointerShape::SizeWE;
+    case gdi::kSizeNsCursor:
+      return screen::PointerShape::SizeNS;
+    case gdi::kSizeNwseCursor:
+      return screen::PointerShape::SizeNWSE;
+    case gdi::kSizeNeswCursor:
+      return screen::PointerShape::SizeNESW;
+    default:
+      return screen::PointerShape::Arrow;
+  }
+}
+
+// Asks the window under the pointer for its shape. `hit` is where the pointer is,
+// `message` the mouse message it comes with.
+void AskForCursor(HWND hwnd, int hit, WORD message) {
+  Window* top = TopLevelOf(hwnd);
+  cursorTopLevel = top ? top->hwnd : 0;
+  SendMessage(hwnd, WM_SETCURSOR, hwnd, MAKELONG(static_cast<WORD>(hit), message));
+}
 
 // The last button press, to recognise a double click.
 struct LastPress {
@@ -64,6 +90,7 @@ bool MouseMessage(const screen::InputEvent& ev, MSG& msg) {
     Window* t = Find(target);
     while (t && !IsTopLevel(*t) && t->enabled) t = Find(t->parent);
     if (t && !t->enabled) {
+      AskForCursor(t->hwnd, HTERROR, down ? WM_LBUTTONDOWN : up ? WM_LBUTTONUP : WM_MOUSEMOVE);
       if (down && top) {
         if (HWND popup = EnabledPopupOf(top->hwnd)) ActivateWindow(popup, true);
       }
@@ -108,6 +135,12 @@ bool MouseMessage(const screen::InputEvent& ev, MSG& msg) {
     else msg.message = WM_NCLBUTTONUP;
     msg.wParam = static_cast<WORD>(hit);
     msg.lParam = ScreenLParam(ev.x, ev.y);
+  }
+  // While a window has the mouse captured it keeps the shape it had (a size cursor
+  // through a drag of the frame).
+  if (!captureWindow) {
+    AskForCursor(target, hit, static_cast<WORD>(msg.message));
+    if (!Find(target)) return false;
   }
   return true;
 }
@@ -238,6 +271,13 @@ HWND SetFocus(HWND hwnd) {
   focusWindow = hwnd;
   if (old) SendMessage(old, WM_KILLFOCUS, hwnd, 0);
   if (hwnd && focusWindow == hwnd) SendMessage(hwnd, WM_SETFOCUS, old, 0);
+  return old;
+}
+
+HCURSOR SetCursor(HCURSOR c) {
+  HCURSOR old = shownCursor;
+  shownCursor = c;
+  if (c && Find(cursorTopLevel)) screen::Backend().setCursor(cursorTopLevel, ShapeOf(c));
   return old;
 }
 

@@ -1,6 +1,8 @@
 // Icons: the four kinds of pixel, clipping, the table of loaded icons; the cursor.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/gdi/draw.h"
 #include "platform/gdi/objects.h"
 #include "tests/gdi/gdi_fixture.h"
@@ -55,9 +57,16 @@ TEST_F(GdiTest, LoadIconFindsTheApplicationIconInAnyCase) {
   EXPECT_FALSE(DrawIcon(hdc, 0, 0, 0));
 }
 
-TEST(Cursor, OnlyTheArrowIsKnown) {
+TEST(Cursor, OnlyTheArrowAndTheSizeCursorsAreKnown) {
   EXPECT_EQ(LoadCursor(0, IDC_ARROW), gdi::kArrowCursor);
   EXPECT_NE(gdi::kArrowCursor, 0);
+  std::vector<HCURSOR> size = {LoadCursor(0, IDC_SIZEWE), LoadCursor(0, IDC_SIZENS), LoadCursor(0, IDC_SIZENWSE),
+                               LoadCursor(0, IDC_SIZENESW)};
+  for (size_t i = 0; i < size.size(); ++i) {
+    EXPECT_NE(size[i], 0);
+    EXPECT_NE(size[i], gdi::kArrowCursor);
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(size[i], size[j]);
+  }
   EXPECT_EQ(LoadCursor(0, MAKEINTRESOURCE(32513)), 0);
   EXPECT_EQ(LoadCursor(1, IDC_ARROW), 0);
 }

@@ -6,10 +6,16 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/private_dir.h"
 #include "tests/x11/x11_support.h"
 
+#include <sys/stat.h>
+
 #include <X11/Xlib.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace x11test {
 namespace {
@@ -144,6 +150,119 @@ TEST_F(X11Desktop, NewCopiesCascadeAndLeaveThePlaceToAWindowManager) {
   EXPECT_TRUE(hints.flags & PPosition);
   EXPECT_FALSE(hints.flags & USPosition);
 }
+
+// The pointer's shape over each part of the frame, as the server shows it.
+struct Spot {
+  const char* where;
+  double fx, fy;       // within the window: 0 the left or top pixel, 1 the right or bottom one
+  int dx, dy;          // then this far in
+  const char* name;    // the theme's cursor shown there
+  unsigned glyph;      // the server's cursor font's, with no theme
+};
+const Spot kSpots[] = {
+    {"left edge", 0, 0.5, 1, 0, "ew-resize", XC_sb_h_double_arrow},
+    {"right edge", 1, 0.5, -1, 0, "ew-resize", XC_sb_h_double_arrow},
+    {"top edge", 0.5, 0, 0, 1, "ns-resize", XC_sb_v_double_arrow},
+    {"bottom edge", 0.5, 1, 0, -1, "ns-resize", XC_sb_v_double_arrow},
+    {"top-left corner", 0, 0, 1, 1, "nwse-resize", XC_bottom_right_corner},
+    {"bottom-right corner", 1, 1, -1, -1, "nwse-resize", XC_bottom_right_corner},
+    {"top-right corner", 1, 0, -1, 1, "nesw-resize", XC_bottom_left_corner},
+    {"bottom-left corner", 0, 1, 1, -1, "nesw-resize", XC_bottom_left_corner},
+    {"client area", 0.5, 0.5, 0, 0, "default", XC_left_ptr},
+    {"caption", 0.5, 0, 0, 12, "default", XC_left_ptr},
+};
+
+struct ShownCursor {
+  std::string name;
+  int width = 0, height = 0;
+  std::vector<unsigned long> pixels;
+  bool operator==(const ShownCursor&) const = default;
+};
+
+ShownCursor CursorShown(Display* dpy) {
+  ShownCursor c;
+  XFixesCursorImage* image = XFixesGetCursorImage(dpy);
+  if (!image) return c;
+  c.name = image->name ? image->name : "";
+  c.width = image->width;
+  c.height = image->height;
+  c.pixels.assign(image->pixels, image->pixels + static_cast<size_t>(image->width) * image->height);
+  XFree(image);
+  return c;
+}
+
+// A cursor theme of the test's own, "tavtest": each shape that the frame shows as a
+// square of a size of its own.
+void MakeCursorTheme(const std::string& dir) {
+  std::string cursors = dir + "/tavtest/cursors";
+  mkdir((dir + "/tavtest").c_str(), 0700);
+  mkdir(cursors.c_str(), 0700);
+  int size = 8;
+  for (const char* name : {"default", "ew-resize", "ns-resize", "nwse-resize", "nesw-resize"}) {
+    XcursorImages* images = XcursorImagesCreate(1);
+    XcursorImage* image = XcursorImageCreate(size, size);
+    image->xhot = image->yhot = 0;
+    for (int i = 0; i < size * size; ++i) image->pixels[i] = 0xFF000000u | static_cast<unsigned>(size);
+    images->images[0] = image;
+    images->nimage = 1;
+    ASSERT_TRUE(XcursorFilenameSaveImages((cursors + "/" + name).c_str(), images));
+    XcursorImagesDestroy(images);
+    size += 4;
+  }
+}
+
+class X11Cursors : public X11Desktop, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(X11Cursors, ThePointerShowsTheFrameUnderIt) {
+  bool themed = GetParam();
+  support::PrivateDir dir("cursors");
+  if (themed) MakeCursorTheme(dir.path());
+  // The test's own font cursors, made for comparison, as the server has them: Xlib
+  // would otherwise take them from the desktop's theme.
+  else setenv("XCURSOR_CORE", "1", 1);
+  int event = 0, error = 0;
+  if (!XFixesQueryExtension(dpy_, &event, &error)) GTEST_SKIP() << "the server has no XFixes";
+  int major = 4, minor = 0;
+  XFixesQueryVersion(dpy_, &major, &minor);
+  unsigned long main = Launch({"XCURSOR_PATH=" + dir.path(), "XCURSOR_THEME=tavtest", "XCURSOR_SIZE=16"});
+  ASSERT_TRUE(main);
+  gdi::Rect r = WindowRect(dpy_, main);
+  ASSERT_LT(r.right, 790);
+  ASSERT_LT(r.bottom, 590);
+  for (const Spot& spot : kSpots) {
+    ShownCursor want;
+    if (themed) {
+      want.name = spot.name;
+    } else {
+      // The font's cursor as the server shows it on the bare root, beside our window.
+      Cursor font = XCreateFontCursor(dpy_, spot.glyph);
+      XDefineCursor(dpy_, DefaultRootWindow(dpy_), font);
+      ASSERT_EQ(Xdo({"mousemove", "--sync", "795", "595"}), 0);
+      want = CursorShown(dpy_);
+      XUndefineCursor(dpy_, DefaultRootWindow(dpy_));
+      XFreeCursor(dpy_, font);
+    }
+    int x = r.left + static_cast<int>(spot.fx * (r.width() - 1)) + spot.dx;
+    int y = r.top + static_cast<int>(spot.fy * (r.height() - 1)) + spot.dy;
+    ASSERT_EQ(Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y)}), 0);
+    ShownCursor shown;
+    for (int i = 0; i < 100; ++i, Sleep(10)) {
+      shown = CursorShown(dpy_);
+      if (themed ? shown.name == want.name : shown.pixels == want.pixels) break;
+    }
+    if (themed) {
+      EXPECT_EQ(shown.name, want.name) << "over the " << spot.where;
+    } else {
+      EXPECT_TRUE(shown.width == want.width && shown.height == want.height && shown.pixels == want.pixels)
+          << "over the " << spot.where << ": not the server's own cursor";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ThemeOrFont, X11Cursors, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return std::string(p.param ? "FromTheTheme" : "FromTheCursorFont");
+                         });
 
 }  // namespace
 }  // namespace x11test

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include <X11/Xcursor/Xcursor.h>
-#include <X11/cursorfont.h>
 // The core cursor is asked for with a request of our own: XCreateGlyphCursor (which
 // the cursor library's own fallback calls too) would first look for the cursor library
 // dynamically, bringing a second copy of Xlib into a program that has its own linked in.
@@ -40,10 +39,13 @@ Cursor CoreCursor(Display* dpy, unsigned shape) {
 
 }  // namespace
 
-Cursor LoadArrowCursor(Display* dpy) {
-  if (CursorImages images{XcursorLibraryLoadImages("left_ptr", XcursorGetTheme(dpy), XcursorGetDefaultSize(dpy))})
-    if (Cursor themed = XcursorImagesLoadCursor(dpy, images.get())) return themed;
-  return CoreCursor(dpy, XC_left_ptr);
+Cursor LoadThemedCursor(Display* dpy, const char* const* names, int count, unsigned fontGlyph) {
+  const char* theme = XcursorGetTheme(dpy);
+  int size = XcursorGetDefaultSize(dpy);
+  for (int i = 0; i < count; ++i)
+    if (CursorImages images{XcursorLibraryLoadImages(names[i], theme, size)})
+      if (Cursor themed = XcursorImagesLoadCursor(dpy, images.get())) return themed;
+  return CoreCursor(dpy, fontGlyph);
 }
 
 }  // namespace screen

@@ -1,4 +1,4 @@
-// The pointer's arrow over our windows.
+// The pointer's shapes over our windows, from the desktop's cursor theme.
 #ifndef TAVRINEL_SCREEN_X11_CURSOR_H
 #define TAVRINEL_SCREEN_X11_CURSOR_H
 
@@ -6,9 +6,10 @@
 
 namespace screen {
 
-// The desktop's cursor theme's arrow where there is one, else the X server's own from
-// its cursor font. Reads the theme from disk: made when it is first needed.
-Cursor LoadArrowCursor(Display* dpy);
+// The desktop's cursor theme's picture under the first of `names` that it has, else
+// the X server's own `fontGlyph` from its cursor font. Reads the theme from disk: made
+// when it is first needed.
+Cursor LoadThemedCursor(Display* dpy, const char* const* names, int count, unsigned fontGlyph);
 
 }  // namespace screen
 

@@ -165,7 +165,7 @@ void X11Screen::State::onFocusOut(const XFocusChangeEvent& f) {
 }
 
 void X11Screen::State::translate(XEvent& ev) {
-  if (!arrow && (ev.type == MotionNotify || ev.type == ButtonPress)) useArrow();
+  if (!cursors[0] && (ev.type == MotionNotify || ev.type == ButtonPress)) useArrow();
   if (x->managerChangedBy(ev)) x->readManager();
   switch (ev.type) {
     case Expose:
@@ -217,10 +217,15 @@ void X11Screen::State::translate(XEvent& ev) {
 
 // The arrow is made when the pointer first moves over one of our windows: it may come
 // from a cursor theme on disk, and the server reads its cursor font, neither of which
-// the first picture should wait for.
+// the first picture should wait for. It is every window's shape until the window
+// system asks for another (pop-up menus are never asked).
 void X11Screen::State::useArrow() {
-  arrow = LoadArrowCursor(dpy);
-  for (auto& [h, w] : windows) XDefineCursor(dpy, w.id, arrow);
+  Cursor arrow = cursorFor(PointerShape::Arrow);
+  for (auto& [h, w] : windows)
+    if (!w.cursor) {
+      w.cursor = arrow;
+      XDefineCursor(dpy, w.id, arrow);
+    }
 }
 
 void X11Screen::State::readEvents() {

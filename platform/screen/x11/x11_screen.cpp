@@ -9,7 +9,12 @@
 #include "platform/screen/x11/x11_screen.h"
 
 #include <algorithm>
+#include <span>
 
+#include <X11/cursorfont.h>
+
+#include "platform/screen/pointer_shapes.h"
+#include "platform/screen/x11/x11_cursor.h"
 #include "platform/screen/x11/x11_hints.h"
 #include "platform/screen/x11/x11_screen_state.h"
 
@@ -27,7 +32,8 @@ X11Screen::X11Screen(std::unique_ptr<State> state) : s_(std::move(state)) {}
 
 X11Screen::~X11Screen() {
   for (auto& [h, w] : s_->windows) XDestroyWindow(s_->dpy, w.id);
-  if (s_->arrow) XFreeCursor(s_->dpy, s_->arrow);
+  for (Cursor c : s_->cursors)
+    if (c) XFreeCursor(s_->dpy, c);
 }
 
 std::string X11Screen::displayName() const { return DisplayString(s_->dpy); }
@@ -93,7 +99,7 @@ void X11Screen::State::updateMenuGrab() {
     XWin* owner = find(menu->owner);
     ::Window on = owner && owner->visible ? owner->id : menu->id;
     int r = XGrabPointer(dpy, on, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                         GrabModeAsync, 0, 0, CurrentTime);
+                         GrabModeAsync, 0, cursorFor(PointerShape::Arrow), CurrentTime);
     pointerGrabbed = r == GrabSuccess;
   } else if (!menu && pointerGrabbed) {
     XUngrabPointer(dpy, CurrentTime);
@@ -107,7 +113,7 @@ void X11Screen::windowChanged(const TopLevel& t) {
   if (!w) {
     w = &s.windows[t.hwnd];
     const XWin* owner = s.find(t.owner);
-    CreateXWindow(*s.x, *w, t, owner ? owner->id : 0, s.arrow);
+    CreateXWindow(*s.x, *w, t, owner ? owner->id : 0, s.cursors[0]);
     s.byId[w->id] = w->hwnd;
   }
   if (t.title != w->title) SetTitle(*s.x, *w, t.title);
@@ -164,6 +170,46 @@ void X11Screen::State::applyStacking() {
 void X11Screen::restack(const std::vector<HWND>& stacking) {
   s_->order = stacking;
   s_->applyStacking();
+}
+
+namespace {
+
+// The server's cursor font has no diagonal double arrow: the corners stand in.
+unsigned FontGlyphOf(PointerShape shape) {
+  switch (shape) {
+    case PointerShape::SizeWE:
+      return XC_sb_h_double_arrow;
+    case PointerShape::SizeNS:
+      return XC_sb_v_double_arrow;
+    case PointerShape::SizeNWSE:
+      return XC_bottom_right_corner;
+    case PointerShape::SizeNESW:
+      return XC_bottom_left_corner;
+    case PointerShape::Arrow:
+      break;
+  }
+  return XC_left_ptr;
+}
+
+}  // namespace
+
+Cursor X11Screen::State::cursorFor(PointerShape shape) {
+  Cursor& c = cursors[static_cast<int>(shape)];
+  if (!c) {
+    std::span<const char* const> names = ThemeNamesOf(shape);
+    c = LoadThemedCursor(dpy, names.data(), static_cast<int>(names.size()), FontGlyphOf(shape));
+  }
+  return c;
+}
+
+void X11Screen::setCursor(HWND hwnd, PointerShape shape) {
+  State& s = *s_;
+  XWin* w = s.find(hwnd);
+  if (!w) return;
+  Cursor c = s.cursorFor(shape);
+  if (c == w->cursor) return;
+  w->cursor = c;
+  XDefineCursor(s.dpy, w->id, c);
 }
 
 void X11Screen::State::giveFocus(XWin& w) {

@@ -60,6 +60,7 @@ class X11Screen : public ScreenBackend {
   bool pollInput(InputEvent& event) override;
   bool beginHostMove(HWND hwnd, int x, int y) override;
   bool beginHostResize(HWND hwnd, ResizeEdge edge, int x, int y) override;
+  void setCursor(HWND hwnd, PointerShape shape) override;
   void focusWindow(HWND hwnd) override;
   std::shared_ptr<gdi::PixelMemory> pixelMemory() override;
 

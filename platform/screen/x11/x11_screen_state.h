@@ -22,7 +22,7 @@ std::vector<MonitorInfo> QueryMonitors(Connection& c);
 struct X11Screen::State {
   std::unique_ptr<Connection> x;
   Display* dpy = nullptr;  // x->dpy, named often
-  Cursor arrow = 0;
+  Cursor cursors[5] = {};  // by PointerShape, each made when first shown
 
   bool monitorsKnown = false;
   std::vector<MonitorInfo> monitors;
@@ -55,6 +55,7 @@ struct X11Screen::State {
   void putConverted(XWin& w, const gdi::Surface& s, const gdi::Rect& d);
 
   // x11_events.cpp
+  Cursor cursorFor(PointerShape shape);
   void useArrow();
   void readEvents();
   void translate(XEvent& ev);

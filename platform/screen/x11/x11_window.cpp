@@ -30,6 +30,7 @@ void CreateXWindow(Connection& c, XWin& w, const TopLevel& t, ::Window ownerId, 
   w.kind = t.kind;
   w.owner = t.owner;
   w.rect = t.rect;
+  w.cursor = cursor;
   XSetWindowAttributes a{};
   a.background_pixmap = 0;  // None: what is not drawn yet stays as it was, no flash of a colour
   a.border_pixel = 0;

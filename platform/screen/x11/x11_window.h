@@ -20,6 +20,7 @@ struct XWin {
   bool visible = false;               // asked to be shown
   bool mapped = false;                // the server says it is mapped
   bool reparented = false;            // a window manager put it in a frame of its own
+  Cursor cursor = 0;                  // the pointer's shape over it; 0: the root's
   std::string title;
   const kernel::IconImage* icon = nullptr;
   // The last picture sent: the serial of its (first) request and the part of the
