@@ -1,6 +1,11 @@
 #include "platform/gdi/surface.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace gdi {
 
@@ -8,6 +13,9 @@ namespace {
 
 // Memory is given back once it holds more than this many times what is in use.
 constexpr size_t kShrinkFactor = 4;
+
+// Heap pages past the pixels in use are given back once they come to this much.
+constexpr size_t kGiveBackBytes = size_t{64} << 10;
 
 size_t CapacityFor(size_t needed, size_t current) {
   size_t grown = current + current / 2;
@@ -71,9 +79,14 @@ PixelBuffer::PixelBuffer(size_t count, size_t capacity, std::shared_ptr<PixelMem
   if (data_) {
     memory_ = std::move(memory);
   } else {
-    data_ = new Pixel[capacity];
+    // Straight from the system rather than the C library's heap, which would keep
+    // large blocks once freed: the memory of a surface goes back when the surface does.
+    void* p = mmap(nullptr, capacity * sizeof(Pixel), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<Pixel*>(p);
   }
   size_ = count;
+  touched_ = count;
   capacity_ = capacity;
 }
 
@@ -85,13 +98,27 @@ PixelBuffer::PixelBuffer(size_t count, Pixel fill, std::shared_ptr<PixelMemory> 
 PixelBuffer::~PixelBuffer() {
   if (!data_) return;
   if (memory_) memory_->release(data_);
-  else delete[] data_;
+  else munmap(data_, capacity_ * sizeof(Pixel));
+}
+
+void PixelBuffer::resize(size_t count) {
+  size_ = count;
+  if (count > touched_) touched_ = count;
+  if (memory_) return;
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(data_ + count) + page - 1) & ~(page - 1);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(data_ + touched_) & ~(page - 1);
+  if (to > from && to - from >= kGiveBackBytes) {
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    touched_ = count;
+  }
 }
 
 void PixelBuffer::swap(PixelBuffer& other) noexcept {
   std::swap(data_, other.data_);
   std::swap(size_, other.size_);
   std::swap(capacity_, other.capacity_);
+  std::swap(touched_, other.touched_);
   std::swap(memory_, other.memory_);
 }
 

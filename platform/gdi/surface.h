@@ -55,8 +55,10 @@ class PixelBuffer {
   const Pixel* data() const { return data_; }
   size_t size() const { return size_; }
   size_t capacity() const { return capacity_; }
-  // Within the capacity only.
-  void resize(size_t count) { size_ = count; }
+  // Within the capacity only. Heap pages wholly past the pixels in use, once there are
+  // a few of them, are given back to the system (and come back as zeros when touched
+  // again), so that a surface keeping room to grow costs no memory for it.
+  void resize(size_t count);
   void fill(Pixel value) { FillPixels(data_, size_, value); }
   void swap(PixelBuffer& other) noexcept;
 
@@ -64,6 +66,7 @@ class PixelBuffer {
   Pixel* data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
+  size_t touched_ = 0;  // the most pixels in use since the last pages were given back
   std::shared_ptr<PixelMemory> memory_;  // where data_ came from; null: the heap
 };
 
