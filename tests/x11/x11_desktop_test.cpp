@@ -264,5 +264,96 @@ INSTANTIATE_TEST_SUITE_P(ThemeOrFont, X11Cursors, ::testing::Values(true, false)
                            return std::string(p.param ? "FromTheTheme" : "FromTheCursorFont");
                          });
 
+// The first row below the caption of an active window: where its menu bar begins.
+int CaptionBottom(Display* dpy, unsigned long window) {
+  gdi::Rect r = WindowRect(dpy, window);
+  int x = r.left + r.width() / 2;
+  XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, r.top, 1, 60, AllPlanes, ZPixmap);
+  if (!img) return -1;
+  int y = 0;
+  while (y < 60 && (XGetPixel(img, 0, y) & 0xFFFFFF) != kActiveCaption) ++y;
+  while (y < 60 && (XGetPixel(img, 0, y) & 0xFFFFFF) == kActiveCaption) ++y;
+  XDestroyImage(img);
+  return y < 60 ? r.top + y : -1;
+}
+
+// The topmost window on the root: what nothing covers.
+unsigned long TopmostOnRoot(Display* dpy) {
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  unsigned long top = 0;
+  if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n) && n) top = children[n - 1];
+  if (children) XFree(children);
+  return top;
+}
+
+// A session under a window manager that decorates windows itself: a second frame
+// round ours is its choice, but our screen coordinates stay true.
+class X11Managed : public X11Desktop, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    X11Desktop::SetUp();
+    if (IsSkipped()) return;
+    std::string why;
+    if (!StartWindowManager(xvfb_, GetParam(), manager_, why)) GTEST_SKIP() << why;
+  }
+  process::Child manager_;
+
+  // Opens the "Colors" menu from the menu bar with a click; the menu's window, 0 if none.
+  unsigned long OpenColorsMenu(unsigned long main) {
+    gdi::Rect r = WindowRect(dpy_, main);
+    int bar = CaptionBottom(dpy_, main);
+    if (bar < 0) return 0;
+    clickX_ = r.left + 14;
+    clickY_ = bar + 6;
+    Xdo({"mousemove", "--sync", std::to_string(clickX_), std::to_string(clickY_), "click", "1"});
+    for (int i = 0; i < 200; ++i, Sleep(10))
+      for (unsigned long w : WindowsOf(dpy_, children_.back().pid()))
+        if (OverrideRedirect(dpy_, w)) return w;
+    return 0;
+  }
+  int clickX_ = 0, clickY_ = 0;
+};
+
+TEST_P(X11Managed, MenusShowOnTopBelowTheirItemAndACaptionDragMovesByTheDrag) {
+  unsigned long main = Launch();
+  ASSERT_TRUE(main);
+  ASSERT_EQ(Xdo({"windowfocus", "--sync", std::to_string(main)}), 0);
+  ASSERT_TRUE(CaptionsBecome(dpy_, {main}, {true}));
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round ? "after the drag" : "before the drag");
+    unsigned long menu = OpenColorsMenu(main);
+    ASSERT_NE(menu, 0u) << "no menu opened";
+    Sleep(100);  // a late raise of the manager's frame would come by now
+    XSync(dpy_, False);
+    gdi::Rect m = WindowRect(dpy_, menu);
+    EXPECT_EQ(TopmostOnRoot(dpy_), menu) << "the menu is covered";
+    EXPECT_TRUE(m.left <= clickX_ && clickX_ < m.right) << m.left << ".." << m.right << " " << clickX_;
+    EXPECT_TRUE(m.top > clickY_ && m.top < clickY_ + 20) << m.top << " " << clickY_;
+    ASSERT_EQ(Xdo({"key", "Escape", "Escape"}), 0);  // the menu closed, then the menu bar left
+    if (round) break;
+
+    gdi::Rect before = WindowRect(dpy_, main);
+    int x = before.left + before.width() / 2, y = before.top + 10;
+    ASSERT_EQ(Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y), "mousedown", "1"}), 0);
+    for (int step = 1; step <= 4; ++step)
+      ASSERT_EQ(Xdo({"mousemove", "--sync", std::to_string(x + 10 * step), std::to_string(y + 8 * step)}), 0);
+    ASSERT_EQ(Xdo({"mouseup", "1"}), 0);
+    gdi::Rect after;
+    for (int i = 0; i < 100; ++i, Sleep(10)) {
+      after = WindowRect(dpy_, main);
+      if (after.left == before.left + 40 && after.top == before.top + 32) break;
+    }
+    EXPECT_EQ(after.left - before.left, 40);
+    EXPECT_EQ(after.top - before.top, 32);
+    EXPECT_EQ(after.width(), before.width());
+    EXPECT_EQ(after.height(), before.height());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, X11Managed, ::testing::Values("twm", "openbox"),
+                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+
 }  // namespace
 }  // namespace x11test

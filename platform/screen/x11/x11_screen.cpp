@@ -95,6 +95,12 @@ void X11Screen::State::updateMenuGrab() {
   const XWin* menu = nullptr;
   for (auto& [h, w] : windows)
     if (w.kind == WindowKind::Menu && w.visible) menu = &w;
+  // While one shows, anything stacked above it (a frame raised by the manager, another
+  // program's window) is told of, and the menus go back on top.
+  if (!menu != !menuShown) {
+    menuShown = menu != nullptr;
+    XSelectInput(dpy, x->root, PropertyChangeMask | (menuShown ? SubstructureNotifyMask : 0));
+  }
   if (menu && !pointerGrabbed) {
     XWin* owner = find(menu->owner);
     ::Window on = owner && owner->visible ? owner->id : menu->id;
@@ -161,10 +167,21 @@ void X11Screen::State::applyStacking() {
   for (HWND h : order)
     if (XWin* w = find(h); w && w->visible) shown.push_back(h);
   if (shown == raised) return;
+  // Only what changed is raised, bottom to top, each request on its own: a window
+  // manager that keeps our windows in frames of its own sees ordinary requests to
+  // raise them, and one that raises a frame late (twm) is not asked to when only a
+  // pop-up menu came.
+  size_t same = 0;
+  while (same < shown.size() && same < raised.size() && shown[same] == raised[same]) ++same;
   raised = shown;
-  // Raised bottom to top, each request on its own: a window manager that keeps our
-  // windows in frames of its own sees ordinary requests to raise them.
-  for (HWND h : shown) XRaiseWindow(dpy, find(h)->id);
+  for (size_t i = same; i < shown.size(); ++i) XRaiseWindow(dpy, find(shown[i])->id);
+}
+
+void X11Screen::State::keepMenusOnTop(::Window changed) {
+  if (!menuShown) return;
+  if (XWin* w = findId(changed); w && w->kind == WindowKind::Menu) return;
+  for (HWND h : raised)
+    if (XWin* w = find(h); w && w->kind == WindowKind::Menu) XRaiseWindow(dpy, w->id);
 }
 
 void X11Screen::restack(const std::vector<HWND>& stacking) {

@@ -105,7 +105,11 @@ void SetNormalHints(Connection& c, const XWin& w, const TopLevel& t) {
   NormalHints h = NormalHintsFor(t);
   XMemory<XSizeHints> size{XAllocSizeHints()};
   if (!size) return;
-  size->flags = (h.userPlaced ? USPosition | USSize : PPosition | PSize) | PMinSize;
+  // Static gravity: the place we ask for is where our own window goes, not the frame a
+  // manager may put round it (without it, twm puts the frame there and our window a
+  // title bar lower than the window system thinks it is).
+  size->flags = (h.userPlaced ? USPosition | USSize : PPosition | PSize) | PMinSize | PWinGravity;
+  size->win_gravity = StaticGravity;
   size->x = h.rect.left;
   size->y = h.rect.top;
   size->width = h.rect.width();
