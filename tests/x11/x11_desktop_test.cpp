@@ -3,6 +3,7 @@
 // own, and the program ends as a desktop asks it to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -149,6 +150,66 @@ TEST_F(X11Desktop, NewCopiesCascadeAndLeaveThePlaceToAWindowManager) {
   ASSERT_TRUE(XGetWMNormalHints(dpy_, b, &hints, &supplied));
   EXPECT_TRUE(hints.flags & PPosition);
   EXPECT_FALSE(hints.flags & USPosition);
+}
+
+// The modal dialog of `pid` that `owner` owns, waited for up to two seconds; 0 if none.
+unsigned long WaitForDialog(Display* dpy, pid_t pid, unsigned long owner) {
+  for (int i = 0; i < 200; ++i, Sleep(10))
+    for (unsigned long w : WindowsOf(dpy, pid))
+      if (TransientFor(dpy, w) == owner && !OverrideRedirect(dpy, w)) return w;
+  return 0;
+}
+
+bool HasAtom(Display* dpy, const std::vector<long>& atoms, const char* name) {
+  return std::find(atoms.begin(), atoms.end(), static_cast<long>(XInternAtom(dpy, name, False))) != atoms.end();
+}
+
+// What a task bar and a window manager read: the manager's menu offers no more than our
+// system menu, a dialog without a caption goes by its owner's title and says it is
+// modal, and a close request for its owner brings it to the front with the keyboard.
+TEST_F(X11Desktop, DialogsSayTheyAreModalAndTakeTheirOwnersCloseRequests) {
+  unsigned long main = Launch();
+  ASSERT_TRUE(main);
+  std::vector<long> motif = CardinalProperty(dpy_, main, "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS");
+  ASSERT_EQ(motif.size(), 5u);
+  EXPECT_EQ(motif[0] & 3, 3) << "functions and decorations given";
+  EXPECT_EQ(motif[1], (1 << 1) | (1 << 2) | (1 << 5)) << "resize, move and close; no minimize, no maximize";
+  EXPECT_EQ(motif[2], 0) << "no decorations";
+
+  ASSERT_EQ(Xdo({"key", "alt+space", "Up", "Return"}), 0);  // the system menu's last item: About...
+  unsigned long about = WaitForDialog(dpy_, children_[0].pid(), main);
+  ASSERT_NE(about, 0u) << "the About box did not open";
+  EXPECT_EQ(TextProperty(dpy_, about, "WM_NAME"), kTitle);
+  EXPECT_EQ(TextProperty(dpy_, about, "_NET_WM_NAME"), kTitle);
+  EXPECT_TRUE(HasAtom(dpy_, CardinalProperty(dpy_, about, "_NET_WM_STATE", "ATOM"), "_NET_WM_STATE_MODAL"));
+  EXPECT_FALSE(HasAtom(dpy_, CardinalProperty(dpy_, main, "_NET_WM_STATE", "ATOM"), "_NET_WM_STATE_MODAL"));
+
+  // Another program has the keyboard, and the About box lies under a window.
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  gdi::Rect r = WindowRect(dpy_, about);
+  ::Window cover = XCreateWindow(dpy_, DefaultRootWindow(dpy_), r.left, r.top, static_cast<unsigned>(r.width()),
+                                 static_cast<unsigned>(r.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWOverrideRedirect, &a);
+  XMapRaised(dpy_, cover);
+  XSetInputFocus(dpy_, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(dpy_, False);
+  WaitIdle(children_[0].pid(), 1000);
+  SendDeleteWindow(dpy_, main);
+  for (int i = 0; i < 200 && FocusedWindow(dpy_) != about; ++i) Sleep(10);
+  EXPECT_EQ(FocusedWindow(dpy_), about) << "the close request gave the dialog the keyboard";
+  EXPECT_TRUE(WindowsOf(dpy_, children_[0].pid()).back() == about) << "and brought it to the front";
+  ::Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  XQueryTree(dpy_, DefaultRootWindow(dpy_), &root, &parent, &kids, &n);
+  EXPECT_TRUE(n && kids[n - 1] == about) << "above the other program's window";
+  if (kids) XFree(kids);
+  XDestroyWindow(dpy_, cover);
+
+  ASSERT_EQ(Xdo({"key", "Return"}), 0);  // Ok
+  SendDeleteWindow(dpy_, main);
+  ASSERT_TRUE(children_[0].wait(5000)) << "the close request ends the program once the dialog is gone";
+  EXPECT_EQ(children_[0].status(), 0);
 }
 
 // The pointer's shape over each part of the frame, as the server shows it.

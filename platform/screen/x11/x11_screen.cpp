@@ -118,11 +118,13 @@ void X11Screen::windowChanged(const TopLevel& t) {
   XWin* w = s.find(t.hwnd);
   if (!w) {
     w = &s.windows[t.hwnd];
-    const XWin* owner = s.find(t.owner);
-    CreateXWindow(*s.x, *w, t, owner ? owner->id : 0, s.cursors[0]);
+    const XWin* ownerWin = s.find(t.owner);
+    CreateXWindow(*s.x, *w, t, ownerWin ? ownerWin->id : 0, s.cursors[0]);
     s.byId[w->id] = w->hwnd;
   }
-  if (t.title != w->title) SetTitle(*s.x, *w, t.title);
+  const XWin* owner = s.find(t.owner);
+  if (std::string name = NameFor(t, owner ? owner->title : std::string()); name != w->title) SetTitle(*s.x, *w, name);
+  SetModal(*s.x, *w, t.modal);
   if (t.icon != w->icon) SetIcon(*s.x, *w, t.icon);
   if (t.rect != w->rect) {
     bool sized = t.rect.width() != w->rect.width() || t.rect.height() != w->rect.height();
@@ -239,6 +241,7 @@ void X11Screen::focusWindow(HWND hwnd) {
   State& s = *s_;
   XWin* w = s.find(hwnd);
   if (!w || w->kind == WindowKind::Menu || !w->visible) return;
+  XRaiseWindow(s.dpy, w->id);
   if (w->mapped) s.giveFocus(*w);
   else s.focusWanted = hwnd;
 }
