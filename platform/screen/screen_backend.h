@@ -58,6 +58,11 @@ struct TopLevel {
   std::string title;
   const kernel::IconImage* icon = nullptr;
   const gdi::Surface* surface = nullptr;
+  // A dialog whose owner takes no input while it is open.
+  bool modal = false;
+  // What its frame offers (from the window's style): for a host whose own menus should
+  // offer no more than our system menu does.
+  bool sizable = false, minimizeBox = false, maximizeBox = false;
   // Placed by default: a host window manager may choose a better place.
   bool defaultPlaced = false;
   // The smallest size a drag of the frame may give (Normal windows), for a host that
@@ -131,7 +136,8 @@ class ScreenBackend {
   virtual bool beginHostResize(HWND /*hwnd*/, ResizeEdge /*edge*/, int /*x*/, int /*y*/) { return false; }
   // The pointer's shape while it is over this top-level window.
   virtual void setCursor(HWND /*hwnd*/, PointerShape /*shape*/) {}
-  // Gives the keyboard to this window (X11); nothing to do headless.
+  // Gives the keyboard to this window and brings it to the front, above other programs'
+  // windows too (X11); nothing to do headless.
   virtual void focusWindow(HWND /*hwnd*/) {}
   // Memory for the pixels of top-level windows' surfaces; null: the heap. The X11
   // screen offers memory that it shares with the server.

@@ -235,7 +235,16 @@ bool TranslateInput(const screen::InputEvent& ev, MSG& msg) {
       shiftDown = ev.vk == VK_SHIFT ? ev.kind == Kind::KeyDown : ev.shift;
       return KeyMessage(ev, msg);
     case Kind::CloseRequest:
-      if (Window* w = Find(ev.window); w && w->enabled) PostMessage(ev.window, WM_CLOSE, 0, 0);
+      if (Window* w = Find(ev.window); w && w->enabled) {
+        PostMessage(ev.window, WM_CLOSE, 0, 0);
+      } else if (w) {
+        // A modal dialog is open: it comes to the front with the keyboard, as a click
+        // on its owner would bring it.
+        if (HWND popup = EnabledPopupOf(ev.window)) {
+          ActivateWindow(popup, true);
+          screen::Backend().focusWindow(popup);
+        }
+      }
       return false;
     case Kind::Exposed:
       if (Window* w = Find(ev.window)) InvalidateWindowArea(*w, ev.area, true);

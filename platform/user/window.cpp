@@ -199,6 +199,11 @@ void DescribeToBackend(const Window& w) {
   t.icon = w.windowClass ? gdi::LookupIcon(w.windowClass->icon) : nullptr;
   t.surface = w.surface.get();
   t.defaultPlaced = w.defaultPlaced;
+  const Window* owner = Find(w.owner);
+  t.modal = t.kind == screen::WindowKind::Dialog && owner && !owner->enabled;
+  t.sizable = (w.style & WS_THICKFRAME) != 0;
+  t.minimizeBox = (w.style & WS_MINIMIZEBOX) != 0;
+  t.maximizeBox = (w.style & WS_MAXIMIZEBOX) != 0;
   t.minTrackWidth = MinTrackWidth();
   t.minTrackHeight = MinTrackHeight();
   t.anchor = w.anchor;

@@ -3,6 +3,7 @@
 // own, and the program ends as a desktop asks it to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -151,6 +152,66 @@ TEST_F(X11Desktop, NewCopiesCascadeAndLeaveThePlaceToAWindowManager) {
   EXPECT_FALSE(hints.flags & USPosition);
 }
 
+// The modal dialog of `pid` that `owner` owns, waited for up to two seconds; 0 if none.
+unsigned long WaitForDialog(Display* dpy, pid_t pid, unsigned long owner) {
+  for (int i = 0; i < 200; ++i, Sleep(10))
+    for (unsigned long w : WindowsOf(dpy, pid))
+      if (TransientFor(dpy, w) == owner && !OverrideRedirect(dpy, w)) return w;
+  return 0;
+}
+
+bool HasAtom(Display* dpy, const std::vector<long>& atoms, const char* name) {
+  return std::find(atoms.begin(), atoms.end(), static_cast<long>(XInternAtom(dpy, name, False))) != atoms.end();
+}
+
+// What a task bar and a window manager read: the manager's menu offers no more than our
+// system menu, a dialog without a caption goes by its owner's title and says it is
+// modal, and a close request for its owner brings it to the front with the keyboard.
+TEST_F(X11Desktop, DialogsSayTheyAreModalAndTakeTheirOwnersCloseRequests) {
+  unsigned long main = Launch();
+  ASSERT_TRUE(main);
+  std::vector<long> motif = CardinalProperty(dpy_, main, "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS");
+  ASSERT_EQ(motif.size(), 5u);
+  EXPECT_EQ(motif[0] & 3, 3) << "functions and decorations given";
+  EXPECT_EQ(motif[1], (1 << 1) | (1 << 2) | (1 << 5)) << "resize, move and close; no minimize, no maximize";
+  EXPECT_EQ(motif[2], 0) << "no decorations";
+
+  ASSERT_EQ(Xdo({"key", "alt+space", "Up", "Return"}), 0);  // the system menu's last item: About...
+  unsigned long about = WaitForDialog(dpy_, children_[0].pid(), main);
+  ASSERT_NE(about, 0u) << "the About box did not open";
+  EXPECT_EQ(TextProperty(dpy_, about, "WM_NAME"), kTitle);
+  EXPECT_EQ(TextProperty(dpy_, about, "_NET_WM_NAME"), kTitle);
+  EXPECT_TRUE(HasAtom(dpy_, CardinalProperty(dpy_, about, "_NET_WM_STATE", "ATOM"), "_NET_WM_STATE_MODAL"));
+  EXPECT_FALSE(HasAtom(dpy_, CardinalProperty(dpy_, main, "_NET_WM_STATE", "ATOM"), "_NET_WM_STATE_MODAL"));
+
+  // Another program has the keyboard, and the About box lies under a window.
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  gdi::Rect r = WindowRect(dpy_, about);
+  ::Window cover = XCreateWindow(dpy_, DefaultRootWindow(dpy_), r.left, r.top, static_cast<unsigned>(r.width()),
+                                 static_cast<unsigned>(r.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWOverrideRedirect, &a);
+  XMapRaised(dpy_, cover);
+  XSetInputFocus(dpy_, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(dpy_, False);
+  WaitIdle(children_[0].pid(), 1000);
+  SendDeleteWindow(dpy_, main);
+  for (int i = 0; i < 200 && FocusedWindow(dpy_) != about; ++i) Sleep(10);
+  EXPECT_EQ(FocusedWindow(dpy_), about) << "the close request gave the dialog the keyboard";
+  EXPECT_TRUE(WindowsOf(dpy_, children_[0].pid()).back() == about) << "and brought it to the front";
+  ::Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  XQueryTree(dpy_, DefaultRootWindow(dpy_), &root, &parent, &kids, &n);
+  EXPECT_TRUE(n && kids[n - 1] == about) << "above the other program's window";
+  if (kids) XFree(kids);
+  XDestroyWindow(dpy_, cover);
+
+  ASSERT_EQ(Xdo({"key", "Return"}), 0);  // Ok
+  SendDeleteWindow(dpy_, main);
+  ASSERT_TRUE(children_[0].wait(5000)) << "the close request ends the program once the dialog is gone";
+  EXPECT_EQ(children_[0].status(), 0);
+}
+
 // The pointer's shape over each part of the frame, as the server shows it.
 struct Spot {
   const char* where;
@@ -263,6 +324,97 @@ INSTANTIATE_TEST_SUITE_P(ThemeOrFont, X11Cursors, ::testing::Values(true, false)
                          [](const ::testing::TestParamInfo<bool>& p) {
                            return std::string(p.param ? "FromTheTheme" : "FromTheCursorFont");
                          });
+
+// The first row below the caption of an active window: where its menu bar begins.
+int CaptionBottom(Display* dpy, unsigned long window) {
+  gdi::Rect r = WindowRect(dpy, window);
+  int x = r.left + r.width() / 2;
+  XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, r.top, 1, 60, AllPlanes, ZPixmap);
+  if (!img) return -1;
+  int y = 0;
+  while (y < 60 && (XGetPixel(img, 0, y) & 0xFFFFFF) != kActiveCaption) ++y;
+  while (y < 60 && (XGetPixel(img, 0, y) & 0xFFFFFF) == kActiveCaption) ++y;
+  XDestroyImage(img);
+  return y < 60 ? r.top + y : -1;
+}
+
+// The topmost window on the root: what nothing covers.
+unsigned long TopmostOnRoot(Display* dpy) {
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  unsigned long top = 0;
+  if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n) && n) top = children[n - 1];
+  if (children) XFree(children);
+  return top;
+}
+
+// A session under a window manager that decorates windows itself: a second frame
+// round ours is its choice, but our screen coordinates stay true.
+class X11Managed : public X11Desktop, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    X11Desktop::SetUp();
+    if (IsSkipped()) return;
+    std::string why;
+    if (!StartWindowManager(xvfb_, GetParam(), manager_, why)) GTEST_SKIP() << why;
+  }
+  process::Child manager_;
+
+  // Opens the "Colors" menu from the menu bar with a click; the menu's window, 0 if none.
+  unsigned long OpenColorsMenu(unsigned long main) {
+    gdi::Rect r = WindowRect(dpy_, main);
+    int bar = CaptionBottom(dpy_, main);
+    if (bar < 0) return 0;
+    clickX_ = r.left + 14;
+    clickY_ = bar + 6;
+    Xdo({"mousemove", "--sync", std::to_string(clickX_), std::to_string(clickY_), "click", "1"});
+    for (int i = 0; i < 200; ++i, Sleep(10))
+      for (unsigned long w : WindowsOf(dpy_, children_.back().pid()))
+        if (OverrideRedirect(dpy_, w)) return w;
+    return 0;
+  }
+  int clickX_ = 0, clickY_ = 0;
+};
+
+TEST_P(X11Managed, MenusShowOnTopBelowTheirItemAndACaptionDragMovesByTheDrag) {
+  unsigned long main = Launch();
+  ASSERT_TRUE(main);
+  ASSERT_EQ(Xdo({"windowfocus", "--sync", std::to_string(main)}), 0);
+  ASSERT_TRUE(CaptionsBecome(dpy_, {main}, {true}));
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round ? "after the drag" : "before the drag");
+    unsigned long menu = OpenColorsMenu(main);
+    ASSERT_NE(menu, 0u) << "no menu opened";
+    Sleep(100);  // a late raise of the manager's frame would come by now
+    XSync(dpy_, False);
+    gdi::Rect m = WindowRect(dpy_, menu);
+    EXPECT_EQ(TopmostOnRoot(dpy_), menu) << "the menu is covered";
+    EXPECT_TRUE(m.left <= clickX_ && clickX_ < m.right) << m.left << ".." << m.right << " " << clickX_;
+    EXPECT_TRUE(m.top > clickY_ && m.top < clickY_ + 20) << m.top << " " << clickY_;
+    ASSERT_EQ(Xdo({"key", "Escape", "Escape"}), 0);  // the menu closed, then the menu bar left
+    if (round) break;
+
+    gdi::Rect before = WindowRect(dpy_, main);
+    int x = before.left + before.width() / 2, y = before.top + 10;
+    ASSERT_EQ(Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y), "mousedown", "1"}), 0);
+    for (int step = 1; step <= 4; ++step)
+      ASSERT_EQ(Xdo({"mousemove", "--sync", std::to_string(x + 10 * step), std::to_string(y + 8 * step)}), 0);
+    ASSERT_EQ(Xdo({"mouseup", "1"}), 0);
+    gdi::Rect after;
+    for (int i = 0; i < 100; ++i, Sleep(10)) {
+      after = WindowRect(dpy_, main);
+      if (after.left == before.left + 40 && after.top == before.top + 32) break;
+    }
+    EXPECT_EQ(after.left - before.left, 40);
+    EXPECT_EQ(after.top - before.top, 32);
+    EXPECT_EQ(after.width(), before.width());
+    EXPECT_EQ(after.height(), before.height());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, X11Managed, ::testing::Values("twm", "openbox"),
+                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
 
 }  // namespace
 }  // namespace x11test

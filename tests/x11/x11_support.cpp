@@ -121,6 +121,52 @@ void Xvfb::stop() {
   server_.kill();
 }
 
+// ---- a window manager ---------------------------------------------------------------------
+
+namespace {
+int redirectError = 0;
+int NoteRedirectError(Display*, XErrorEvent* e) {
+  redirectError = e->error_code;
+  return 0;
+}
+
+// Whether some client (a window manager) redirects the root's children.
+bool RootIsRedirected(Display* dpy) {
+  redirectError = 0;
+  XSync(dpy, False);
+  auto previous = XSetErrorHandler(NoteRedirectError);
+  XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureRedirectMask);
+  XSync(dpy, False);
+  bool taken = redirectError != 0;
+  if (!taken) XSelectInput(dpy, DefaultRootWindow(dpy), NoEventMask);
+  XSync(dpy, False);
+  XSetErrorHandler(previous);
+  return taken;
+}
+}  // namespace
+
+bool StartWindowManager(const Xvfb& server, const std::string& name, process::Child& manager, std::string& why) {
+  if (!HaveProgram(name)) {
+    why = name + " is not installed";
+    return false;
+  }
+  std::vector<std::string> argv{name};
+  // twm: windows go where they ask to, or anywhere, rather than where the user drags an
+  // outline; its settings come on its standard input.
+  if (name == "twm") argv.insert(argv.end(), {"-f", "/dev/stdin"});
+  manager = process::Child(argv, {.env = {"DISPLAY=" + server.display()}, .input = process::Stream::Pipe,
+                                  .output = process::Stream::Null, .error = process::Stream::Null});
+  if (name == "twm") manager.send("UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\n");
+  manager.closeInput();
+  for (int i = 0; i < 500; ++i, Sleep(10))
+    if (RootIsRedirected(server.connection())) {
+      Sleep(100);  // a manager reads its settings and makes its own windows after taking the root
+      return true;
+    }
+  why = name + " did not start";
+  return false;
+}
+
 // ---- looking at windows ------------------------------------------------------------------
 
 std::vector<long> CardinalProperty(Display* dpy, unsigned long window, const char* name, const char* type) {
@@ -156,18 +202,28 @@ std::string TextProperty(Display* dpy, unsigned long window, const char* name) {
   return out;
 }
 
-std::vector<unsigned long> WindowsOf(Display* dpy, pid_t pid) {
-  std::vector<unsigned long> out;
-  ::Window root = DefaultRootWindow(dpy), parent = 0, *children = nullptr;
+namespace {
+
+// Our windows straight on the root, or inside the frames of a window manager.
+void CollectWindowsOf(Display* dpy, ::Window parent, pid_t pid, int depth, std::vector<unsigned long>& out) {
+  ::Window root = 0, up = 0, *children = nullptr;
   unsigned n = 0;
-  if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return out;
+  if (!XQueryTree(dpy, parent, &root, &up, &children, &n)) return;
   for (unsigned i = 0; i < n; ++i) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable) continue;
     std::vector<long> p = CardinalProperty(dpy, children[i], "_NET_WM_PID");
     if (p.size() == 1 && p[0] == pid) out.push_back(children[i]);
+    else if (depth > 0) CollectWindowsOf(dpy, children[i], pid, depth - 1, out);
   }
   if (children) XFree(children);
+}
+
+}  // namespace
+
+std::vector<unsigned long> WindowsOf(Display* dpy, pid_t pid) {
+  std::vector<unsigned long> out;
+  CollectWindowsOf(dpy, DefaultRootWindow(dpy), pid, 2, out);
   return out;
 }
 

@@ -43,7 +43,12 @@ class Xvfb {
   Display* dpy_ = nullptr;
 };
 
-// The mapped top-level windows whose _NET_WM_PID is `pid`, bottom to top.
+// Starts this window manager ("openbox", "twm") on the server and waits until it
+// manages the screen; false, with `why`, where it is missing or did not start.
+bool StartWindowManager(const Xvfb& server, const std::string& name, process::Child& manager, std::string& why);
+
+// The mapped top-level windows whose _NET_WM_PID is `pid`, bottom to top (on the root,
+// or in a window manager's frames).
 std::vector<unsigned long> WindowsOf(Display* dpy, pid_t pid);
 // Waits up to `ms` for a mapped window of `pid` with this WM_NAME; 0 if none came.
 unsigned long WaitForWindow(Display* dpy, pid_t pid, const std::string& name, int ms = 5000);

@@ -50,6 +50,8 @@ const char* const kAtomNames[kAtomCount] = {
     "_NET_SUPPORTED",
     "_NET_SUPPORTING_WM_CHECK",
     "_NET_WM_MOVERESIZE",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_MODAL",
 };
 
 bool HostIsLittleEndian() { return std::endian::native == std::endian::little; }

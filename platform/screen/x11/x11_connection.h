@@ -34,6 +34,8 @@ enum AtomIndex {
   kNetSupported,
   kNetSupportingWmCheck,
   kNetWmMoveResize,
+  kNetWmState,
+  kNetWmStateModal,
   kAtomCount
 };
 

@@ -65,7 +65,7 @@ void X11Screen::State::onConfigure(const XConfigureEvent& e) {
 }
 
 void X11Screen::State::onMap(const XMapEvent& e) {
-  XWin* w = findId(e.window);
+  XWin* w = e.event == e.window ? findId(e.window) : nullptr;
   if (!w) return;
   w->mapped = w->visible;
   if (focusWanted == w->hwnd && w->mapped) giveFocus(*w);
@@ -167,6 +167,8 @@ void X11Screen::State::onFocusOut(const XFocusChangeEvent& f) {
 void X11Screen::State::translate(XEvent& ev) {
   if (!cursors[0] && (ev.type == MotionNotify || ev.type == ButtonPress)) useArrow();
   if (x->managerChangedBy(ev)) x->readManager();
+  if ((ev.type == ConfigureNotify || ev.type == MapNotify) && ev.xany.window == x->root)
+    keepMenusOnTop(ev.type == ConfigureNotify ? ev.xconfigure.window : ev.xmap.window);
   switch (ev.type) {
     case Expose:
       onExpose(ev.xexpose);

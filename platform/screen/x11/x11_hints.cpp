@@ -26,6 +26,22 @@ NormalHints NormalHintsFor(const TopLevel& t) {
   return h;
 }
 
+MotifHints MotifHintsFor(const TopLevel& t) {
+  constexpr long kFunctions = 1L << 0, kDecorations = 1L << 1;
+  constexpr long kResize = 1L << 1, kMove = 1L << 2, kMinimize = 1L << 3, kMaximize = 1L << 4, kClose = 1L << 5;
+  MotifHints h;
+  h.flags = kFunctions | kDecorations;
+  h.functions = kMove | kClose;
+  if (t.sizable && t.kind == WindowKind::Normal) h.functions |= kResize;
+  if (t.minimizeBox) h.functions |= kMinimize;
+  if (t.maximizeBox) h.functions |= kMaximize;
+  return h;
+}
+
+std::string NameFor(const TopLevel& t, const std::string& ownerTitle) {
+  return t.title.empty() && t.kind == WindowKind::Dialog ? ownerTitle : t.title;
+}
+
 long MoveResizeDirection(ResizeEdge edge) {
   switch (edge) {
     case ResizeEdge::TopLeft:

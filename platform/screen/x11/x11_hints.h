@@ -24,6 +24,16 @@ struct NormalHints {
 };
 NormalHints NormalHintsFor(const TopLevel& window);
 
+// _MOTIF_WM_HINTS: no decorations from the manager (our own frame is drawn inside the
+// window), and only the functions that the window's frame offers.
+struct MotifHints {
+  long flags = 0, functions = 0, decorations = 0, inputMode = 0, status = 0;
+};
+MotifHints MotifHintsFor(const TopLevel& window);
+
+// The name task bars show: a dialog without a caption goes by its owner's title.
+std::string NameFor(const TopLevel& window, const std::string& ownerTitle);
+
 // The _NET_WM_MOVERESIZE direction for a drag of this edge, and for a move.
 long MoveResizeDirection(ResizeEdge edge);
 constexpr long kMoveResizeMove = 8;

@@ -95,6 +95,12 @@ void X11Screen::State::updateMenuGrab() {
   const XWin* menu = nullptr;
   for (auto& [h, w] : windows)
     if (w.kind == WindowKind::Menu && w.visible) menu = &w;
+  // While one shows, anything stacked above it (a frame raised by the manager, another
+  // program's window) is told of, and the menus go back on top.
+  if (!menu != !menuShown) {
+    menuShown = menu != nullptr;
+    XSelectInput(dpy, x->root, PropertyChangeMask | (menuShown ? SubstructureNotifyMask : 0));
+  }
   if (menu && !pointerGrabbed) {
     XWin* owner = find(menu->owner);
     ::Window on = owner && owner->visible ? owner->id : menu->id;
@@ -112,11 +118,13 @@ void X11Screen::windowChanged(const TopLevel& t) {
   XWin* w = s.find(t.hwnd);
   if (!w) {
     w = &s.windows[t.hwnd];
-    const XWin* owner = s.find(t.owner);
-    CreateXWindow(*s.x, *w, t, owner ? owner->id : 0, s.cursors[0]);
+    const XWin* ownerWin = s.find(t.owner);
+    CreateXWindow(*s.x, *w, t, ownerWin ? ownerWin->id : 0, s.cursors[0]);
     s.byId[w->id] = w->hwnd;
   }
-  if (t.title != w->title) SetTitle(*s.x, *w, t.title);
+  const XWin* owner = s.find(t.owner);
+  if (std::string name = NameFor(t, owner ? owner->title : std::string()); name != w->title) SetTitle(*s.x, *w, name);
+  SetModal(*s.x, *w, t.modal);
   if (t.icon != w->icon) SetIcon(*s.x, *w, t.icon);
   if (t.rect != w->rect) {
     bool sized = t.rect.width() != w->rect.width() || t.rect.height() != w->rect.height();
@@ -161,10 +169,21 @@ void X11Screen::State::applyStacking() {
   for (HWND h : order)
     if (XWin* w = find(h); w && w->visible) shown.push_back(h);
   if (shown == raised) return;
+  // Only what changed is raised, bottom to top, each request on its own: a window
+  // manager that keeps our windows in frames of its own sees ordinary requests to
+  // raise them, and one that raises a frame late (twm) is not asked to when only a
+  // pop-up menu came.
+  size_t same = 0;
+  while (same < shown.size() && same < raised.size() && shown[same] == raised[same]) ++same;
   raised = shown;
-  // Raised bottom to top, each request on its own: a window manager that keeps our
-  // windows in frames of its own sees ordinary requests to raise them.
-  for (HWND h : shown) XRaiseWindow(dpy, find(h)->id);
+  for (size_t i = same; i < shown.size(); ++i) XRaiseWindow(dpy, find(shown[i])->id);
+}
+
+void X11Screen::State::keepMenusOnTop(::Window changed) {
+  if (!menuShown) return;
+  if (XWin* w = findId(changed); w && w->kind == WindowKind::Menu) return;
+  for (HWND h : raised)
+    if (XWin* w = find(h); w && w->kind == WindowKind::Menu) XRaiseWindow(dpy, w->id);
 }
 
 void X11Screen::restack(const std::vector<HWND>& stacking) {
@@ -222,6 +241,7 @@ void X11Screen::focusWindow(HWND hwnd) {
   State& s = *s_;
   XWin* w = s.find(hwnd);
   if (!w || w->kind == WindowKind::Menu || !w->visible) return;
+  XRaiseWindow(s.dpy, w->id);
   if (w->mapped) s.giveFocus(*w);
   else s.focusWanted = hwnd;
 }

@@ -35,6 +35,7 @@ struct X11Screen::State {
   HWND focusWanted = 0;       // to be given the keyboard once it is mapped
   unsigned long focusSerial = 0;  // our latest request to move the keyboard
   bool pointerGrabbed = false;  // while a pop-up menu shows
+  bool menuShown = false;       // a pop-up menu shows: the root's children are watched
 
   XWin* find(HWND h) {
     auto it = windows.find(h);
@@ -52,6 +53,8 @@ struct X11Screen::State {
   void giveFocus(XWin& w);
   void updateMenuGrab();
   void applyStacking();
+  // A window on the root was stacked or shown: pop-up menus stay above it.
+  void keepMenusOnTop(::Window changed);
   void putConverted(XWin& w, const gdi::Surface& s, const gdi::Rect& d);
 
   // x11_events.cpp

@@ -17,8 +17,6 @@ namespace screen {
 
 namespace {
 
-constexpr long kMotifDecorations = 1L << 1;  // _MOTIF_WM_HINTS: the decorations field is set
-
 void SetCardinals(Connection& c, ::Window id, Atom name, Atom type, const long* values, int n) {
   XChangeProperty(c.dpy, id, name, type, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(values), n);
 }
@@ -59,8 +57,8 @@ void CreateXWindow(Connection& c, XWin& w, const TopLevel& t, ::Window ownerId, 
 
   long pid = static_cast<long>(getpid());
   SetCardinals(c, w.id, c.atom(kNetWmPid), XA_CARDINAL, &pid, 1);
-  // No title bar or border from the host: our own frame is drawn inside the window.
-  long motif[5] = {kMotifDecorations, 0, 0, 0, 0};
+  MotifHints m = MotifHintsFor(t);
+  long motif[5] = {m.flags, m.functions, m.decorations, m.inputMode, m.status};
   SetCardinals(c, w.id, c.atom(kMotifWmHints), c.atom(kMotifWmHints), motif, 5);
   auto type = static_cast<long>(t.kind == WindowKind::Menu     ? c.atom(kNetWmWindowTypePopupMenu)
                                 : t.kind == WindowKind::Dialog ? c.atom(kNetWmWindowTypeDialog)
@@ -68,8 +66,28 @@ void CreateXWindow(Connection& c, XWin& w, const TopLevel& t, ::Window ownerId, 
   SetCardinals(c, w.id, c.atom(kNetWmWindowType), XA_ATOM, &type, 1);
   if (t.kind != WindowKind::Menu) XSetWMProtocols(c.dpy, w.id, &c.atoms[kWmDeleteWindow], 1);
   if (t.kind != WindowKind::Normal && ownerId) XSetTransientForHint(c.dpy, w.id, ownerId);
-  SetTitle(c, w, t.title);
   SetIcon(c, w, t.icon);
+  SetModal(c, w, t.modal);
+}
+
+void SetModal(Connection& c, XWin& w, bool modal) {
+  if (modal == w.modal) return;
+  w.modal = modal;
+  if (!w.visible) {
+    long state = static_cast<long>(c.atom(kNetWmStateModal));
+    if (modal) SetCardinals(c, w.id, c.atom(kNetWmState), XA_ATOM, &state, 1);
+    else XDeleteProperty(c.dpy, w.id, c.atom(kNetWmState));
+    return;
+  }
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w.id;
+  e.xclient.message_type = c.atom(kNetWmState);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = modal ? 1 : 0;  // add or remove
+  e.xclient.data.l[1] = static_cast<long>(c.atom(kNetWmStateModal));
+  e.xclient.data.l[3] = 1;  // asked for by an ordinary application
+  XSendEvent(c.dpy, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
 void SetTitle(Connection& c, XWin& w, const std::string& title) {
@@ -105,7 +123,11 @@ void SetNormalHints(Connection& c, const XWin& w, const TopLevel& t) {
   NormalHints h = NormalHintsFor(t);
   XMemory<XSizeHints> size{XAllocSizeHints()};
   if (!size) return;
-  size->flags = (h.userPlaced ? USPosition | USSize : PPosition | PSize) | PMinSize;
+  // Static gravity: the place we ask for is where our own window goes, not the frame a
+  // manager may put round it (without it, twm puts the frame there and our window a
+  // title bar lower than the window system thinks it is).
+  size->flags = (h.userPlaced ? USPosition | USSize : PPosition | PSize) | PMinSize | PWinGravity;
+  size->win_gravity = StaticGravity;
   size->x = h.rect.left;
   size->y = h.rect.top;
   size->width = h.rect.width();

@@ -20,6 +20,7 @@ struct XWin {
   bool visible = false;               // asked to be shown
   bool mapped = false;                // the server says it is mapped
   bool reparented = false;            // a window manager put it in a frame of its own
+  bool modal = false;                 // _NET_WM_STATE_MODAL
   Cursor cursor = 0;                  // the pointer's shape over it; 0: the root's
   std::string title;
   const kernel::IconImage* icon = nullptr;
@@ -33,6 +34,9 @@ struct XWin {
 // `ownerId` is the X window of its owner (0: none), `cursor` the pointer's shape over it.
 void CreateXWindow(Connection& c, XWin& w, const TopLevel& t, ::Window ownerId, Cursor cursor);
 void SetTitle(Connection& c, XWin& w, const std::string& title);
+// Says whether the window is a modal dialog: on the window before it is mapped, to the
+// manager after.
+void SetModal(Connection& c, XWin& w, bool modal);
 void SetIcon(Connection& c, XWin& w, const kernel::IconImage* icon);
 void SetNormalHints(Connection& c, const XWin& w, const TopLevel& t);
 
