@@ -1,5 +1,5 @@
-// The desktop's pointer: the cursor theme and size it asks for, and the arrow's names
-// in a theme, for the screens that draw their pointer from a theme.
+// The desktop's pointer: the cursor theme and size it asks for, for the screens that
+// draw their pointer from a theme themselves (the shapes' names: pointer_shapes.h).
 #ifndef TAVRINEL_SCREEN_CURSOR_THEME_H
 #define TAVRINEL_SCREEN_CURSOR_THEME_H
 
@@ -14,9 +14,6 @@ struct CursorTheme {
 
 // XCURSOR_THEME and XCURSOR_SIZE, as the desktop sets them for its programs.
 CursorTheme DesktopCursorTheme();
-
-// The names the arrow goes by in cursor themes, the usual one first.
-constexpr const char* kArrowCursorNames[] = {"left_ptr", "default", "arrow"};
 
 }  // namespace screen
 

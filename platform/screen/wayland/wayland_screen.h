@@ -38,6 +38,7 @@ class WaylandScreen : public ScreenBackend {
   bool beginHostMove(HWND hwnd, int x, int y) override;
   bool beginHostResize(HWND hwnd, ResizeEdge edge, int x, int y) override;
   void focusWindow(HWND hwnd) override;
+  void setCursor(HWND hwnd, PointerShape shape) override;
 
   struct State;
 

@@ -10,6 +10,7 @@
 
 #include "platform/screen/cursor_theme.h"
 #include "platform/screen/keysym_keys.h"
+#include "platform/screen/pointer_shapes.h"
 #include "platform/screen/wayland/wayland_state.h"
 
 namespace screen {
@@ -43,7 +44,7 @@ void OnPointerEnter(void* data, wl_pointer*, uint32_t serial, wl_surface* surfac
   auto& s = *static_cast<State*>(data);
   s.pointerOn = s.findSurface(surface);
   s.pointerEnterSerial = serial;
-  s.useArrow();
+  s.showPointer(s.pointerOn ? s.pointerOn->pointerShape : PointerShape::Arrow);
   if (!s.pointerOn) return;
   PlaceOnScreen(s, *s.pointerOn, sx, sy);
   PushMove(s, s.lastKeyTime);
@@ -255,11 +256,12 @@ void State::onRepeatTimer() {
   if (KeyEvent(*this, repeatKey, true, lastKeyTime, e)) push(e);
 }
 
-// The arrow, from the desktop's cursor theme (libwayland-cursor has one of its own where
-// the theme is missing), loaded when the pointer first comes: the first picture does
-// not wait for the theme to be read from disk.
-void State::useArrow() {
-  if (!pointer) return;
+// The pointer's shape from the desktop's cursor theme (libwayland-cursor has an arrow
+// of its own where the theme is missing); the theme is loaded when the pointer first
+// comes, so the first picture does not wait for it to be read from disk.
+void State::showPointer(PointerShape shape) {
+  if (!pointer || !pointerEnterSerial) return;
+  shownShape = shape;
   if (!cursorTried) {
     cursorTried = true;
     CursorTheme t = DesktopCursorTheme();
@@ -268,9 +270,10 @@ void State::useArrow() {
     if (cursorTheme) cursorSurface = wl_compositor_create_surface(compositor);
   }
   wl_cursor* cursor = nullptr;
-  if (cursorTheme)
-    for (const char* name : kArrowCursorNames)
-      if (!cursor) cursor = wl_cursor_theme_get_cursor(cursorTheme, name);
+  for (PointerShape s : {shape, PointerShape::Arrow})
+    if (cursorTheme && !cursor)
+      for (const char* name : ThemeNamesOf(s))
+        if (!cursor) cursor = wl_cursor_theme_get_cursor(cursorTheme, name);
   if (!cursor || cursor->image_count == 0 || !cursorSurface) {
     wl_pointer_set_cursor(pointer, pointerEnterSerial, nullptr, 0, 0);
     return;

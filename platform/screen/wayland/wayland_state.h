@@ -79,6 +79,7 @@ struct WlWin {
   bool hostActive = false;
   std::optional<ResizeEdge> resizeEdge;  // of a resize the compositor runs
   int minTrackWidth = 0, minTrackHeight = 0;
+  PointerShape pointerShape = PointerShape::Arrow;  // while the pointer is over it
 
   // Pixels.
   BufferSet buffers;
@@ -122,6 +123,7 @@ struct WaylandScreen::State {
   wl_surface* cursorSurface = nullptr;
   bool cursorTried = false;
   int cursorScale = 1;
+  PointerShape shownShape = PointerShape::Arrow;
 
   xkb_context* xkb = nullptr;
   xkb_keymap* keymap = nullptr;
@@ -162,7 +164,7 @@ struct WaylandScreen::State {
   void bindSeat(uint32_t name, uint32_t version);
   void releaseSeat();
   void onRepeatTimer();
-  void useArrow();
+  void showPointer(PointerShape shape);
 
   // wayland_outputs.cpp
   void addOutput(uint32_t name, uint32_t version);

@@ -435,6 +435,14 @@ bool WaylandScreen::beginHostResize(HWND hwnd, ResizeEdge edge, int, int) {
   return true;
 }
 
+void WaylandScreen::setCursor(HWND hwnd, PointerShape shape) {
+  State& s = *s_;
+  WlWin* w = s.find(hwnd);
+  if (!w) return;
+  w->pointerShape = shape;
+  if (s.pointerOn == w && s.shownShape != shape) s.showPointer(shape);
+}
+
 void WaylandScreen::focusWindow(HWND) {
   // The compositor gives the keyboard to the window it activates; we cannot take it.
 }
