@@ -20,10 +20,12 @@ constexpr InputEvent::Kind kFocusOutEvent = InputEvent::Kind::FocusOut;
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/sync.h>
 
 #include "platform/screen/x11/x11_cursor.h"
 #include "platform/screen/x11/x11_hints.h"
 #include "platform/screen/x11/x11_screen_state.h"
+#include "platform/screen/x11/x11_startup.h"
 
 namespace screen {
 
@@ -68,6 +70,7 @@ void X11Screen::State::onMap(const XMapEvent& e) {
   XWin* w = e.event == e.window ? findId(e.window) : nullptr;
   if (!w) return;
   w->mapped = w->visible;
+  if (w->mapped && w->kind == WindowKind::Normal) EndStartup(*x, w->id);
   if (focusWanted == w->hwnd && w->mapped) giveFocus(*w);
 }
 
@@ -126,6 +129,24 @@ void X11Screen::State::onKey(XKeyEvent& k, bool down) {
 
 void X11Screen::State::onClientMessage(const XClientMessageEvent& c) {
   if (c.message_type != x->atom(kWmProtocols) || c.format != 32) return;
+  auto protocol = static_cast<Atom>(c.data.l[0]);
+  if (protocol == x->atom(kNetWmPing)) {
+    // Still alive: the ping goes back to the root, where the manager listens. Read here,
+    // while any loop of ours waits, a modal one too.
+    XClientMessageEvent pong = c;
+    pong.window = x->root;
+    XSendEvent(dpy, x->root, False, SubstructureNotifyMask | SubstructureRedirectMask,
+               reinterpret_cast<XEvent*>(&pong));
+    return;
+  }
+  if (protocol == x->atom(kNetWmSyncRequest)) {
+    if (XWin* w = findId(c.window); w && w->syncCounter) {
+      w->syncPending = true;
+      w->syncValue = static_cast<long long>(static_cast<unsigned long>(c.data.l[2]) & 0xFFFFFFFFu) |
+                     (static_cast<long long>(c.data.l[3]) << 32);
+    }
+    return;
+  }
   if (static_cast<Atom>(c.data.l[0]) == x->atom(kWmDeleteWindow)) {
     if (HWND h = hwndOf(c.window)) {
       InputEvent e;
@@ -230,6 +251,16 @@ void X11Screen::State::useArrow() {
     }
 }
 
+void X11Screen::State::answerSyncRequests() {
+  for (auto& [h, w] : windows) {
+    if (!w.syncPending || pending.hasConfigured(h)) continue;
+    w.syncPending = false;
+    XSyncValue v;
+    XSyncIntsToValue(&v, static_cast<unsigned>(w.syncValue & 0xFFFFFFFF), static_cast<int>(w.syncValue >> 32));
+    XSyncSetCounter(dpy, w.syncCounter, v);
+  }
+}
+
 void X11Screen::State::readEvents() {
   // Everything that has arrived, without waiting for more. Each look flushes what the
   // events before asked of the server (the focus for a window just mapped, say), which
@@ -245,6 +276,8 @@ InputEvent X11Screen::waitForInput() {
   State& s = *s_;
   for (;;) {
     if (std::optional<InputEvent> e = s.pending.take()) return *e;
+    // Everything taken has been drawn by now.
+    s.answerSyncRequests();
     XFlush(s.dpy);
     s.readEvents();
     if (!s.pending.empty()) continue;

@@ -31,7 +31,7 @@ std::unique_ptr<X11Screen> X11Screen::Open(const char* displayName, std::string&
 X11Screen::X11Screen(std::unique_ptr<State> state) : s_(std::move(state)) {}
 
 X11Screen::~X11Screen() {
-  for (auto& [h, w] : s_->windows) XDestroyWindow(s_->dpy, w.id);
+  for (auto& [h, w] : s_->windows) DestroyXWindow(*s_->x, w);
   for (Cursor c : s_->cursors)
     if (c) XFreeCursor(s_->dpy, c);
 }
@@ -156,7 +156,7 @@ void X11Screen::windowDestroyed(HWND hwnd) {
   XWin* w = s.find(hwnd);
   if (!w) return;
   bool menu = w->kind == WindowKind::Menu && w->visible;
-  XDestroyWindow(s.dpy, w->id);
+  DestroyXWindow(*s.x, *w);
   s.byId.erase(w->id);
   s.windows.erase(hwnd);
   if (s.focusWanted == hwnd) s.focusWanted = 0;
