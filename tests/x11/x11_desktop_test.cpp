@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <cstring>
 #include <thread>
 
@@ -290,6 +292,52 @@ TEST_F(X11Desktop, AnswersPingsDrawsSyncedSizesAndEndsTheStartup) {
   EXPECT_EQ(XSyncValueHigh32(value), 1);
   EXPECT_EQ(XSyncValueLow32(value), 5u);
   EXPECT_EQ(WindowRect(dpy_, main).width(), 500);
+}
+
+// Whether anything of a running copy (its socket) is left under `dir`.
+bool PlaceLeft(const std::string& dir) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+    if (entry.path().extension() == ".sock") return true;
+  return false;
+}
+
+// Asked to end from outside, the program ends as a close would: the open dialog
+// cancelled, the main window closed, its place among the copies removed, status 0.
+TEST_F(X11Desktop, EndingSignalsCloseTheProgramAndASecondEndsItAtOnce) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    support::PrivateDir runtime("runtime");
+    size_t at = children_.size();
+    ASSERT_TRUE(Launch({"XDG_RUNTIME_DIR=" + runtime.path()}));
+    unsigned long main = WindowsOf(dpy_, children_[at].pid()).back();
+    ASSERT_EQ(Xdo({"key", "alt+space", "Up", "Return"}), 0);  // the About box
+    ASSERT_NE(WaitForDialog(dpy_, children_[at].pid(), main), 0u);
+    EXPECT_TRUE(PlaceLeft(runtime.path()));
+    kill(children_[at].pid(), sig);
+    ASSERT_TRUE(children_[at].wait(5000)) << "still running";
+    EXPECT_EQ(children_[at].status(), 0);
+    EXPECT_FALSE(PlaceLeft(runtime.path()));
+  }
+  // Two signals before the program could answer the first: the second ends it.
+  ASSERT_TRUE(Launch());
+  process::Child& last = children_.back();
+  kill(last.pid(), SIGSTOP);
+  kill(last.pid(), SIGTERM);
+  kill(last.pid(), SIGINT);
+  kill(last.pid(), SIGCONT);
+  ASSERT_TRUE(last.wait(5000));
+  EXPECT_EQ(last.status(), -1) << "killed by the second signal";
+}
+
+// A window of ours that another program destroys is gone for the window system too:
+// the program gets WM_DESTROY and ends, rather than running on with no window.
+TEST_F(X11Desktop, AMainWindowDestroyedByAnotherProgramEndsIt) {
+  unsigned long main = Launch();
+  ASSERT_TRUE(main);
+  XDestroyWindow(dpy_, main);
+  XSync(dpy_, False);
+  ASSERT_TRUE(children_[0].wait(5000)) << "still running";
+  EXPECT_EQ(children_[0].status(), 0);
 }
 
 // The pointer's shape over each part of the frame, as the server shows it.

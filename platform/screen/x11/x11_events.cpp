@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/screen/keysym_keys.h"
+#include "platform/kernel/end_signals.h"
 #include "platform/screen/x11/x11_pending_input.h"
 
 namespace screen {
@@ -200,6 +201,15 @@ void X11Screen::State::translate(XEvent& ev) {
     case MapNotify:
       onMap(ev.xmap);
       break;
+    case DestroyNotify:
+      // One of ours that another program destroyed: our own are forgotten before they go.
+      if (XWin* w = ev.xdestroywindow.event == ev.xdestroywindow.window ? findId(ev.xdestroywindow.window) : nullptr) {
+        InputEvent e;
+        e.kind = Kind::Destroyed;
+        e.window = w->hwnd;
+        pending.push(e);
+      }
+      break;
     case UnmapNotify:
       if (XWin* w = findId(ev.xunmap.window)) w->mapped = false;
       break;
@@ -262,6 +272,11 @@ void X11Screen::State::answerSyncRequests() {
 }
 
 void X11Screen::State::readEvents() {
+  if (kernel::TakeEndSignal()) {
+    InputEvent e;
+    e.kind = Kind::EndRequest;
+    pending.push(e);
+  }
   // Everything that has arrived, without waiting for more. Each look flushes what the
   // events before asked of the server (the focus for a window just mapped, say), which
   // must not wait in our buffer while we sleep.
@@ -281,9 +296,10 @@ InputEvent X11Screen::waitForInput() {
     XFlush(s.dpy);
     s.readEvents();
     if (!s.pending.empty()) continue;
-    // Asleep until the server has something for us: no timeout, no polling.
-    pollfd p{ConnectionNumber(s.dpy), POLLIN, 0};
-    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+    // Asleep until the server has something for us, or a signal asks us to end: no
+    // timeout, no polling.
+    pollfd p[2] = {{ConnectionNumber(s.dpy), POLLIN, 0}, {kernel::EndSignalFd(), POLLIN, 0}};
+    while (poll(p, p[1].fd >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {
     }
     s.readEvents();
   }
