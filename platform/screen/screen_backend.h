@@ -86,6 +86,8 @@ struct InputEvent {
     FocusIn,       // the host gave the keyboard to `window`
     FocusOut,      // the host gave the keyboard to a window not ours (it was `window`'s)
     EndOfInput,    // no input will ever come again
+    EndRequest,    // the program is asked to end (a signal): as if the user closed it
+    Destroyed,     // another program destroyed `window` on the host
   };
   Kind kind = Kind::None;
   HWND window = 0;

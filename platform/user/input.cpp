@@ -199,6 +199,15 @@ void HostGaveFocus(HWND hwnd) {
   focusBeforeHostTookIt = 0;
 }
 
+// Asked to end from outside: every modal dialog cancelled, then each main window closed
+// as the user would close it.
+void EndAsClosed() {
+  std::vector<HWND> windows = Stacking();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) EndDialog(*it, FALSE);  // others are no dialogs
+  for (HWND h : windows)
+    if (Window* w = Find(h); w && !w->owner && !IsPopupMenu(*w)) PostMessage(h, WM_CLOSE, 0, 0);
+}
+
 }  // namespace
 
 POINT CursorPosition() { return cursor; }
@@ -257,6 +266,12 @@ bool TranslateInput(const screen::InputEvent& ev, MSG& msg) {
       return false;
     case Kind::FocusOut:
       HostTookFocus();
+      return false;
+    case Kind::EndRequest:
+      EndAsClosed();
+      return false;
+    case Kind::Destroyed:
+      if (Find(ev.window)) DestroyWindow(ev.window);
       return false;
     default:
       return false;

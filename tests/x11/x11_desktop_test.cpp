@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <cstring>
 #include <thread>
 
 #include "tests/support/private_dir.h"
@@ -17,6 +20,7 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/sync.h>
 
 namespace x11test {
 namespace {
@@ -209,6 +213,130 @@ TEST_F(X11Desktop, DialogsSayTheyAreModalAndTakeTheirOwnersCloseRequests) {
   ASSERT_EQ(Xdo({"key", "Return"}), 0);  // Ok
   SendDeleteWindow(dpy_, main);
   ASSERT_TRUE(children_[0].wait(5000)) << "the close request ends the program once the dialog is gone";
+  EXPECT_EQ(children_[0].status(), 0);
+}
+
+// What a window manager asks of a live window: pings answered (also while a modal
+// dialog runs), each size drawn before the manager's counter says so, and the
+// launcher's busy pointer ended once the window shows.
+TEST_F(X11Desktop, AnswersPingsDrawsSyncedSizesAndEndsTheStartup) {
+  ::Window root = DefaultRootWindow(dpy_);
+  XSelectInput(dpy_, root, SubstructureNotifyMask | PropertyChangeMask);
+  const std::string id = "launcher \"7\"_TIME42";
+  unsigned long main = Launch({"DESKTOP_STARTUP_ID=" + id});
+  ASSERT_TRUE(main);
+  EXPECT_EQ(TextProperty(dpy_, main, "_NET_STARTUP_ID"), id);
+  Atom begin = XInternAtom(dpy_, "_NET_STARTUP_INFO_BEGIN", False), more = XInternAtom(dpy_, "_NET_STARTUP_INFO", False);
+  Atom protocols = XInternAtom(dpy_, "WM_PROTOCOLS", False), ping = XInternAtom(dpy_, "_NET_WM_PING", False);
+
+  // Reads what came to the root; the startup messages joined, pongs' timestamps.
+  std::string startup;
+  std::vector<long> pongs;
+  auto readRoot = [&] {
+    XSync(dpy_, False);
+    while (XPending(dpy_)) {
+      XEvent e;
+      XNextEvent(dpy_, &e);
+      if (e.type != ClientMessage) continue;
+      if (e.xclient.message_type == begin) startup.clear();
+      if (e.xclient.message_type == begin || e.xclient.message_type == more)
+        startup.append(e.xclient.data.b, strnlen(e.xclient.data.b, 20));
+      if (e.xclient.message_type == protocols && static_cast<Atom>(e.xclient.data.l[0]) == ping &&
+          e.xclient.window == root)
+        pongs.push_back(e.xclient.data.l[1]);
+    }
+  };
+  readRoot();
+  EXPECT_EQ(startup, "remove: ID=\"launcher \\\"7\\\"_TIME42\"");
+
+  auto sendPing = [&](long stamp) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = main;
+    e.xclient.message_type = protocols;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(ping);
+    e.xclient.data.l[1] = stamp;
+    e.xclient.data.l[2] = static_cast<long>(main);
+    XSendEvent(dpy_, main, False, NoEventMask, &e);
+    for (int i = 0; i < 200 && std::find(pongs.begin(), pongs.end(), stamp) == pongs.end(); ++i, Sleep(10)) readRoot();
+    return std::find(pongs.begin(), pongs.end(), stamp) != pongs.end();
+  };
+  EXPECT_TRUE(sendPing(1001));
+  ASSERT_EQ(Xdo({"key", "alt+space", "Up", "Return"}), 0);  // the About box, modal
+  ASSERT_NE(WaitForDialog(dpy_, children_[0].pid(), main), 0u);
+  EXPECT_TRUE(sendPing(1002)) << "while the About box runs";
+  ASSERT_EQ(Xdo({"key", "Return"}), 0);
+
+  // The manager asks for counter value 2^32 + 5 with the next size.
+  std::vector<long> counter = CardinalProperty(dpy_, main, "_NET_WM_SYNC_REQUEST_COUNTER");
+  ASSERT_EQ(counter.size(), 1u);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = main;
+  e.xclient.message_type = protocols;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "_NET_WM_SYNC_REQUEST", False));
+  e.xclient.data.l[2] = 5;
+  e.xclient.data.l[3] = 1;
+  XSendEvent(dpy_, main, False, NoEventMask, &e);
+  XResizeWindow(dpy_, main, 500, 400);
+  XSync(dpy_, False);
+  int event = 0, error = 0, major = 0, minor = 0;
+  ASSERT_TRUE(XSyncQueryExtension(dpy_, &event, &error) && XSyncInitialize(dpy_, &major, &minor));
+  XSyncValue value{};
+  for (int i = 0; i < 200; ++i, Sleep(10)) {
+    XSyncQueryCounter(dpy_, static_cast<XSyncCounter>(counter[0]), &value);
+    if (XSyncValueLow32(value) == 5) break;
+  }
+  EXPECT_EQ(XSyncValueHigh32(value), 1);
+  EXPECT_EQ(XSyncValueLow32(value), 5u);
+  EXPECT_EQ(WindowRect(dpy_, main).width(), 500);
+}
+
+// Whether anything of a running copy (its socket) is left under `dir`.
+bool PlaceLeft(const std::string& dir) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+    if (entry.path().extension() == ".sock") return true;
+  return false;
+}
+
+// Asked to end from outside, the program ends as a close would: the open dialog
+// cancelled, the main window closed, its place among the copies removed, status 0.
+TEST_F(X11Desktop, EndingSignalsCloseTheProgramAndASecondEndsItAtOnce) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    support::PrivateDir runtime("runtime");
+    size_t at = children_.size();
+    ASSERT_TRUE(Launch({"XDG_RUNTIME_DIR=" + runtime.path()}));
+    unsigned long main = WindowsOf(dpy_, children_[at].pid()).back();
+    ASSERT_EQ(Xdo({"key", "alt+space", "Up", "Return"}), 0);  // the About box
+    ASSERT_NE(WaitForDialog(dpy_, children_[at].pid(), main), 0u);
+    EXPECT_TRUE(PlaceLeft(runtime.path()));
+    kill(children_[at].pid(), sig);
+    ASSERT_TRUE(children_[at].wait(5000)) << "still running";
+    EXPECT_EQ(children_[at].status(), 0);
+    EXPECT_FALSE(PlaceLeft(runtime.path()));
+  }
+  // Two signals before the program could answer the first: the second ends it.
+  ASSERT_TRUE(Launch());
+  process::Child& last = children_.back();
+  kill(last.pid(), SIGSTOP);
+  kill(last.pid(), SIGTERM);
+  kill(last.pid(), SIGINT);
+  kill(last.pid(), SIGCONT);
+  ASSERT_TRUE(last.wait(5000));
+  EXPECT_EQ(last.status(), -1) << "killed by the second signal";
+}
+
+// A window of ours that another program destroys is gone for the window system too:
+// the program gets WM_DESTROY and ends, rather than running on with no window.
+TEST_F(X11Desktop, AMainWindowDestroyedByAnotherProgramEndsIt) {
+  unsigned long main = Launch();
+  ASSERT_TRUE(main);
+  XDestroyWindow(dpy_, main);
+  XSync(dpy_, False);
+  ASSERT_TRUE(children_[0].wait(5000)) << "still running";
   EXPECT_EQ(children_[0].status(), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/screen/x11/x11_hints.h"
 #include "platform/screen/x11/x11_pending_input.h"
 #include "platform/screen/x11/x11_screen.h"
+#include "platform/screen/x11/x11_startup.h"
 
 #include <X11/X.h>
 #include <X11/keysym.h>
@@ -171,6 +172,11 @@ TEST(X11Events, OnlyRealFocusChangesAndUnpaintedExposuresCount) {
   EXPECT_TRUE(screen::ExposureIsPainted(10, 11, painted, {5, 5, 50, 50}));
   EXPECT_FALSE(screen::ExposureIsPainted(11, 11, painted, {5, 5, 50, 50}));   // after the picture
   EXPECT_FALSE(screen::ExposureIsPainted(10, 11, painted, {50, 50, 150, 60}));  // partly outside it
+}
+
+TEST(X11Startup, TheRemoveMessageQuotesTheId) {
+  EXPECT_EQ(screen::StartupRemoveMessage("launcher-42_TIME1234"), "remove: ID=\"launcher-42_TIME1234\"");
+  EXPECT_EQ(screen::StartupRemoveMessage("a \"b\" \\c"), "remove: ID=\"a \\\"b\\\" \\\\c\"");
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/sync.h>
 #include <X11/extensions/Xrandr.h>
 
 #include "platform/screen/x11/x11_owners.h"
@@ -52,6 +54,12 @@ const char* const kAtomNames[kAtomCount] = {
     "_NET_WM_MOVERESIZE",
     "_NET_WM_STATE",
     "_NET_WM_STATE_MODAL",
+    "_NET_WM_PING",
+    "_NET_WM_SYNC_REQUEST",
+    "_NET_WM_SYNC_REQUEST_COUNTER",
+    "_NET_STARTUP_ID",
+    "_NET_STARTUP_INFO_BEGIN",
+    "_NET_STARTUP_INFO",
 };
 
 bool HostIsLittleEndian() { return std::endian::native == std::endian::little; }
@@ -131,6 +139,13 @@ std::unique_ptr<Connection> Connection::Open(const char* displayName, std::strin
     c->randr = true;
     XRRSelectInput(dpy, c->root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
   }
+
+  int syncEvent = 0, syncError = 0, syncMajor = 0, syncMinor = 0;
+  c->sync = XSyncQueryExtension(dpy, &syncEvent, &syncError) && XSyncInitialize(dpy, &syncMajor, &syncMinor);
+
+  // Ours to end once our first window shows; not handed on to anything we start.
+  if (const char* id = std::getenv("DESKTOP_STARTUP_ID"); id && *id) c->startupId = id;
+  unsetenv("DESKTOP_STARTUP_ID");
 
   XInternAtoms(dpy, const_cast<char**>(kAtomNames), kAtomCount, False, c->atoms);
   Bool detectable = False;

@@ -36,6 +36,12 @@ enum AtomIndex {
   kNetWmMoveResize,
   kNetWmState,
   kNetWmStateModal,
+  kNetWmPing,
+  kNetWmSyncRequest,
+  kNetWmSyncRequestCounter,
+  kNetStartupId,
+  kNetStartupInfoBegin,
+  kNetStartupInfo,
   kAtomCount
 };
 
@@ -88,6 +94,12 @@ struct Connection {
   int bitsPerPixel = 0;
   int hostByteOrder = LSBFirst;
   std::shared_ptr<SharedPixels> shared;  // null: no MIT-SHM
+
+  bool sync = false;  // the X Synchronization extension: counters for smooth resizing
+
+  // The launcher's startup notification (DESKTOP_STARTUP_ID), taken from the
+  // environment once; empty when there is none or it has been ended.
+  std::string startupId;
 
   bool randr = false;
   int randrEvent = 0;

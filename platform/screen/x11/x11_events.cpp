@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/screen/keysym_keys.h"
+#include "platform/kernel/end_signals.h"
 #include "platform/screen/x11/x11_pending_input.h"
 
 namespace screen {
@@ -20,10 +21,12 @@ constexpr InputEvent::Kind kFocusOutEvent = InputEvent::Kind::FocusOut;
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/sync.h>
 
 #include "platform/screen/x11/x11_cursor.h"
 #include "platform/screen/x11/x11_hints.h"
 #include "platform/screen/x11/x11_screen_state.h"
+#include "platform/screen/x11/x11_startup.h"
 
 namespace screen {
 
@@ -68,6 +71,7 @@ void X11Screen::State::onMap(const XMapEvent& e) {
   XWin* w = e.event == e.window ? findId(e.window) : nullptr;
   if (!w) return;
   w->mapped = w->visible;
+  if (w->mapped && w->kind == WindowKind::Normal) EndStartup(*x, w->id);
   if (focusWanted == w->hwnd && w->mapped) giveFocus(*w);
 }
 
@@ -126,6 +130,24 @@ void X11Screen::State::onKey(XKeyEvent& k, bool down) {
 
 void X11Screen::State::onClientMessage(const XClientMessageEvent& c) {
   if (c.message_type != x->atom(kWmProtocols) || c.format != 32) return;
+  auto protocol = static_cast<Atom>(c.data.l[0]);
+  if (protocol == x->atom(kNetWmPing)) {
+    // Still alive: the ping goes back to the root, where the manager listens. Read here,
+    // while any loop of ours waits, a modal one too.
+    XClientMessageEvent pong = c;
+    pong.window = x->root;
+    XSendEvent(dpy, x->root, False, SubstructureNotifyMask | SubstructureRedirectMask,
+               reinterpret_cast<XEvent*>(&pong));
+    return;
+  }
+  if (protocol == x->atom(kNetWmSyncRequest)) {
+    if (XWin* w = findId(c.window); w && w->syncCounter) {
+      w->syncPending = true;
+      w->syncValue = static_cast<long long>(static_cast<unsigned long>(c.data.l[2]) & 0xFFFFFFFFu) |
+                     (static_cast<long long>(c.data.l[3]) << 32);
+    }
+    return;
+  }
   if (static_cast<Atom>(c.data.l[0]) == x->atom(kWmDeleteWindow)) {
     if (HWND h = hwndOf(c.window)) {
       InputEvent e;
@@ -179,6 +201,15 @@ void X11Screen::State::translate(XEvent& ev) {
     case MapNotify:
       onMap(ev.xmap);
       break;
+    case DestroyNotify:
+      // One of ours that another program destroyed: our own are forgotten before they go.
+      if (XWin* w = ev.xdestroywindow.event == ev.xdestroywindow.window ? findId(ev.xdestroywindow.window) : nullptr) {
+        InputEvent e;
+        e.kind = Kind::Destroyed;
+        e.window = w->hwnd;
+        pending.push(e);
+      }
+      break;
     case UnmapNotify:
       if (XWin* w = findId(ev.xunmap.window)) w->mapped = false;
       break;
@@ -230,7 +261,22 @@ void X11Screen::State::useArrow() {
     }
 }
 
+void X11Screen::State::answerSyncRequests() {
+  for (auto& [h, w] : windows) {
+    if (!w.syncPending || pending.hasConfigured(h)) continue;
+    w.syncPending = false;
+    XSyncValue v;
+    XSyncIntsToValue(&v, static_cast<unsigned>(w.syncValue & 0xFFFFFFFF), static_cast<int>(w.syncValue >> 32));
+    XSyncSetCounter(dpy, w.syncCounter, v);
+  }
+}
+
 void X11Screen::State::readEvents() {
+  if (kernel::TakeEndSignal()) {
+    InputEvent e;
+    e.kind = Kind::EndRequest;
+    pending.push(e);
+  }
   // Everything that has arrived, without waiting for more. Each look flushes what the
   // events before asked of the server (the focus for a window just mapped, say), which
   // must not wait in our buffer while we sleep.
@@ -245,12 +291,15 @@ InputEvent X11Screen::waitForInput() {
   State& s = *s_;
   for (;;) {
     if (std::optional<InputEvent> e = s.pending.take()) return *e;
+    // Everything taken has been drawn by now.
+    s.answerSyncRequests();
     XFlush(s.dpy);
     s.readEvents();
     if (!s.pending.empty()) continue;
-    // Asleep until the server has something for us: no timeout, no polling.
-    pollfd p{ConnectionNumber(s.dpy), POLLIN, 0};
-    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+    // Asleep until the server has something for us, or a signal asks us to end: no
+    // timeout, no polling.
+    pollfd p[2] = {{ConnectionNumber(s.dpy), POLLIN, 0}, {kernel::EndSignalFd(), POLLIN, 0}};
+    while (poll(p, p[1].fd >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {
     }
     s.readEvents();
   }

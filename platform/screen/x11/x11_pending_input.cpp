@@ -42,6 +42,11 @@ void PendingInput::dropFor(HWND window) {
   });
 }
 
+bool PendingInput::hasConfigured(HWND window) const {
+  return std::any_of(events_.begin(), events_.end(),
+                     [&](const InputEvent& e) { return e.kind == Kind::Configured && e.window == window; });
+}
+
 std::optional<InputEvent> PendingInput::take() {
   if (events_.empty()) return std::nullopt;
   InputEvent e = events_.front();

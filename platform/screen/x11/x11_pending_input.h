@@ -23,6 +23,7 @@ class PendingInput {
   void dropFor(HWND window);
 
   bool empty() const { return events_.empty(); }
+  bool hasConfigured(HWND window) const;
   std::optional<InputEvent> take();
 
  private:

@@ -13,6 +13,7 @@
 
 #include <X11/cursorfont.h>
 
+#include "platform/kernel/end_signals.h"
 #include "platform/screen/pointer_shapes.h"
 #include "platform/screen/x11/x11_cursor.h"
 #include "platform/screen/x11/x11_hints.h"
@@ -25,13 +26,15 @@ std::unique_ptr<X11Screen> X11Screen::Open(const char* displayName, std::string&
   s->x = Connection::Open(displayName, error, sharedMemory);
   if (!s->x) return nullptr;
   s->dpy = s->x->dpy;
+  // SIGTERM, SIGINT and SIGHUP end the program as a close would; the wait watches them.
+  kernel::CatchEndSignals();
   return std::unique_ptr<X11Screen>(new X11Screen(std::move(s)));
 }
 
 X11Screen::X11Screen(std::unique_ptr<State> state) : s_(std::move(state)) {}
 
 X11Screen::~X11Screen() {
-  for (auto& [h, w] : s_->windows) XDestroyWindow(s_->dpy, w.id);
+  for (auto& [h, w] : s_->windows) DestroyXWindow(*s_->x, w);
   for (Cursor c : s_->cursors)
     if (c) XFreeCursor(s_->dpy, c);
 }
@@ -156,7 +159,7 @@ void X11Screen::windowDestroyed(HWND hwnd) {
   XWin* w = s.find(hwnd);
   if (!w) return;
   bool menu = w->kind == WindowKind::Menu && w->visible;
-  XDestroyWindow(s.dpy, w->id);
+  DestroyXWindow(*s.x, *w);
   s.byId.erase(w->id);
   s.windows.erase(hwnd);
   if (s.focusWanted == hwnd) s.focusWanted = 0;

@@ -69,6 +69,8 @@ struct X11Screen::State {
   void onMotion(const XMotionEvent& e);
   void onKey(XKeyEvent& e, bool down);
   void onClientMessage(const XClientMessageEvent& e);
+  // Tells the manager which of its sync requests have been drawn (before we sleep).
+  void answerSyncRequests();
   void onFocusIn(const XFocusChangeEvent& e);
   void onFocusOut(const XFocusChangeEvent& e);
 };

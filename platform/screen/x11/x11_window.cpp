@@ -7,6 +7,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/sync.h>
 
 #include "platform/screen/title_text.h"
 #include "platform/screen/x11/x11_hints.h"
@@ -64,10 +65,36 @@ void CreateXWindow(Connection& c, XWin& w, const TopLevel& t, ::Window ownerId, 
                                 : t.kind == WindowKind::Dialog ? c.atom(kNetWmWindowTypeDialog)
                                                                : c.atom(kNetWmWindowTypeNormal));
   SetCardinals(c, w.id, c.atom(kNetWmWindowType), XA_ATOM, &type, 1);
-  if (t.kind != WindowKind::Menu) XSetWMProtocols(c.dpy, w.id, &c.atoms[kWmDeleteWindow], 1);
+  if (t.kind != WindowKind::Menu) {
+    // Closing, answering the manager's pings, and drawing each size before the manager
+    // shows it (a counter that says which request was last drawn).
+    Atom protocols[3] = {c.atom(kWmDeleteWindow), c.atom(kNetWmPing), c.atom(kNetWmSyncRequest)};
+    int count = 2;
+    if (c.sync) {
+      XSyncValue zero;
+      XSyncIntToValue(&zero, 0);
+      w.syncCounter = XSyncCreateCounter(c.dpy, zero);
+      auto counter = static_cast<long>(w.syncCounter);
+      SetCardinals(c, w.id, c.atom(kNetWmSyncRequestCounter), XA_CARDINAL, &counter, 1);
+      count = 3;
+    }
+    XSetWMProtocols(c.dpy, w.id, protocols, count);
+  }
+  // The launcher's startup, which the manager may use to place and focus the window.
+  if (t.kind == WindowKind::Normal && !c.startupId.empty()) {
+    auto id = reinterpret_cast<const unsigned char*>(c.startupId.data());
+    XChangeProperty(c.dpy, w.id, c.atom(kNetStartupId), c.atom(kUtf8String), 8, PropModeReplace, id,
+                    static_cast<int>(c.startupId.size()));
+  }
   if (t.kind != WindowKind::Normal && ownerId) XSetTransientForHint(c.dpy, w.id, ownerId);
   SetIcon(c, w, t.icon);
   SetModal(c, w, t.modal);
+}
+
+void DestroyXWindow(Connection& c, XWin& w) {
+  if (w.syncCounter) XSyncDestroyCounter(c.dpy, w.syncCounter);
+  w.syncCounter = 0;
+  XDestroyWindow(c.dpy, w.id);
 }
 
 void SetModal(Connection& c, XWin& w, bool modal) {

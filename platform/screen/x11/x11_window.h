@@ -21,6 +21,11 @@ struct XWin {
   bool mapped = false;                // the server says it is mapped
   bool reparented = false;            // a window manager put it in a frame of its own
   bool modal = false;                 // _NET_WM_STATE_MODAL
+  // _NET_WM_SYNC_REQUEST: our counter (0: none), and the value the manager asked it to
+  // reach once the window is drawn at its new size.
+  unsigned long syncCounter = 0;
+  bool syncPending = false;
+  long long syncValue = 0;
   Cursor cursor = 0;                  // the pointer's shape over it; 0: the root's
   std::string title;
   const kernel::IconImage* icon = nullptr;
@@ -33,6 +38,7 @@ struct XWin {
 // Makes the X window for `t`, with every property the manager reads before the map.
 // `ownerId` is the X window of its owner (0: none), `cursor` the pointer's shape over it.
 void CreateXWindow(Connection& c, XWin& w, const TopLevel& t, ::Window ownerId, Cursor cursor);
+void DestroyXWindow(Connection& c, XWin& w);
 void SetTitle(Connection& c, XWin& w, const std::string& title);
 // Says whether the window is a modal dialog: on the window before it is mapped, to the
 // manager after.
