@@ -5,7 +5,8 @@ TAVRINEL_RUN_PACKAGES="build-essential cmake pkg-config libfreetype-dev libfontc
 fonts-dejavu-core libpng-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev \
 libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev"
 TAVRINEL_TEST_PACKAGES="$TAVRINEL_RUN_PACKAGES googletest libgtest-dev libgmock-dev libbenchmark-dev \
-clang libclang-rt-14-dev valgrind xvfb xdotool x11-apps x11-utils x11-xserver-utils xterm openbox twm libfmt-dev libxdamage-dev weston"
+clang libclang-rt-14-dev valgrind xvfb xdotool x11-apps x11-utils x11-xserver-utils xterm openbox twm libfmt-dev libxdamage-dev weston \
+libxfixes-dev desktop-file-utils appstream"
 
 tavrinel_missing() {
   missing=""

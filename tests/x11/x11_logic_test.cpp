@@ -108,6 +108,23 @@ TEST(X11Icon, MaskAndImageGiveAlphaBlackAndWhite) {
   EXPECT_TRUE(screen::IconToArgb(icon).empty());
 }
 
+// Nearest pixels only: a 4 by 4 picture of one-pixel columns stays columns of pure
+// colours at each size, up and down.
+TEST(X11Icon, ScalesWithoutBlurring) {
+  const uint32_t a = 0xFF000000, b = 0xFFFFFFFF, c = 0x00000000, d = 0xFF000000 | 0x80;
+  std::vector<uint32_t> picture;
+  for (int y = 0; y < 4; ++y) picture.insert(picture.end(), {a, b, c, d});
+  std::vector<uint32_t> up = screen::ScaleArgb(picture, 4, 4, 8);
+  ASSERT_EQ(up.size(), 64u);
+  for (int y = 0; y < 8; ++y)
+    EXPECT_EQ(std::vector<uint32_t>(up.begin() + y * 8, up.begin() + y * 8 + 8),
+              (std::vector<uint32_t>{a, a, b, b, c, c, d, d}));
+  EXPECT_EQ(screen::ScaleArgb(picture, 4, 4, 2), (std::vector<uint32_t>{b, d, b, d}));
+  std::vector<uint32_t> odd = screen::ScaleArgb(picture, 4, 4, 3);  // 64 to 48, say
+  for (uint32_t p : odd) EXPECT_TRUE(p == a || p == b || p == c || p == d);
+  EXPECT_TRUE(screen::ScaleArgb(picture, 4, 3, 8).empty());  // not the picture's size
+}
+
 TEST(X11Hints, DialogsKeepTheirSizeOverlappedWindowsTheirMinimum) {
   screen::TopLevel t;
   t.rect = {10, 20, 10, 220};  // no width at all: X wants one pixel

@@ -158,10 +158,12 @@ TEST_F(X11Program, OpensItsWindowWithTheDesktopsConventions) {
   ASSERT_EQ(motif.size(), 5u);
   EXPECT_TRUE(motif[0] & 2) << "decorations given";
   EXPECT_EQ(motif[2], 0) << "no decorations";
+  // The icon in every size a task bar asks for.
   std::vector<long> icon = CardinalProperty(dpy_, main_, "_NET_WM_ICON");
-  ASSERT_EQ(icon.size(), 2u + 64 * 64);
-  EXPECT_EQ(icon[0], 64);
-  EXPECT_EQ(icon[1], 64);
+  std::vector<long> sizes;
+  for (size_t at = 0; at + 2 <= icon.size(); at += 2 + static_cast<size_t>(icon[at] * icon[at + 1]))
+    sizes.push_back(icon[at] == icon[at + 1] ? icon[at] : -1);
+  EXPECT_EQ(sizes, (std::vector<long>{16, 32, 48, 64, 128, 256}));
   std::vector<long> protocols = CardinalProperty(dpy_, main_, "WM_PROTOCOLS", "ATOM");
   EXPECT_NE(
       std::find(protocols.begin(), protocols.end(), static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False))),

@@ -16,4 +16,18 @@ std::vector<uint32_t> IconToArgb(const kernel::IconImage& icon) {
   return argb;
 }
 
+std::vector<uint32_t> ScaleArgb(const std::vector<uint32_t>& argb, int width, int height, int size) {
+  if (width <= 0 || height <= 0 || size <= 0 || argb.size() != static_cast<size_t>(width) * height) return {};
+  std::vector<uint32_t> out(static_cast<size_t>(size) * size);
+  for (int y = 0; y < size; ++y) {
+    // The centre of each new pixel, in the picture.
+    int sy = static_cast<int>((2LL * y + 1) * height / (2LL * size));
+    for (int x = 0; x < size; ++x) {
+      int sx = static_cast<int>((2LL * x + 1) * width / (2LL * size));
+      out[static_cast<size_t>(y) * size + x] = argb[static_cast<size_t>(sy) * width + sx];
+    }
+  }
+  return out;
+}
+
 }  // namespace screen

@@ -37,6 +37,13 @@ gdi::Rect PlacementMonitor(const std::vector<MonitorInfo>& monitors, int pointer
 // the rest are opaque black or white (inverted pixels show black).
 std::vector<uint32_t> IconToArgb(const kernel::IconImage& icon);
 
+// The sizes, in pixels each way, that task bars, launchers and icon themes ask for.
+inline constexpr int kDesktopIconSizes[] = {16, 32, 48, 64, 128, 256};
+
+// ARGB pixels of `width` by `height` scaled to `size` by `size`, each pixel taken from
+// the nearest one of the picture: edges stay sharp, no colour is made up.
+std::vector<uint32_t> ScaleArgb(const std::vector<uint32_t>& argb, int width, int height, int size);
+
 class X11Screen : public ScreenBackend {
  public:
   // Opens the display (nullptr: $DISPLAY). Null, with `error` set to a line to show,

@@ -137,11 +137,14 @@ void SetIcon(Connection& c, XWin& w, const kernel::IconImage* icon) {
     XDeleteProperty(c.dpy, w.id, c.atom(kNetWmIcon));
     return;
   }
+  // The picture in every size the desktop asks for, so that none is blurred by scaling.
   std::vector<long> data;
-  data.reserve(argb.size() + 2);
-  data.push_back(icon->width);
-  data.push_back(icon->height);
-  for (uint32_t p : argb) data.push_back(static_cast<long>(p));
+  for (int size : kDesktopIconSizes) {
+    std::vector<uint32_t> scaled = ScaleArgb(argb, icon->width, icon->height, size);
+    data.push_back(size);
+    data.push_back(size);
+    for (uint32_t p : scaled) data.push_back(static_cast<long>(p));
+  }
   SetCardinals(c, w.id, c.atom(kNetWmIcon), XA_CARDINAL, data.data(), static_cast<int>(data.size()));
 }
 
