@@ -2,10 +2,13 @@
 // headless runner, the tests and the fuzzers. Each call answers with a copy of what
 // the window system holds at that moment (windows, their menus and controls, where they
 // lie, the text last drawn in a client area), so that a driver depends on what the
-// windows show and never on how user/ keeps them.
+// windows show and never on how user/ keeps them. It also gives the frame's and the
+// menus' measures, the one rule that drawing, hit testing and the runner's clicks
+// share, so that a driver can point at a part of a window it has not yet made.
 //
-// Everything here is read-only but SetClientSize, which a script needs to make sizes
-// that MoveWindow's 16-bit arguments cannot.
+// Everything here is read-only but two calls: SetClientSize, which a script needs to
+// make sizes that MoveWindow's 16-bit arguments cannot, and ReplaceWindowProc, with
+// which the messages fuzzer wraps the main window's procedure.
 #ifndef TAVRINEL_PLATFORM_INSPECT_H
 #define TAVRINEL_PLATFORM_INSPECT_H
 
@@ -66,9 +69,14 @@ std::vector<MenuItemInfo> MenuItems(HMENU menu);
 std::vector<gdi::Rect> MenuBarItemRects(HWND hwnd);
 // The system-menu box at the caption's left, on the screen; empty without a caption.
 gdi::Rect SystemMenuBoxRect(HWND hwnd);
+// The caption on the screen, the system-menu box included; empty without one.
+gdi::Rect CaptionRect(HWND hwnd);
 
 // True while a menu is being chosen from.
 bool MenuIsOpen();
+// The index in its menu bar of the item that an open menu shows selected on this
+// window; nothing when no bar item is (no menu open, or the system-menu box selected).
+std::optional<int> SelectedMenuBarItem(HWND hwnd);
 // The screen rectangle of the item with this text (any case) in the pop-up menu that
 // is open; nothing when none is open or no item matches.
 std::optional<gdi::Rect> OpenMenuItemRect(const std::string& text);
@@ -77,8 +85,40 @@ std::optional<gdi::Rect> OpenMenuItemRect(const std::string& text);
 // there was none.
 const std::string& LastClientText(HWND hwnd);
 
+// The position of the pointer at the last mouse input.
+POINT CursorPosition();
+
+// ---- the frame's and the menus' measures, at the task's density ----------------------
+
+struct FrameMetrics {
+  int sizingBorder = 0;        // a WS_THICKFRAME frame's width, each side
+  int captionHeight = 0;
+  int menuBarHeight = 0;
+  int menuBarItemPadding = 0;  // room left and right of a bar item's text
+  int popupItemHeight = 0;     // a text item of a pop-up menu
+  int popupCheckColumn = 0;    // the column at a pop-up item's left that holds the check mark
+};
+FrameMetrics Metrics();
+// The client rectangle of a window of this style and size, relative to its top-left
+// corner.
+gdi::Rect ClientRectFor(DWORD style, bool hasMenu, int width, int height);
+// The caption's colour when its window is active, or inactive.
+COLORREF CaptionColor(bool active);
+
+struct Size {
+  int width = 0, height = 0;
+};
+// The smallest window that dragging this one's frame gives; nothing for an unknown
+// handle.
+std::optional<Size> MinTrackSize(HWND hwnd);
+
+// ---- the two calls that act ------------------------------------------------------
+
 // Sizes a top-level window so that its client area is exactly width by height.
 void SetClientSize(HWND hwnd, int width, int height);
+// Gives a window another procedure and answers the one it had (nullptr for an unknown
+// handle), so that a driver can see each message its procedure gets.
+WNDPROC ReplaceWindowProc(HWND hwnd, WNDPROC proc);
 
 }  // namespace inspect
 

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -38,11 +39,6 @@
 #include "resources/ids.h"
 #include "programs/runner/script.h"
 #include "platform/screen/headless/headless_screen.h"
-#include "platform/user/frame.h"
-#include "platform/user/internal.h"
-#include "platform/user/menu.h"
-#include "platform/user/menutrack.h"
-#include "platform/user/window.h"
 
 using namespace fuzzops;
 using Kind = screen::InputEvent::Kind;
@@ -88,16 +84,28 @@ LONG GuardProc(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
 
 // ---- what must hold -------------------------------------------------------------------
 
+// The first item with this command id in the menu or its pop-ups, depth first.
+std::optional<inspect::MenuItemInfo> FindCommandItem(HMENU menu, WORD id) {
+  for (const inspect::MenuItemInfo& i : inspect::MenuItems(menu)) {
+    if (i.popup) {
+      if (std::optional<inspect::MenuItemInfo> found = FindCommandItem(i.popup, id)) return found;
+    } else if (!(i.flags & MF_SEPARATOR) && i.id == id) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
 void CheckState() {
   if (displayState.currentUnits < IDM_PIXELS || displayState.currentUnits > IDM_INCHES)
     Fail("currentUnits is not 105, 106 or 107");
   if (displayState.currentColors < IDM_BLACK_ON_WHITE || displayState.currentColors > IDM_WHITE_ON_BLACK)
     Fail("currentColors is not 108 or 109");
-  HWND main = user::MainWindow();
+  HWND main = inspect::MainWindow();
   if (!main) Fail("the main window is gone");
   HMENU menu = GetMenu(main);
   for (WORD id = IDM_BLACK_ON_WHITE; id <= IDM_WHITE_ON_BLACK; ++id) {
-    user::MenuItem* item = user::FindMenuItem(menu, id);
+    std::optional<inspect::MenuItemInfo> item = FindCommandItem(menu, id);
     if (!item) Fail("a colour item is missing from the menu");
     bool checked = (item->flags & MF_CHECKED) != 0;
     if (checked != (id == displayState.currentColors)) Fail("the check mark is not on the item of currentColors");
@@ -169,11 +177,10 @@ bool CenterOf(const gdi::Rect& r, int& x, int& y) {
 // nor a pop-up menu. (Not simply the active window: a dialog ended inside another
 // leaves the activation to their owner.)
 HWND TopDialog() {
-  const std::vector<HWND>& stacking = user::Stacking();
+  const std::vector<HWND> stacking = inspect::TopLevelWindows();
   for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
-    user::Window* w = user::Find(*it);
-    if (w && w->visible && w->hwnd != user::MainWindow() && !user::IsPopupMenu(*w))
-      return w->hwnd;
+    std::optional<inspect::WindowInfo> w = inspect::Describe(*it);
+    if (w && w->visible && w->hwnd != inspect::MainWindow() && !w->popupMenu) return w->hwnd;
   }
   return 0;
 }
@@ -204,7 +211,7 @@ class FuzzInput : public screen::InputSource {
           e.time = clock_;
           clock_ += 10;
           Trace("event %d at %d,%d key %d; depth %d, active %d\n", static_cast<int>(e.kind), e.x, e.y, e.vk,
-                programDepth, user::ActiveWindow());
+                programDepth, inspect::ActiveWindow());
           return e;
         }
         // Nothing to click there: the rest of this operation goes.
@@ -231,10 +238,10 @@ class FuzzInput : public screen::InputSource {
   using Step = std::function<bool(screen::InputEvent&)>;
 
   void takeOverMainWindow() {
-    user::Window* w = user::Find(user::MainWindow());
+    HWND main = inspect::MainWindow();
+    std::optional<inspect::WindowInfo> w = inspect::Describe(main);
     if (!w) Fail("no main window after start-up");
-    programProc = w->proc;
-    w->proc = GuardProc;
+    programProc = inspect::ReplaceWindowProc(main, GuardProc);
     home_ = w->rect;
   }
 
@@ -257,10 +264,12 @@ class FuzzInput : public screen::InputSource {
   // by 200, black on white, in pixels.
   void reset() {
     steps_.push_back([this](screen::InputEvent& e) {
-      user::SetWindowRect(user::MainWindow(), home_);
-      user::SetClientSize(user::MainWindow(), 320, 200);
-      PostMessage(user::MainWindow(), WM_COMMAND, IDM_BLACK_ON_WHITE, 0);
-      PostMessage(user::MainWindow(), WM_COMMAND, IDM_UNITS, 0);
+      HWND main = inspect::MainWindow();
+      MoveWindow(main, static_cast<SHORT>(home_.left), static_cast<SHORT>(home_.top),
+                 static_cast<SHORT>(home_.width()), static_cast<SHORT>(home_.height()), TRUE);
+      inspect::SetClientSize(main, 320, 200);
+      PostMessage(main, WM_COMMAND, IDM_BLACK_ON_WHITE, 0);
+      PostMessage(main, WM_COMMAND, IDM_UNITS, 0);
       return wake(e);
     });
     steps_.push_back([](screen::InputEvent& e) {
@@ -281,7 +290,7 @@ class FuzzInput : public screen::InputSource {
         break;
       case 1:
         steps_.push_back([](screen::InputEvent& e) {
-          POINT p = user::CursorPosition();
+          POINT p = inspect::CursorPosition();
           return mouse(e, Kind::ButtonUp, p.x, p.y, 1);
         });
         break;
@@ -352,7 +361,7 @@ class FuzzInput : public screen::InputSource {
     WORD wParam = choice < kFromTable ? kWords[choice % kWords.size()] : raw;
     LONG lParam = static_cast<LONG>(data_->ConsumeIntegral<uint32_t>());
     steps_.push_back([=](screen::InputEvent& e) {
-      HWND to = toDialog && TopDialog() ? TopDialog() : user::MainWindow();
+      HWND to = toDialog && TopDialog() ? TopDialog() : inspect::MainWindow();
       Trace("post %d: message 0x%04X, wParam %u, lParam 0x%08X\n", to, message, wParam, static_cast<unsigned>(lParam));
       PostMessage(to, message, wParam, lParam);
       return wake(e);
@@ -371,7 +380,7 @@ class FuzzInput : public screen::InputSource {
         int width = data_->ConsumeIntegral<uint16_t>() & 0x7FFF;
         int height = data_->ConsumeIntegral<uint16_t>() & 0x7FFF;
         steps_.push_back([=](screen::InputEvent& e) {
-          user::SetClientSize(user::MainWindow(), width, height);
+          inspect::SetClientSize(inspect::MainWindow(), width, height);
           return wake(e);
         });
         break;
@@ -382,11 +391,9 @@ class FuzzInput : public screen::InputSource {
       case kMenuBar: {
         size_t index = data_->ConsumeIntegral<uint8_t>();
         click([index](int& x, int& y) {
-          user::Window* w = user::Find(user::MainWindow());
-          if (!w) return false;
-          std::vector<gdi::Rect> rects = user::MenuBarItemRects(*w, user::LayoutFrame(*w).menuBar);
+          std::vector<gdi::Rect> rects = inspect::MenuBarItemRects(inspect::MainWindow());
           if (rects.empty()) return false;
-          return CenterOf(rects[index % rects.size()].offset(w->rect.left, w->rect.top), x, y);
+          return CenterOf(rects[index % rects.size()], x, y);
         });
         break;
       }
@@ -401,10 +408,10 @@ class FuzzInput : public screen::InputSource {
       case kDialogControl: {
         size_t index = data_->ConsumeIntegral<uint8_t>();
         click([index](int& x, int& y) {
-          user::Window* d = user::Find(TopDialog());
+          std::optional<inspect::WindowInfo> d = inspect::Describe(TopDialog());
           if (!d || d->children.empty()) return false;
-          user::Window* c = user::Find(d->children[index % d->children.size()]);
-          return c && CenterOf(user::WindowRectOnScreen(*c), x, y);
+          std::optional<inspect::WindowInfo> c = inspect::Describe(d->children[index % d->children.size()]);
+          return c && CenterOf(c->screenRect, x, y);
         });
         break;
       }
@@ -429,13 +436,14 @@ class FuzzInput : public screen::InputSource {
         int part = data_->ConsumeIntegral<uint8_t>() % 9;
         int dx = static_cast<int>(data_->ConsumeIntegral<uint16_t>() % 1401) - 700;
         int dy = static_cast<int>(data_->ConsumeIntegral<uint16_t>() % 1401) - 700;
-        user::Window* w = user::Find(user::MainWindow());
+        HWND main = inspect::MainWindow();
+        std::optional<inspect::WindowInfo> w = inspect::Describe(main);
         if (!w) break;
         // The caption's middle, the four edges' middles and the four corners.
         const gdi::Rect r = w->rect;
         int midX = (r.left + r.right) / 2, midY = (r.top + r.bottom) / 2;
-        user::FrameLayout l = user::LayoutFrame(*w);
-        const std::array<std::pair<int, int>, 9> points{{{midX, r.top + (l.caption.top + l.caption.bottom) / 2},
+        const gdi::Rect caption = inspect::CaptionRect(main);
+        const std::array<std::pair<int, int>, 9> points{{{midX, caption.top + caption.height() / 2},
                                                          {r.left, midY},
                                                          {r.right - 1, midY},
                                                          {midX, r.top},
@@ -452,8 +460,7 @@ class FuzzInput : public screen::InputSource {
         bool twice = data_->ConsumeIntegral<uint8_t>() & 1;
         click(
             [](int& x, int& y) {
-              user::Window* w = user::Find(user::MainWindow());
-              return w && CenterOf(user::LayoutFrame(*w).systemBox.offset(w->rect.left, w->rect.top), x, y);
+              return CenterOf(inspect::SystemMenuBoxRect(inspect::MainWindow()), x, y);
             },
             1, twice);
         break;

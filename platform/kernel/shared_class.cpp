@@ -69,21 +69,21 @@ void ExportClass(const WNDCLASS& wc, const std::string& iconName) {
   table.records.push_back(record);
 }
 
-bool ImportClass(const char* name, ImportedClass& out) {
-  if (!IsName(name) || !name[0]) return false;
+std::optional<ImportedClass> ImportClass(const char* name) {
+  if (!IsName(name) || !name[0]) return std::nullopt;
+  ImportedClass out;
   if (!Lookup(name, out.record)) {
     HINSTANCE previous = PreviousInstance();
-    if (!previous) return false;
+    if (!previous) return std::nullopt;
     // Registered by the previous instance after this one started.
     FetchClasses(previous);
-    if (!Lookup(name, out.record)) return false;
+    if (!Lookup(name, out.record)) return std::nullopt;
   }
   const ClassRecord& r = out.record;
   const ExportEntry* entry = FindExportByName(r.procedure.c_str());
-  if (!entry || !entry->address) return false;
+  if (!entry || !entry->address) return std::nullopt;
   HINSTANCE instance = CurrentInstance();
-  WNDCLASS& wc = out.wc;
-  wc = WNDCLASS{};
+  WNDCLASS& wc = out.bound;
   wc.style = r.style;
   wc.lpfnWndProc = reinterpret_cast<WNDPROC>(entry->address);
   wc.hInstance = instance;
@@ -97,9 +97,14 @@ bool ImportClass(const char* name, ImportedClass& out) {
   }
   if (r.cursor) wc.hCursor = LoadCursor(0, MAKEINTRESOURCE(r.cursor));
   if (r.brush >= 0) wc.hbrBackground = GetStockObject(r.brush);
-  wc.lpszMenuName = r.menu.empty() ? nullptr : r.menu.c_str();
-  wc.lpszClassName = r.name.c_str();
-  return true;
+  return out;
+}
+
+WNDCLASS ImportedClass::wndClass() const {
+  WNDCLASS wc = bound;
+  wc.lpszMenuName = record.menu.empty() ? nullptr : record.menu.c_str();
+  wc.lpszClassName = record.name.c_str();
+  return wc;
 }
 
 void FetchClasses(HINSTANCE peer) {

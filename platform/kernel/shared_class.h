@@ -28,10 +28,13 @@ struct ClassRecord {
   std::string menu;       // the menu's name; empty: none
 };
 
-// A class made from a record for this instance; `wc` points into `record`.
+// A class made from a record for this instance: the record, and what it names bound
+// here (procedure, instance, icon, cursor, brush).
 struct ImportedClass {
   ClassRecord record;
-  WNDCLASS wc{};
+  WNDCLASS bound{};  // without names: wndClass() adds them from `record`
+  // The class to register. Its names point into `record`: use it while this lives.
+  WNDCLASS wndClass() const;
 };
 
 // Keeps a record of a class that RegisterClass has just registered, its icon by
@@ -41,9 +44,9 @@ void ExportClass(const WNDCLASS& wc, const std::string& iconName);
 
 // Makes the class of this name (any case) from its record, asking the previous
 // instance for its records first when there is none here. The procedure is bound by
-// its name in this instance's module, the icon loaded by its name. False when there
+// its name in this instance's module, the icon loaded by its name. Nothing when there
 // is no such record or its procedure is not exported here.
-bool ImportClass(const char* name, ImportedClass& out);
+std::optional<ImportedClass> ImportClass(const char* name);
 
 // Asks the peer for every record it has and keeps those not yet known here.
 void FetchClasses(HINSTANCE peer);

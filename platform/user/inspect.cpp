@@ -1,4 +1,5 @@
-// The inspection door (platform/inspect.h): copies of what user/ keeps.
+// The inspection door (platform/inspect.h): copies of what user/ keeps. The frame's
+// measures, which need no window, are in inspect_metrics.cpp.
 #include "platform/inspect.h"
 
 #include "platform/kernel/names.h"
@@ -69,7 +70,19 @@ gdi::Rect SystemMenuBoxRect(HWND hwnd) {
   return user::LayoutFrame(*w).systemBox.offset(w->rect.left, w->rect.top);
 }
 
+gdi::Rect CaptionRect(HWND hwnd) {
+  const user::Window* w = user::Find(hwnd);
+  if (!w) return {};
+  return user::LayoutFrame(*w).caption.offset(w->rect.left, w->rect.top);
+}
+
 bool MenuIsOpen() { return user::MenuIsOpen(); }
+
+std::optional<int> SelectedMenuBarItem(HWND hwnd) {
+  int selected = user::SelectedBarItem(hwnd);
+  if (selected < 0) return std::nullopt;  // kNoItem or kSystemBox
+  return selected;
+}
 
 std::optional<gdi::Rect> OpenMenuItemRect(const std::string& text) {
   HWND popup = user::OpenPopupWindow();
@@ -81,6 +94,24 @@ std::optional<gdi::Rect> OpenMenuItemRect(const std::string& text) {
   return std::nullopt;
 }
 
+POINT CursorPosition() { return user::CursorPosition(); }
+
+std::optional<Size> MinTrackSize(HWND hwnd) {
+  const user::Window* w = user::Find(hwnd);
+  if (!w) return std::nullopt;
+  Size s;
+  user::MinTrackSize(*w, s.width, s.height);
+  return s;
+}
+
 void SetClientSize(HWND hwnd, int width, int height) { user::SetClientSize(hwnd, width, height); }
+
+WNDPROC ReplaceWindowProc(HWND hwnd, WNDPROC proc) {
+  user::Window* w = user::Find(hwnd);
+  if (!w) return nullptr;
+  WNDPROC had = w->proc;
+  w->proc = proc;
+  return had;
+}
 
 }  // namespace inspect

@@ -133,9 +133,8 @@ const WindowClass* FindClass(const char* name) {
 // module: it is then taken over from its record.
 static const WindowClass* FindOrImportClass(const char* name) {
   if (const WindowClass* have = FindClass(name)) return have;
-  kernel::ImportedClass imported;
-  if (!kernel::ImportClass(name, imported)) return nullptr;
-  return AddClass(imported.wc);
+  std::optional<kernel::ImportedClass> imported = kernel::ImportClass(name);
+  return imported ? AddClass(imported->wndClass()) : nullptr;
 }
 
 const WindowClass* RegisterSystemClass(const char* name, WORD style, WNDPROC proc, ClassRole role) {

@@ -175,13 +175,18 @@ void ScriptRunner::queueAction(std::function<void()> action) {
   });
 }
 
+screen::InputEvent ScriptRunner::mouseAt(Kind kind, int x, int y) {
+  screen::InputEvent e = stamp({});
+  e.kind = kind;
+  e.x = x;
+  e.y = y;
+  e.button = 1;
+  return e;
+}
+
 void ScriptRunner::queueMouse(Kind kind, int x, int y) {
   steps_.push_back([this, kind, x, y](screen::InputEvent& e) {
-    e = stamp({});
-    e.kind = kind;
-    e.x = x;
-    e.y = y;
-    e.button = 1;
+    e = mouseAt(kind, x, y);
     if (kind == Kind::ButtonUp) clock_ += kPressGap;
     return true;
   });
@@ -192,25 +197,16 @@ void ScriptRunner::queueClick(std::function<bool(int&, int&)> where) {
   auto pos = std::make_shared<std::pair<int, int>>(0, 0);
   steps_.push_back([this, where, pos](screen::InputEvent& e) {
     if (!where(pos->first, pos->second)) return false;
-    e = stamp({});
-    e.kind = Kind::MouseMove;
-    e.x = pos->first;
-    e.y = pos->second;
+    e = mouseAt(Kind::MouseMove, pos->first, pos->second);
     return true;
   });
   steps_.push_back([this, pos](screen::InputEvent& e) {
-    e = stamp({});
-    e.kind = Kind::ButtonDown;
-    e.x = pos->first;
-    e.y = pos->second;
+    e = mouseAt(Kind::ButtonDown, pos->first, pos->second);
     return true;
   });
   steps_.push_back([this, pos](screen::InputEvent& e) {
     clock_ += kPressGap;
-    e = stamp({});
-    e.kind = Kind::ButtonUp;
-    e.x = pos->first;
-    e.y = pos->second;
+    e = mouseAt(Kind::ButtonUp, pos->first, pos->second);
     return true;
   });
 }

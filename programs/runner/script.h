@@ -92,6 +92,8 @@ class ScriptRunner : public screen::InputSource {
 
   void dump();
   screen::InputEvent stamp(screen::InputEvent e);
+  // A mouse event at screen (x, y) at the runner's clock, of the left button.
+  screen::InputEvent mouseAt(screen::InputEvent::Kind kind, int x, int y);
 
   std::istream& script_;
   screen::HeadlessScreen& screen_;

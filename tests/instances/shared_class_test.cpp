@@ -79,28 +79,28 @@ TEST_F(SharedClasses, FurtherInstanceUsesTheClassesOfThePreviousOne) {
   ASSERT_NE(peer.handle(), 0);
   ASSERT_EQ(kernel::StartInstance(instances::kUnitDisplay).previous, peer.handle());
 
-  kernel::ImportedClass shared;
-  ASSERT_TRUE(kernel::ImportClass("SHARED", shared));
-  EXPECT_STREQ(shared.wc.lpszClassName, "Shared");
-  EXPECT_EQ(shared.wc.style, CS_HREDRAW | CS_VREDRAW);
-  EXPECT_EQ(shared.wc.lpfnWndProc, harness::TESTWNDPROC);
-  EXPECT_NE(shared.wc.hIcon, 0);
-  EXPECT_EQ(shared.wc.hIcon, LoadIcon(1, "Tavrinel"));
-  EXPECT_EQ(shared.wc.hCursor, LoadCursor(0, IDC_ARROW));
-  EXPECT_EQ(shared.wc.hbrBackground, GetStockObject(GRAY_BRUSH));
-  EXPECT_STREQ(shared.wc.lpszMenuName, "Tavrinel");
+  std::optional<kernel::ImportedClass> shared = kernel::ImportClass("SHARED");
+  ASSERT_TRUE(shared);
+  const WNDCLASS wc = shared->wndClass();
+  EXPECT_STREQ(wc.lpszClassName, "Shared");
+  EXPECT_EQ(wc.style, CS_HREDRAW | CS_VREDRAW);
+  EXPECT_EQ(wc.lpfnWndProc, harness::TESTWNDPROC);
+  EXPECT_NE(wc.hIcon, 0);
+  EXPECT_EQ(wc.hIcon, LoadIcon(1, "Tavrinel"));
+  EXPECT_EQ(wc.hCursor, LoadCursor(0, IDC_ARROW));
+  EXPECT_EQ(wc.hbrBackground, GetStockObject(GRAY_BRUSH));
+  EXPECT_STREQ(wc.lpszMenuName, "Tavrinel");
 
-  kernel::ImportedClass other;
-  EXPECT_FALSE(kernel::ImportClass("Private", other));
-  EXPECT_FALSE(kernel::ImportClass("Nowhere", other));
+  EXPECT_FALSE(kernel::ImportClass("Private"));
+  EXPECT_FALSE(kernel::ImportClass("Nowhere"));
   // Registered there after this instance started: asked for when it is needed.
   ASSERT_TRUE(peer.run(0));
-  EXPECT_TRUE(kernel::ImportClass("Late", other));
+  EXPECT_TRUE(kernel::ImportClass("Late"));
 
   // The classes outlive the instance that registered them.
   peer.end();
-  EXPECT_TRUE(kernel::ImportClass("Shared", other));
-  EXPECT_TRUE(kernel::ImportClass("Late", other));
+  EXPECT_TRUE(kernel::ImportClass("Shared"));
+  EXPECT_TRUE(kernel::ImportClass("Late"));
 
   // A window of the class, in an instance that never registered it.
   harness::Run run = harness::RunProgram("", [](HINSTANCE instance) -> SHORT {
@@ -167,8 +167,7 @@ TEST_F(SharedClasses, PreviousThatEndsDuringTheStartUpLeavesItsClassesOrNone) {
     auto started = std::chrono::steady_clock::now();
     kernel::TaskStart me = kernel::StartInstance(instances::kUnitDisplay);
     EXPECT_EQ(me.previous != 0, c.isPrevious);
-    kernel::ImportedClass handed;
-    EXPECT_EQ(kernel::ImportClass("Handed", handed), c.isPrevious);
+    EXPECT_EQ(kernel::ImportClass("Handed").has_value(), c.isPrevious);
     EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&choice), 2), 0);
     EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&otherChoice), 2), 0);
     // Not half a second for each read: the reads share what is left of the wait.

@@ -7,8 +7,6 @@
 
 #include "platform/gdi/surface.h"
 #include "tests/menus/menu_fixture.h"
-#include "platform/user/frame.h"
-#include "platform/user/menu.h"
 
 namespace {
 
@@ -20,7 +18,7 @@ TEST(Frame, HitTestNamesEachPart) {
     int x, y;  // relative to the window's top-left corner
     int hit;
   };
-  const int b = Border(), c = user::CaptionHeight(), m = user::MenuBarHeight();
+  const int b = Border(), c = CaptionHeight(), m = MenuBarHeight();
   const std::vector<Case> cases{
       {"system box", b + 2, b + 2, HTSYSMENU},
       {"caption", kWidth / 2, b + c / 2, HTCAPTION},
@@ -67,17 +65,17 @@ TEST_P(FrameDrag, GivesTheSizeThePointerAsksFor) {
   const DragCase& c = GetParam();
   Point from = c.from();
   RECT got{};
-  int minWidth = 0, minHeight = 0;
+  inspect::Size minimum;
   Session s;
   s.look = [&](HWND h) {
     GetWindowRect(h, &got);
-    user::MinTrackSize(*user::Find(h), minWidth, minHeight);
+    minimum = inspect::MinTrackSize(h).value_or(inspect::Size{});
   };
   RunSession(s, "drag " + At(from) + " " + At({from.x + c.dx, from.y + c.dy}) + "\n" + kLookLine);
   ASSERT_EQ(s.run.exitCode, 0) << s.run.err;
   RECT want = c.want;
-  if (c.minimum == AtMinimum::Width) want.left = static_cast<SHORT>(want.right - minWidth);
-  if (c.minimum == AtMinimum::Height) want.bottom = static_cast<SHORT>(want.top + minHeight);
+  if (c.minimum == AtMinimum::Width) want.left = static_cast<SHORT>(want.right - minimum.width);
+  if (c.minimum == AtMinimum::Height) want.bottom = static_cast<SHORT>(want.top + minimum.height);
   EXPECT_EQ(got.left, want.left);
   EXPECT_EQ(got.top, want.top);
   EXPECT_EQ(got.right, want.right);
@@ -89,7 +87,7 @@ TEST_P(FrameDrag, GivesTheSizeThePointerAsksFor) {
   // The runner moves the pointer in four steps; the client area follows each one, and
   // the last size is the one the frame now holds.
   ASSERT_FALSE(s.sizes.empty());
-  const int frameW = 2 * Border(), frameH = 2 * Border() + user::CaptionHeight() + user::MenuBarHeight();
+  const int frameW = 2 * Border(), frameH = 2 * Border() + CaptionHeight() + MenuBarHeight();
   EXPECT_EQ(s.sizes.back().right, want.right - want.left - frameW);
   EXPECT_EQ(s.sizes.back().bottom, want.bottom - want.top - frameH);
   if (std::string(c.name) == "BottomRightCorner") {
@@ -121,7 +119,7 @@ TEST(Frame, ActiveAndInactiveCaptionsDiffer) {
   auto captionPixel = [](HWND h) {
     RECT r;
     GetWindowRect(h, &r);
-    return harness::PixelAt(r.left + Border() + user::CaptionHeight() + 2, r.top + Border() + 2);
+    return harness::PixelAt(r.left + Border() + CaptionHeight() + 2, r.top + Border() + 2);
   };
   s.prepare = [&](HWND h) {
     MoveWindow(h, 10, 10, 300, 200, FALSE);
@@ -136,8 +134,8 @@ TEST(Frame, ActiveAndInactiveCaptionsDiffer) {
   // activates that one.
   RunSession(s, kLookLine + "mouse 470 20\n" + kLookLine);
   ASSERT_EQ(s.run.exitCode, 0) << s.run.err;
-  const gdi::Pixel active = gdi::PixelFromColorRef(user::kActiveCaption);
-  const gdi::Pixel inactive = gdi::PixelFromColorRef(user::kInactiveCaption);
+  const gdi::Pixel active = gdi::PixelFromColorRef(inspect::CaptionColor(true));
+  const gdi::Pixel inactive = gdi::PixelFromColorRef(inspect::CaptionColor(false));
   ASSERT_NE(active, inactive);
   EXPECT_EQ(seen, (std::vector<gdi::Pixel>{active, inactive, inactive, active}));
 }

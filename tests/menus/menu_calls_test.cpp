@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "tests/menus/menu_fixture.h"
-#include "platform/user/metrics.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ int MarkPixels(const char* item) {
   if (!r) return -1;
   int dark = 0;
   for (int y = r->top; y < r->bottom; ++y)
-    for (int x = r->left; x < r->left + user::PopupCheckColumn(); ++x)
+    for (int x = r->left; x < r->left + inspect::Metrics().popupCheckColumn; ++x)
       if ((harness::PixelAt(x, y) & 0xFF) < 0x80) ++dark;
   return dark;
 }
@@ -154,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"AtTheScreensBottom", {40, 400, 300, 200}, "menu Colors\n",
                       [](const gdi::Rect& p, const gdi::Rect& w, const gdi::Rect&) {
                         // Above "Colors": its bottom border just over the bar item.
-                        return p.bottom == w.top + Border() + user::CaptionHeight() && p.left == w.left + Border();
+                        return p.bottom == w.top + Border() + CaptionHeight() && p.left == w.left + Border();
                       }}),
     [](const testing::TestParamInfo<PlacementCase>& i) { return i.param.name; });
 

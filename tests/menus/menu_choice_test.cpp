@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "tests/menus/menu_fixture.h"
@@ -95,13 +96,13 @@ TEST(Choosing, EscapeClosesThePopUpThenTheMenuAndNothingTakesTheActivation) {
   struct Seen {
     bool open;
     bool popup;
-    int selected;
+    std::optional<int> selected;  // the bar item shown selected
     bool stillActive;  // the pop-up takes neither the activation nor the focus
   };
   std::vector<Seen> seen;
   Session s;
   s.look = [&](HWND h) {
-    seen.push_back({inspect::MenuIsOpen(), MenuWindowShown(), user::SelectedBarItem(h),
+    seen.push_back({inspect::MenuIsOpen(), MenuWindowShown(), inspect::SelectedMenuBarItem(h),
                     GetActiveWindow() == h && GetFocus() == h});
   };
   RunSession(s, "menu Colors\n" + kLookLine + "key Escape\n" + kLookLine + "key Escape\n" + kLookLine);
@@ -112,7 +113,7 @@ TEST(Choosing, EscapeClosesThePopUpThenTheMenuAndNothingTakesTheActivation) {
   EXPECT_TRUE(seen[1].open && !seen[1].popup);  // "Colors" still selected on the bar
   EXPECT_EQ(seen[1].selected, 0);
   EXPECT_FALSE(seen[2].open || seen[2].popup);
-  EXPECT_EQ(seen[2].selected, user::kNoItem);
+  EXPECT_EQ(seen[2].selected, std::nullopt);
   for (const Seen& k : seen) EXPECT_TRUE(k.stillActive);
 }
 

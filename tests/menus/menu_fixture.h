@@ -13,11 +13,8 @@
 #include <vector>
 
 #include "platform/inspect.h"
-#include "tests/support/harness.h"
-#include "platform/user/menutrack.h"
-#include "platform/user/metrics.h"
-#include "platform/user/window.h"
 #include "platform/winsys.h"
+#include "tests/support/harness.h"
 
 namespace menutest {
 
@@ -65,7 +62,7 @@ inline void RunSession(Session& s, const std::string& script) {
       case WM_COMMAND:
       case WM_SYSCOMMAND:
         (m == WM_COMMAND ? s.commands : s.sysCommands).push_back(w);
-        if (user::MenuIsOpen() || MenuWindowShown()) s.commandUnderMenu = true;
+        if (inspect::MenuIsOpen() || MenuWindowShown()) s.commandUnderMenu = true;
         break;
       case WM_INITMENU:
       case WM_INITMENUPOPUP:
@@ -110,19 +107,22 @@ struct Point {
   int x, y;
 };
 inline std::string At(Point p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
-inline int Border() { return user::SizingBorder(); }
-inline int CaptionMiddle() { return kTop + Border() + user::CaptionHeight() / 2; }
-inline Point SystemBox() { return {kLeft + Border() + user::CaptionHeight() / 2, CaptionMiddle()}; }
+inline int Border() { return inspect::Metrics().sizingBorder; }
+inline int CaptionHeight() { return inspect::Metrics().captionHeight; }
+inline int MenuBarHeight() { return inspect::Metrics().menuBarHeight; }
+inline int PopupItemHeight() { return inspect::Metrics().popupItemHeight; }
+inline int CaptionMiddle() { return kTop + Border() + CaptionHeight() / 2; }
+inline Point SystemBox() { return {kLeft + Border() + CaptionHeight() / 2, CaptionMiddle()}; }
 inline Point Caption() { return {kLeft + kWidth / 2, CaptionMiddle()}; }
 // Inside "Colors", the first item of the bar, near its left end.
 inline Point ColorsItem() {
-  int barMiddle = kTop + Border() + user::CaptionHeight() + user::MenuBarHeight() / 2;
-  return {kLeft + Border() + user::MenuBarItemPadding(), barMiddle};
+  int barMiddle = kTop + Border() + CaptionHeight() + MenuBarHeight() / 2;
+  return {kLeft + Border() + inspect::Metrics().menuBarItemPadding, barMiddle};
 }
 // The middle of item `index` of the pop-up under "Colors", at the same x as ColorsItem.
 inline Point ColorsPopupItem(int index) {
-  int barLine = kTop + Border() + user::CaptionHeight() + user::MenuBarHeight() - 1;  // the pop-up's top border
-  return {ColorsItem().x, barLine + 1 + index * user::PopupItemHeight() + user::PopupItemHeight() / 2};
+  int barLine = kTop + Border() + CaptionHeight() + MenuBarHeight() - 1;  // the pop-up's top border
+  return {ColorsItem().x, barLine + 1 + index * PopupItemHeight() + PopupItemHeight() / 2};
 }
 inline Point BottomRight() { return {kLeft + kWidth - 2, kTop + kHeight - 2}; }
 

@@ -6,24 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "platform/inspect.h"
 #include "platform/kernel/task.h"
-#include "programs/runner/script.h"
+#include "tests/support/scripted_screen.h"
 
 namespace {
 
 LONG OtherProc(HWND h, WORD m, WORD w, LONG l) { return DefWindowProc(h, m, w, l); }
 
 TEST(Startup, FailedClassRegistrationEndsSilentlyWithZero) {
-  std::istringstream script("");
-  std::ostringstream out, err;
-  screen::HeadlessScreen headless(640, 480, 208, 156);
-  runner::ScriptRunner runner(script, headless, out, err);
-  headless.setInputSource(&runner);
-  screen::SetBackend(&headless);
+  harness::ScriptedScreen scripted("");
 
   // The class name is taken, so the program's RegisterClass fails.
   WNDCLASS wc{};
@@ -35,8 +29,8 @@ TEST(Startup, FailedClassRegistrationEndsSilentlyWithZero) {
   start.instance = 1;
   EXPECT_EQ(kernel::RunTask(start), 0);
   EXPECT_TRUE(inspect::AllWindows().empty());
-  EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(scripted.out.str(), "");
+  EXPECT_EQ(scripted.err.str(), "");
 }
 
 struct Seen {
@@ -53,18 +47,13 @@ Seen RunWithCommandTail(const char* commandTail) {
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    std::istringstream script("size 300 200\nprint\ndump\n");
-    std::ostringstream out, err;
-    screen::HeadlessScreen headless(640, 480, 208, 156);
-    runner::ScriptRunner runner(script, headless, out, err);
-    headless.setInputSource(&runner);
-    screen::SetBackend(&headless);
+    harness::ScriptedScreen scripted("size 300 200\nprint\ndump\n");
     kernel::TaskStart start;
     start.instance = 1;
     start.commandTail = commandTail;
     int code = kernel::RunTask(start);
-    std::vector<gdi::Pixel> picture = headless.picture();
-    std::string all = "exit " + std::to_string(code) + "\n" + out.str() + err.str() + '\0' +
+    std::vector<gdi::Pixel> picture = scripted.headless.picture();
+    std::string all = "exit " + std::to_string(code) + "\n" + scripted.out.str() + scripted.err.str() + '\0' +
                       std::string(reinterpret_cast<const char*>(picture.data()), picture.size() * sizeof(gdi::Pixel));
     for (size_t done = 0; done < all.size();) {
       ssize_t n = write(fds[1], all.data() + done, all.size() - done);

@@ -1,9 +1,6 @@
 #include "tests/support/harness.h"
 
-#include <sstream>
-
 #include "platform/kernel/task.h"
-#include "programs/runner/script.h"
 
 namespace harness {
 
@@ -43,22 +40,16 @@ gdi::Pixel PixelAt(int x, int y) {
 }
 
 Run RunProgram(const std::string& script, std::function<SHORT(HINSTANCE)> program, Screen s) {
-  std::istringstream in(script);
-  std::ostringstream out, err;
-  if (s.monitors.empty()) s.monitors.push_back(screen::Monitor{{0, 0, s.width, s.height}, s.widthMm, s.heightMm});
-  screen::HeadlessScreen headless(s.monitors, s.dpi);
-  runner::ScriptRunner runner(in, headless, out, err);
-  headless.setInputSource(&runner);
-  screen::SetBackend(&headless);
-  currentScreen = &headless;
+  ScriptedScreen scripted(script, std::move(s));
+  currentScreen = &scripted.headless;
   currentProgram = std::move(program);
   kernel::TaskStart start;
   start.instance = 1;
   Run run;
   run.exitCode = kernel::RunTask(start);
-  run.out = out.str();
-  run.err = err.str();
-  if (runner.hadErrors() && run.exitCode == 0) run.exitCode = 2;
+  run.out = scripted.out.str();
+  run.err = scripted.err.str();
+  if (scripted.runner.hadErrors() && run.exitCode == 0) run.exitCode = 2;
   currentScreen = nullptr;
   return run;
 }

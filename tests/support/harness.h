@@ -10,6 +10,7 @@
 
 #include "platform/screen/headless/headless_screen.h"
 #include "platform/winsys.h"
+#include "tests/support/scripted_screen.h"
 
 namespace harness {
 
@@ -17,12 +18,6 @@ struct Run {
   int exitCode = 0;
   std::string out;  // what print and dump wrote
   std::string err;
-};
-
-struct Screen {
-  int width = 640, height = 480, widthMm = 208, heightMm = 156;
-  std::vector<screen::Monitor> monitors;  // in place of the one monitor above, when given
-  int dpi = 96;
 };
 
 // `program` stands in for WinMain: it gets the instance handle and returns the exit

@@ -8,7 +8,7 @@
 
 #include "platform/screen/headless/headless_screen.h"
 #include "platform/screen/wayland/wayland_screen.h"
-#include "platform/user/metrics.h"
+#include "platform/inspect.h"
 #include "tests/wayland/wayland_support.h"
 #include "tests/x11/scenario.h"
 
@@ -258,7 +258,7 @@ TEST_F(WaylandProgram, FrameDragResizesAndTheLineFollows) {
 
   // The same size headless, and the pixels compared.
   screen::Metrics m = OutputMetrics();
-  gdi::Rect client = user::ClientRectFor(0xCC0000, true, after.width(), after.height());
+  gdi::Rect client = inspect::ClientRectFor(0xCC0000, true, after.width(), after.height());
   Recording rec = x11test::RecordHeadless(
       "size " + std::to_string(client.width()) + " " + std::to_string(client.height()) + "\nprint\n", weston_.width(),
       weston_.height(), m.widthMm, m.heightMm);

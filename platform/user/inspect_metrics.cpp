@@ -1,0 +1,27 @@
+// The inspection door's frame and menu measures (platform/inspect.h): what metrics.h
+// and frame.h say, in a file of their own so that a test that only measures links
+// none of the windows.
+#include "platform/inspect.h"
+#include "platform/user/frame.h"
+#include "platform/user/metrics.h"
+
+namespace inspect {
+
+FrameMetrics Metrics() {
+  FrameMetrics m;
+  m.sizingBorder = user::SizingBorder();
+  m.captionHeight = user::CaptionHeight();
+  m.menuBarHeight = user::MenuBarHeight();
+  m.menuBarItemPadding = user::MenuBarItemPadding();
+  m.popupItemHeight = user::PopupItemHeight();
+  m.popupCheckColumn = user::PopupCheckColumn();
+  return m;
+}
+
+gdi::Rect ClientRectFor(DWORD style, bool hasMenu, int width, int height) {
+  return user::ClientRectFor(style, hasMenu, width, height);
+}
+
+COLORREF CaptionColor(bool active) { return active ? user::kActiveCaption : user::kInactiveCaption; }
+
+}  // namespace inspect
