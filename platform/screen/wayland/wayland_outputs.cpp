@@ -102,7 +102,8 @@ void WaylandScreen::State::chooseDensity() {
   // The buffers are drawn at the first output's scale; the window system's density is
   // that scale's, unless the user sets one (TAVRINEL_DPI).
   Output* o = firstOutput();
-  density = o ? o->scale : 1;
+  scale120 = (o ? o->scale : 1) * kScaleOne;
+  density = static_cast<double>(scale120) / kScaleOne;
 }
 
 gdi::Rect WaylandScreen::screenRect() {

@@ -1,0 +1,47 @@
+// The arithmetic between our pixels and the compositor's logical ones, without a
+// compositor: every buffer holds the window's pixels one for one, padded to the
+// fewest logical pixels that cover them.
+#include <gtest/gtest.h>
+
+#include "platform/screen/wayland/wayland_scale.h"
+
+namespace screen {
+namespace {
+
+struct Case {
+  int device, scale120;
+  int logical, padded;
+};
+
+TEST(WaylandScale, PadsToTheFewestLogicalPixelsThatHoldTheWindow) {
+  const Case cases[] = {
+      // Integer scales: even sizes map exactly, odd ones gain one transparent pixel.
+      {640, 120, 640, 640},
+      {1, 120, 1, 1},
+      {276, 240, 138, 276},
+      {275, 240, 138, 276},
+      {1, 240, 1, 2},
+      {301, 360, 101, 303},
+      {0, 240, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.device) + " pixels at " + std::to_string(c.scale120) + "/120");
+    EXPECT_EQ(LogicalSize(c.device, c.scale120), c.logical);
+    EXPECT_EQ(PaddedSize(c.device, c.scale120), c.padded);
+    EXPECT_EQ(DeviceSize(c.logical, c.scale120), c.padded);
+  }
+}
+
+TEST(WaylandScale, NoFewerLogicalPixelsWouldDo) {
+  for (int scale120 : {120, 150, 180, 210, 240, 300, 360})
+    for (int device = 1; device < 2000; ++device) {
+      int l = LogicalSize(device, scale120);
+      ASSERT_GE(DeviceSize(l, scale120), device) << device << " at " << scale120;
+      ASSERT_LT(DeviceSize(l - 1, scale120), device) << device << " at " << scale120;
+      // Less than a logical pixel of padding.
+      ASSERT_LT(PaddedSize(device, scale120) - device, (scale120 + 119) / 120) << device << " at " << scale120;
+    }
+}
+
+}  // namespace
+}  // namespace screen
