@@ -23,6 +23,15 @@ TEST(WaylandScale, PadsToTheFewestLogicalPixelsThatHoldTheWindow) {
       {1, 240, 1, 2},
       {301, 360, 101, 303},
       {0, 240, 0, 0},
+      // Fractional scales (the compositor's preferred scale in 120ths): the device size
+      // of a logical size is rounded half up, so 1 logical pixel at 1.5 is 2.
+      {275, 180, 183, 275},
+      {274, 180, 183, 275},
+      {2, 180, 1, 2},
+      {300, 150, 240, 300},
+      {275, 150, 220, 275},
+      {1, 150, 1, 1},
+      {853, 160, 640, 853},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.device) + " pixels at " + std::to_string(c.scale120) + "/120");
