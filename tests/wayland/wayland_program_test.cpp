@@ -153,7 +153,10 @@ class WaylandProgram : public ::testing::Test {
         }
       }
       ASSERT_EQ(Xdotool(args), 0);
+      // What the program made of it, and then weston's picture of that (a menu it
+      // opened, say, shown before the next click goes to it).
       x11test::WaitIdle(child_.pid());
+      x11test::WaitIdle(weston_.pid());
     }
   }
 
@@ -284,6 +287,27 @@ TEST_F(WaylandProgramAtScale2, DrawsAtTwiceTheDensity) {
   if (HasFailure() || IsSkipped()) return;
   // The caption alone is taller than at 96 dots per inch by the font's growth.
   EXPECT_GE(rec.checkpoints[0].windows.front().height(), 2 * 100);
+}
+
+// At scale 2 a window of an odd number of pixels (the Colors pop-up, 275 wide) is shown
+// pixel for pixel as drawn, not stretched to the next whole logical pixel.
+TEST_F(WaylandProgramAtScale2, OddSizedWindowsAreShownPixelForPixel) {
+  Recording rec;
+  PlayScenario(
+      "menu Colors\n"
+      "print\n"
+      "key Escape\n"
+      "key Escape\n"
+      "sysmenu About...\n"
+      "print\n"
+      "key Escape\n"
+      "print\n",
+      &rec);
+  if (HasFailure() || IsSkipped()) return;
+  bool odd = false;
+  for (const Checkpoint& c : rec.checkpoints)
+    for (const gdi::Rect& r : c.windows) odd |= r.width() % 2 || r.height() % 2;
+  EXPECT_TRUE(odd) << "no window of an odd size to show";
 }
 
 // With both a compositor and an X display at hand, the compositor is chosen; the

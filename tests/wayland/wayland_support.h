@@ -37,6 +37,7 @@ class Weston {
   const std::string& xDisplay() const { return xvfb_.display(); }
   Display* xConnection() const { return xvfb_.connection(); }
   const std::string& socket() const { return socket_; }
+  pid_t pid() const { return weston_.pid(); }
   std::string runtimeDir() const { return dir_ ? dir_->path() : std::string(); }
   int width() const { return 640; }
   int height() const { return 480; }

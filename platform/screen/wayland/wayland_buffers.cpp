@@ -15,15 +15,23 @@ constexpr size_t kMostBuffers = 4;
 void OnRelease(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->busy = false; }
 const wl_buffer_listener kBufferListener = {OnRelease};
 
-bool MakeBuffer(ShmBuffer& b, wl_shm* shm, int width, int height) {
-  size_t bytes = static_cast<size_t>(width) * height * 4;
+bool MakeBuffer(ShmBuffer& b, wl_shm* shm, int width, int height, int paddedWidth, int paddedHeight) {
+  size_t bytes = static_cast<size_t>(paddedWidth) * paddedHeight * 4;
   if (b.file.size() < bytes && !b.file.create(bytes)) return false;
-  wl_shm_pool* pool = wl_shm_create_pool(shm, b.file.fd(), static_cast<int32_t>(b.file.size()));
-  b.buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
-  wl_shm_pool_destroy(pool);  // the buffer keeps the memory
-  wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
   b.width = width;
   b.height = height;
+  b.paddedWidth = paddedWidth;
+  b.paddedHeight = paddedHeight;
+  // Only a padded buffer needs its alpha: the padding is transparent, the rest opaque.
+  uint32_t format = WL_SHM_FORMAT_XRGB8888;
+  if (b.padded()) {
+    format = WL_SHM_FORMAT_ARGB8888;
+    std::memset(b.file.data(), 0, bytes);
+  }
+  wl_shm_pool* pool = wl_shm_create_pool(shm, b.file.fd(), static_cast<int32_t>(b.file.size()));
+  b.buffer = wl_shm_pool_create_buffer(pool, 0, paddedWidth, paddedHeight, paddedWidth * 4, format);
+  wl_shm_pool_destroy(pool);  // the buffer keeps the memory
+  wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
   b.stale = gdi::Region(gdi::Rect{0, 0, width, height});
   return true;
 }
@@ -34,13 +42,14 @@ ShmBuffer::~ShmBuffer() {
   if (buffer) wl_buffer_destroy(buffer);
 }
 
-ShmBuffer* BufferSet::acquire(wl_shm* shm, int width, int height) {
-  if (width <= 0 || height <= 0) return nullptr;
-  size_t bytes = static_cast<size_t>(width) * height * 4;
+ShmBuffer* BufferSet::acquire(wl_shm* shm, int width, int height, int paddedWidth, int paddedHeight) {
+  if (width <= 0 || height <= 0 || paddedWidth < width || paddedHeight < height) return nullptr;
+  size_t bytes = static_cast<size_t>(paddedWidth) * paddedHeight * 4;
   ShmBuffer* roomy = nullptr;
   for (auto& b : buffers_) {
     if (b->busy) continue;
-    if (b->width == width && b->height == height) return b.get();
+    if (b->width == width && b->height == height && b->paddedWidth == paddedWidth && b->paddedHeight == paddedHeight)
+      return b.get();
     if (!roomy && b->file.size() >= bytes) roomy = b.get();
   }
   ShmBuffer* b = roomy;
@@ -58,7 +67,7 @@ ShmBuffer* BufferSet::acquire(wl_shm* shm, int width, int height) {
     b->buffer = nullptr;
   }
   b->busy = false;
-  if (!MakeBuffer(*b, shm, width, height)) return nullptr;
+  if (!MakeBuffer(*b, shm, width, height, paddedWidth, paddedHeight)) return nullptr;
   return b;
 }
 
@@ -67,11 +76,18 @@ void BufferSet::fill(ShmBuffer& b, const gdi::Surface& surface, const gdi::Rect&
   gdi::Rect all{0, 0, b.width, b.height};
   b.stale.add(dirty.offset(-area.left, -area.top).intersect(all));
   auto* to = static_cast<gdi::Pixel*>(b.file.data());
+  bool opaque = b.padded();  // the buffer's alpha counts: ours is made opaque
   for (const gdi::Rect& r : b.stale.rects()) {
     gdi::Rect c = r.intersect(all).intersect({0, 0, area.width(), area.height()});
-    for (int y = c.top; y < c.bottom; ++y)
-      std::memcpy(to + static_cast<size_t>(y) * b.width + c.left, surface.pixel(area.left + c.left, area.top + y),
-                  static_cast<size_t>(c.width()) * sizeof(gdi::Pixel));
+    for (int y = c.top; y < c.bottom; ++y) {
+      gdi::Pixel* row = to + static_cast<size_t>(y) * b.paddedWidth + c.left;
+      const gdi::Pixel* from = surface.pixel(area.left + c.left, area.top + y);
+      if (opaque) {
+        for (int x = 0; x < c.width(); ++x) row[x] = from[x] | 0xFF000000u;
+      } else {
+        std::memcpy(row, from, static_cast<size_t>(c.width()) * sizeof(gdi::Pixel));
+      }
+    }
   }
   b.stale.clear();
 }

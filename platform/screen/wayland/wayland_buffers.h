@@ -4,6 +4,10 @@
 // A buffer holds the window's pixels as they were when it was last filled; what has
 // changed since (`stale`) is copied from the window's surface before it is shown
 // again, so only changed pixels are ever copied, and only damaged ones committed.
+//
+// A buffer may be larger than the window (by less than a logical pixel, see
+// wayland_scale.h): the window's pixels are then opaque at its top-left and the rest is
+// transparent.
 #ifndef TAVRINEL_SCREEN_WAYLAND_BUFFERS_H
 #define TAVRINEL_SCREEN_WAYLAND_BUFFERS_H
 
@@ -22,7 +26,9 @@ namespace screen {
 struct ShmBuffer {
   MappedFile file;
   wl_buffer* buffer = nullptr;
-  int width = 0, height = 0;
+  int width = 0, height = 0;              // the window's pixels
+  int paddedWidth = 0, paddedHeight = 0;  // the buffer's
+  bool padded() const { return paddedWidth != width || paddedHeight != height; }
   bool busy = false;   // committed, and not yet released by the compositor
   gdi::Region stale;   // pixels that the surface has changed since this buffer was filled
   ~ShmBuffer();
@@ -30,9 +36,10 @@ struct ShmBuffer {
 
 class BufferSet {
  public:
-  // A buffer that the compositor does not hold, `width` by `height`: one whose memory
-  // is large enough where there is one, else a new one. Null when there is no memory.
-  ShmBuffer* acquire(wl_shm* shm, int width, int height);
+  // A buffer that the compositor does not hold, `width` by `height` padded to
+  // `paddedWidth` by `paddedHeight`: one whose memory is large enough where there is
+  // one, else a new one. Null when there is no memory.
+  ShmBuffer* acquire(wl_shm* shm, int width, int height, int paddedWidth, int paddedHeight);
   // Copies what `buffer` lacks, and `dirty`, from `surface` (whose area it shows).
   static void fill(ShmBuffer& buffer, const gdi::Surface& surface, const gdi::Rect& dirty);
   // `buffer` goes to the compositor with `damage` changed: the others lack it now.

@@ -42,6 +42,22 @@ void OnScale(void* data, wl_output*, int32_t factor) { static_cast<Output*>(data
 
 const wl_output_listener kOutputListener = {OnGeometry, OnMode, OnDone, OnScale};
 
+void OnPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) { *static_cast<uint32_t*>(data) = scale; }
+const wp_fractional_scale_v1_listener kFractionalScaleListener = {OnPreferredScale};
+
+// The scale that a compositor of fractional scaling prefers for a new surface, in
+// 120ths; 0 when it says none before the surface is shown (it need not).
+uint32_t PreferredScale(WaylandScreen::State& s) {
+  uint32_t preferred = 0;
+  wl_surface* surface = wl_compositor_create_surface(s.compositor);
+  wp_fractional_scale_v1* f = wp_fractional_scale_manager_v1_get_fractional_scale(s.fractionalScale, surface);
+  wp_fractional_scale_v1_add_listener(f, &kFractionalScaleListener, &preferred);
+  wl_display_roundtrip(s.display);
+  wp_fractional_scale_v1_destroy(f);
+  wl_surface_destroy(surface);
+  return preferred;
+}
+
 }  // namespace
 
 void WaylandScreen::State::addOutput(uint32_t name, uint32_t version) {
@@ -74,7 +90,8 @@ std::vector<Monitor> WaylandScreen::State::monitors() {
   int left = 0;
   for (auto& o : outputs) {
     if (o->modeWidth <= 0 || o->modeHeight <= 0) continue;
-    double perLogical = density / o->scale;
+    // Under fractional scaling an output's own pixels are ours (its scale is our density).
+    double perLogical = fractional ? 1.0 : density / o->scale;
     Monitor m;
     m.rect = {left, 0, left + static_cast<int>(std::lround(o->shownWidth() * perLogical)),
               static_cast<int>(std::lround(o->shownHeight() * perLogical))};
@@ -99,10 +116,18 @@ gdi::Rect WaylandScreen::State::outputRect(const Output* output) {
 }
 
 void WaylandScreen::State::chooseDensity() {
-  // The buffers are drawn at the first output's scale; the window system's density is
-  // that scale's, unless the user sets one (TAVRINEL_DPI).
-  Output* o = firstOutput();
-  density = o ? o->scale : 1;
+  // The buffers are drawn at the compositor's preferred fractional scale where it says
+  // one, else at the first output's scale; the window system's density is that
+  // scale's, unless the user sets one (TAVRINEL_DPI). It is chosen once, at the start.
+  uint32_t preferred = fractionalScale && viewporter ? PreferredScale(*this) : 0;
+  fractional = preferred > 0;
+  if (fractional) {
+    scale120 = static_cast<int>(preferred);
+  } else {
+    Output* o = firstOutput();
+    scale120 = (o ? o->scale : 1) * kScaleOne;
+  }
+  density = static_cast<double>(scale120) / kScaleOne;
 }
 
 gdi::Rect WaylandScreen::screenRect() {

@@ -24,6 +24,7 @@
 
 #include "platform/screen/monitors.h"
 #include "platform/screen/wayland/wayland_buffers.h"
+#include "platform/screen/wayland/wayland_scale.h"
 #include "platform/screen/wayland/wayland_screen.h"
 
 namespace screen {
@@ -105,7 +106,12 @@ struct WaylandScreen::State {
   std::string meetingName;
 
   std::vector<std::unique_ptr<Output>> outputs;
-  double density = 1.0;  // our pixels per logical pixel of the compositor
+  // Our pixels per logical pixel of the compositor, in 120ths and as a number. With
+  // `fractional` the compositor's preferred scale, and buffers are given their logical
+  // size through wp_viewporter; else the first output's integer scale as buffer scale.
+  int scale120 = kScaleOne;
+  double density = 1.0;
+  bool fractional = false;
 
   std::map<HWND, std::unique_ptr<WlWin>> windows;
   std::deque<InputEvent> pending;
@@ -151,8 +157,10 @@ struct WaylandScreen::State {
   void pushConfigured(HWND h, const gdi::Rect& rect);
   void settleFocus();
   Output* firstOutput();
-  int toLogical(int v) const;
-  int toOurs(double logical) const;
+  int toLogical(int v) const;         // a position
+  int toOurs(double logical) const;   // a position
+  int logicalSize(int v) const { return LogicalSize(v, scale120); }
+  int ourSize(int logical) const { return DeviceSize(logical, scale120); }
 
   // wayland_windows.cpp
   void show(WlWin& w);

@@ -159,7 +159,8 @@ bool SizesFromTop(std::optional<ResizeEdge> e) {
 void WaylandScreen::State::show(WlWin& w) {
   w.surface = wl_compositor_create_surface(compositor);
   wl_surface_add_listener(w.surface, &kSurfaceListener, &w);
-  if (viewporter) w.viewport = wp_viewporter_get_viewport(viewporter, w.surface);
+  if (fractional) w.viewport = wp_viewporter_get_viewport(viewporter, w.surface);
+  else if (scale120 != kScaleOne) wl_surface_set_buffer_scale(w.surface, scale120 / kScaleOne);
   w.xdgSurface = xdg_wm_base_get_xdg_surface(wmBase, w.surface);
   xdg_surface_add_listener(w.xdgSurface, &kXdgSurfaceListener, &w);
   w.configured = w.mapped = w.ackPending = w.holdForSize = w.sizeHandedOut = false;
@@ -181,7 +182,7 @@ void WaylandScreen::State::show(WlWin& w) {
     int ox = parent->rect.left + parent->shownArea.left, oy = parent->rect.top + parent->shownArea.top;
     gdi::Rect a = w.anchor.empty() ? gdi::Rect{w.rect.left, w.rect.top, w.rect.left + 1, w.rect.top + 1} : w.anchor;
     xdg_positioner* pos = xdg_wm_base_create_positioner(wmBase);
-    xdg_positioner_set_size(pos, std::max(toLogical(w.rect.width()), 1), std::max(toLogical(w.rect.height()), 1));
+    xdg_positioner_set_size(pos, std::max(logicalSize(w.rect.width()), 1), std::max(logicalSize(w.rect.height()), 1));
     int ax = toLogical(a.left - ox), ay = toLogical(a.top - oy);
     xdg_positioner_set_anchor_rect(pos, ax, ay, std::max(toLogical(a.width()), 1), std::max(toLogical(a.height()), 1));
     // Our own placement, as an offset from the anchor's bottom-left corner.
@@ -205,12 +206,11 @@ void WaylandScreen::State::show(WlWin& w) {
     if (w.kind == WindowKind::Dialog) {
       if (WlWin* o = find(w.owner); o && o->toplevel) xdg_toplevel_set_parent(w.toplevel, o->toplevel);
       // A dialog keeps the size the window system gave it.
-      int lw = toLogical(w.rect.width()), lh = toLogical(w.rect.height());
+      int lw = logicalSize(w.rect.width()), lh = logicalSize(w.rect.height());
       xdg_toplevel_set_min_size(w.toplevel, lw, lh);
       xdg_toplevel_set_max_size(w.toplevel, lw, lh);
     } else {
-      xdg_toplevel_set_min_size(w.toplevel, static_cast<int>(std::ceil(w.minTrackWidth / density)),
-                                static_cast<int>(std::ceil(w.minTrackHeight / density)));
+      xdg_toplevel_set_min_size(w.toplevel, logicalSize(w.minTrackWidth), logicalSize(w.minTrackHeight));
     }
     if (decorations) {
       // Our frame is drawn by the window system: none from the compositor.
@@ -268,8 +268,10 @@ void WaylandScreen::State::onSurfaceConfigure(WlWin& w, uint32_t serial) {
       }
     }
     if (!w.offeredResizing) w.resizeEdge.reset();
-    int width = w.offeredWidth ? toOurs(w.offeredWidth) : w.rect.width();
-    int height = w.offeredHeight ? toOurs(w.offeredHeight) : w.rect.height();
+    // The logical size that our window covers (its buffer padded to it) is its size.
+    int width = w.offeredWidth && w.offeredWidth != logicalSize(w.rect.width()) ? ourSize(w.offeredWidth) : w.rect.width();
+    int height =
+        w.offeredHeight && w.offeredHeight != logicalSize(w.rect.height()) ? ourSize(w.offeredHeight) : w.rect.height();
     if (w.kind != WindowKind::Dialog && (width != w.rect.width() || height != w.rect.height())) {
       // A resize from the left or top keeps the opposite edge where it was; otherwise
       // the top-left corner stays, inside the screen where the window fits.
@@ -309,14 +311,16 @@ void WaylandScreen::State::commit(WlWin& w) {
   ShmBuffer* b = w.pending;
   wl_surface_attach(w.surface, b->buffer, 0, 0);
   for (const gdi::Rect& r : w.pendingDamage.rects()) wl_surface_damage_buffer(w.surface, r.left, r.top, r.width(), r.height());
-  int lw = std::max(toLogical(b->width), 1), lh = std::max(toLogical(b->height), 1);
+  int lw = std::max(logicalSize(b->width), 1), lh = std::max(logicalSize(b->height), 1);
   if (lw != w.geometryWidth || lh != w.geometryHeight) {
-    // The window geometry is our whole window, frame and all.
+    // The window geometry is our whole window, frame and all, with the padding.
     xdg_surface_set_window_geometry(w.xdgSurface, 0, 0, lw, lh);
-    if (w.viewport) {
-      if (density != 1.0) wp_viewport_set_destination(w.viewport, lw, lh);
-      else wp_viewport_set_destination(w.viewport, -1, -1);
-    }
+    if (w.viewport) wp_viewport_set_destination(w.viewport, lw, lh);
+    // Opaque but for the padding, which covers less than a logical pixel.
+    wl_region* opaque = wl_compositor_create_region(compositor);
+    wl_region_add(opaque, 0, 0, b->width * kScaleOne / scale120, b->height * kScaleOne / scale120);
+    wl_surface_set_opaque_region(w.surface, opaque);
+    wl_region_destroy(opaque);
     w.geometryWidth = lw;
     w.geometryHeight = lh;
   }
@@ -341,7 +345,8 @@ void WaylandScreen::present(HWND hwnd, const gdi::Surface& surface, const gdi::R
   ShmBuffer* b = w->pending;
   if (b && (b->width != area.width() || b->height != area.height())) b = nullptr;
   if (!b) {
-    b = w->buffers.acquire(s.shm, area.width(), area.height());
+    b = w->buffers.acquire(s.shm, area.width(), area.height(), PaddedSize(area.width(), s.scale120),
+                           PaddedSize(area.height(), s.scale120));
     if (!b) return;
     // A buffer of another size shows the window whole.
     if (w->pending || area != w->shownArea) d = area;
@@ -384,7 +389,7 @@ void WaylandScreen::windowChanged(const TopLevel& t) {
     if (w->toplevel) xdg_toplevel_set_title(w->toplevel, Latin1ToUtf8(t.title).c_str());
   }
   if (sized && w->toplevel && w->kind == WindowKind::Dialog) {
-    int lw = s.toLogical(t.rect.width()), lh = s.toLogical(t.rect.height());
+    int lw = s.logicalSize(t.rect.width()), lh = s.logicalSize(t.rect.height());
     xdg_toplevel_set_min_size(w->toplevel, lw, lh);
     xdg_toplevel_set_max_size(w->toplevel, lw, lh);
   }
