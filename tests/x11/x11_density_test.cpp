@@ -3,8 +3,10 @@
 // --setmonitor defines them): under an Xvfb server of the test's own.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/inspect.h"
@@ -177,6 +179,48 @@ TEST_F(X11Density, TheLineFollowsTheMonitorTheWindowIsMovedTo) {
                       p.begin() + static_cast<long>(y) * width + onScreen.right);
     EXPECT_TRUE(headless == *shown) << "the client area differs from the headless screen's";
   }
+}
+
+// The client area, once it shows `want` (a window being drawn again), else as it is
+// after a while.
+std::vector<gdi::Pixel> ClientPixelsOnceThey(Display* dpy, unsigned long window, const std::vector<gdi::Pixel>& want) {
+  std::vector<gdi::Pixel> now;
+  for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+    if ((now = ClientPixels(dpy, window)) == want) break;
+  return now;
+}
+
+TEST_F(X11Density, TheLineFollowsItsMonitorRedefinedUnderIt) {
+  Desktop("xrandr", {"--setmonitor", "left", "400/100x600/150+0+0", "screen"});
+  Desktop("xrandr", {"--setmonitor", "right", "400/200x600/300+400+0", "none"});
+  Launch();
+  Xdo({"windowsize", std::to_string(main_), "300", "200"});
+  Xdo({"windowmove", std::to_string(main_), "20", "20"});
+  Xdo({"key", "F10", "Right", "Return"});
+  Xdo({"key", "Down", "Return"});
+  std::vector<gdi::Pixel> narrow = ClientPixels(dpy_, main_);
+  Xdo({"windowmove", std::to_string(main_), "460", "20"});
+  std::vector<gdi::Pixel> wide = ClientPixels(dpy_, main_);
+  ASSERT_NE(narrow, wide);
+  Xdo({"windowmove", std::to_string(main_), "20", "20"});
+  ASSERT_EQ(ClientPixelsOnceThey(dpy_, main_, narrow), narrow);
+  gdi::Rect at = WindowRect(dpy_, main_);
+
+  // A monitor is defined again as a desktop's tool does it: taken away, then given anew.
+  auto redefine = [&](const char* name, const char* geometry, const char* output) {
+    Desktop("xrandr", {"--delmonitor", name});
+    Desktop("xrandr", {"--setmonitor", name, geometry, output});
+  };
+  // The left monitor, under the window, becomes as wide as the right one, and back.
+  redefine("left", "400/200x600/300+0+0", "screen");
+  EXPECT_EQ(ClientPixelsOnceThey(dpy_, main_, wide), wide) << "the line kept the old monitor's millimetres";
+  redefine("left", "400/100x600/150+0+0", "screen");
+  EXPECT_EQ(ClientPixelsOnceThey(dpy_, main_, narrow), narrow);
+  // The other monitor changes: nothing for this window to follow.
+  redefine("right", "400/50x600/75+400+0", "none");
+  ASSERT_TRUE(WaitIdle(child_.pid()));
+  EXPECT_EQ(ClientPixels(dpy_, main_), narrow);
+  EXPECT_EQ(WindowRect(dpy_, main_), at) << "the window moved";
 }
 
 }  // namespace
