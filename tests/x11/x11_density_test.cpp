@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "tests/x11/x11_support.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace x11test {
 namespace {
@@ -41,8 +44,9 @@ class X11Density : public ::testing::Test {
     ASSERT_EQ(r.exitCode, 0) << tool << ": " << r.err;
   }
 
-  void Launch() {
-    child_ = process::Child({TAVRINEL_X11}, {.env = {"DISPLAY=" + xvfb_.display()}, .output = process::Stream::Null});
+  void Launch(std::vector<std::string> env = {}) {
+    env.push_back("DISPLAY=" + xvfb_.display());
+    child_ = process::Child({TAVRINEL_X11}, {.env = env, .output = process::Stream::Null});
     main_ = WaitForWindow(dpy_, child_.pid(), kTitle);
     ASSERT_NE(main_, 0u);
     ASSERT_TRUE(WaitIdle(child_.pid()));
@@ -221,6 +225,75 @@ TEST_F(X11Density, TheLineFollowsItsMonitorRedefinedUnderIt) {
   ASSERT_TRUE(WaitIdle(child_.pid()));
   EXPECT_EQ(ClientPixels(dpy_, main_), narrow);
   EXPECT_EQ(WindowRect(dpy_, main_), at) << "the window moved";
+}
+
+// A cursor theme of the test's own, "tavsizes", whose arrow comes at each of these
+// sizes, each picture as wide as its size: the width the server shows is the size the
+// program asked the theme for.
+void MakeSizedTheme(const std::string& dir, const std::vector<int>& sizes) {
+  std::string cursors = dir + "/tavsizes/cursors";
+  std::filesystem::create_directories(cursors);
+  XcursorImages* images = XcursorImagesCreate(static_cast<int>(sizes.size()));
+  for (int size : sizes) {
+    XcursorImage* image = XcursorImageCreate(size, size);
+    image->size = static_cast<XcursorDim>(size);
+    image->xhot = image->yhot = 0;
+    for (int i = 0; i < size * size; ++i) image->pixels[i] = 0xFF000000u;
+    images->images[images->nimage++] = image;
+  }
+  ASSERT_TRUE(XcursorFilenameSaveImages((cursors + "/default").c_str(), images));
+  XcursorImagesDestroy(images);
+}
+
+TEST_F(X11Density, ThePointerIsSizedByTheDesktopOrTheDensity) {
+  int event = 0, error = 0;
+  if (!XFixesQueryExtension(dpy_, &event, &error)) GTEST_SKIP() << "the server has no XFixes";
+  int major = 4, minor = 0;
+  XFixesQueryVersion(dpy_, &major, &minor);
+  support::PrivateDir dir("cursor-sizes");
+  MakeSizedTheme(dir.path(), {12, 16, 21, 24, 32, 42, 48});
+  struct Case {
+    const char* what;
+    const char* resources;
+    std::vector<std::string> env;
+    int size;
+  };
+  const Case cases[] = {
+      {"nothing set: the cursor library's guess, a 48th of the 600-row screen", "", {}, 12},
+      {"sixteen points at Xft.dpi 96", "Xft.dpi: 96", {}, 21},
+      {"sixteen points at Xft.dpi 192", "Xft.dpi: 192", {}, 42},
+      {"TAVRINEL_DPI alone", "", {"TAVRINEL_DPI=192"}, 42},
+      {"TAVRINEL_DPI over Xft.dpi", "Xft.dpi: 96", {"TAVRINEL_DPI=192"}, 42},
+      {"the desktop's Xcursor.size over the density", "Xft.dpi: 192\nXcursor.size: 24", {"TAVRINEL_DPI=192"}, 24},
+      {"XCURSOR_SIZE over Xcursor.size", "Xcursor.size: 24", {"XCURSOR_SIZE=32"}, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Desktop("xrdb", {"-nocpp", "-load", "-"}, std::string(c.resources) + "\n");
+    // Only what the case sets: the test's own environment may hold either variable.
+    std::vector<std::string> env = {"XCURSOR_PATH=" + dir.path(), "XCURSOR_THEME=tavsizes", "TAVRINEL_DPI",
+                                    "XCURSOR_SIZE"};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    Launch(env);
+    gdi::Rect r = WindowRect(dpy_, main_);
+    // From off the window onto its client area (a move to where the pointer is already
+    // would not be one).
+    Xdo({"mousemove", "1", "1"});
+    Xdo({"mousemove", std::to_string(r.left + r.width() / 2), std::to_string(r.bottom - 20)});
+    int width = 0;
+    std::string name;
+    for (int i = 0; i < 100 && name != "default"; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+      if (XFixesCursorImage* image = XFixesGetCursorImage(dpy_)) {
+        name = image->name ? image->name : "";
+        width = image->width;
+        XFree(image);
+      }
+    }
+    EXPECT_EQ(name, "default");
+    EXPECT_EQ(width, c.size);
+    child_.kill();
+    XSync(dpy_, False);
+  }
 }
 
 }  // namespace
