@@ -15,4 +15,6 @@ CursorTheme DesktopCursorTheme() {
   return t;
 }
 
+int CursorSizeAtDpi(int dpi) { return dpi * 16 / 72; }
+
 }  // namespace screen

@@ -15,6 +15,10 @@ struct CursorTheme {
 // XCURSOR_THEME and XCURSOR_SIZE, as the desktop sets them for its programs.
 CursorTheme DesktopCursorTheme();
 
+// The pointer's size in pixels at a density the desktop or the user chose, where
+// nothing names a size of its own: sixteen points tall, the cursor library's rule.
+int CursorSizeAtDpi(int dpi);
+
 }  // namespace screen
 
 #endif

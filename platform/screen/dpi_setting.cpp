@@ -21,10 +21,12 @@ bool ParseDpi(const char* text, int& dpi) {
   return true;
 }
 
-int DpiSetting(const char* desktop) {
+std::optional<int> ChosenDpi(const char* desktop) {
   int dpi = gdi::kBaseDpi;
   if (ParseDpi(std::getenv("TAVRINEL_DPI"), dpi) || ParseDpi(desktop, dpi)) return dpi;
-  return gdi::kBaseDpi;
+  return std::nullopt;
 }
+
+int DpiSetting(const char* desktop) { return ChosenDpi(desktop).value_or(gdi::kBaseDpi); }
 
 }  // namespace screen

@@ -3,6 +3,8 @@
 #ifndef TAVRINEL_SCREEN_DPI_SETTING_H
 #define TAVRINEL_SCREEN_DPI_SETTING_H
 
+#include <optional>
+
 namespace screen {
 
 // A density written as a number ("96", "144.5"), rounded to whole dots per inch. False
@@ -10,7 +12,10 @@ namespace screen {
 bool ParseDpi(const char* text, int& dpi);
 
 // TAVRINEL_DPI where it holds a density, else the desktop's own setting (`desktop`,
-// null or unusable where it has none), else 96.
+// null or unusable where it has none); none where neither says.
+std::optional<int> ChosenDpi(const char* desktop);
+
+// The density chosen, else 96.
 int DpiSetting(const char* desktop);
 
 }  // namespace screen

@@ -88,6 +88,7 @@ struct InputEvent {
     EndOfInput,    // no input will ever come again
     EndRequest,    // the program is asked to end (a signal): as if the user closed it
     Destroyed,     // another program destroyed `window` on the host
+    DisplaysChanged,  // monitors came, went or changed: metricsAt may answer otherwise now
   };
   Kind kind = Kind::None;
   HWND window = 0;

@@ -273,6 +273,9 @@ bool TranslateInput(const screen::InputEvent& ev, MSG& msg) {
     case Kind::Destroyed:
       if (Find(ev.window)) DestroyWindow(ev.window);
       return false;
+    case Kind::DisplaysChanged:
+      CheckDisplays();
+      return false;
     default:
       return false;
   }

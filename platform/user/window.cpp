@@ -246,6 +246,13 @@ static void CheckDisplay(Window& w) {
               MAKELONG(static_cast<WORD>(now.widthPixels), static_cast<WORD>(now.heightPixels)));
 }
 
+void CheckDisplays() {
+  // A copy: a window that hears of it may create or destroy others.
+  std::vector<HWND> tops = Stacking();
+  for (HWND h : tops)
+    if (Window* w = Find(h); w && IsTopLevel(*w)) CheckDisplay(*w);
+}
+
 static void ApplyRect(Window& w, const gdi::Rect& rect, bool repaint) {
   gdi::Rect oldRect = w.rect;
   gdi::Rect oldClient = w.client;

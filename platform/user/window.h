@@ -93,6 +93,9 @@ gdi::Rect WindowRectOnScreen(const Window& w);
 void SetWindowRect(HWND hwnd, const gdi::Rect& rect, bool repaint = true);
 // Sizes a top-level window so that its client area is exactly width by height.
 void SetClientSize(HWND hwnd, int width, int height);
+// The screen's monitors changed: each top-level window whose monitor now has other
+// pixels or millimetres hears WM_DISPLAYCHANGE, as after a move onto another monitor.
+void CheckDisplays();
 
 void BringToTop(HWND hwnd);
 HWND ActiveWindow();

@@ -38,18 +38,6 @@ bool ParseSize(const char* text, int& w, int& h) {
          w <= 32767 && h <= 32767;
 }
 
-// X,Y,W,H,WMM,HMM: a monitor's place and size in pixels, then its size in millimetres.
-bool ParseMonitor(const char* text, screen::Monitor& m) {
-  int x = 0, y = 0, w = 0, h = 0, wmm = 0, hmm = 0;
-  char extra = 0;
-  if (std::sscanf(text, "%d,%d,%d,%d,%d,%d%c", &x, &y, &w, &h, &wmm, &hmm, &extra) != 6) return false;
-  if (x < 0 || y < 0 || w <= 0 || h <= 0 || wmm < 0 || hmm < 0 || x > 32767 - w || y > 32767 - h || wmm > 32767 ||
-      hmm > 32767)
-    return false;
-  m = screen::Monitor{{x, y, x + w, y + h}, wmm, hmm};
-  return true;
-}
-
 // False on anything it does not know. An option that takes a value reads it from the
 // next argument.
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -61,7 +49,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       ++i;
     } else if (a == "--monitor" && value) {
       screen::Monitor m;
-      if (!ParseMonitor(value, m)) return false;
+      if (!runner::ParseMonitor(value, m)) return false;
       o.monitors.push_back(m);
       ++i;
     } else if (a == "--screen" && value) {

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -129,6 +130,17 @@ void DumpMenu(std::ostream& out, HMENU menu, const std::string& indent, const ch
 }
 
 }  // namespace
+
+bool ParseMonitor(const std::string& text, screen::Monitor& m) {
+  int x = 0, y = 0, w = 0, h = 0, wmm = 0, hmm = 0;
+  char extra = 0;
+  if (std::sscanf(text.c_str(), "%d,%d,%d,%d,%d,%d%c", &x, &y, &w, &h, &wmm, &hmm, &extra) != 6) return false;
+  if (x < 0 || y < 0 || w <= 0 || h <= 0 || wmm < 0 || hmm < 0 || x > 32767 - w || y > 32767 - h || wmm > 32767 ||
+      hmm > 32767)
+    return false;
+  m = screen::Monitor{{x, y, x + w, y + h}, wmm, hmm};
+  return true;
+}
 
 bool SplitWords(const std::string& line, std::vector<std::string>& words) {
   words.clear();
@@ -450,6 +462,23 @@ bool ScriptRunner::shotCommand(const Words& w) {
   return true;
 }
 
+bool ScriptRunner::monitorsCommand(const Words& w) {
+  std::vector<screen::Monitor> monitors;
+  for (size_t i = 1; i < w.size(); ++i) {
+    screen::Monitor m;
+    if (!ParseMonitor(w[i], m)) return false;
+    monitors.push_back(m);
+  }
+  // As a desktop's monitors change: under the windows, which stay where they are.
+  steps_.push_back([this, monitors](screen::InputEvent& e) {
+    screen_.setMonitors(monitors);
+    e.kind = Kind::DisplaysChanged;
+    e.time = clock_;
+    return true;
+  });
+  return true;
+}
+
 // Each command with the number of words it takes after its name, as the README lists them.
 const ScriptRunner::Command ScriptRunner::kCommands[] = {
     {"size", 2, 2, &ScriptRunner::sizeCommand},   {"menu", 1, 2, &ScriptRunner::menuCommand},
@@ -457,7 +486,7 @@ const ScriptRunner::Command ScriptRunner::kCommands[] = {
     {"key", 1, 1, &ScriptRunner::keyCommand},     {"mouse", 2, 2, &ScriptRunner::mouseCommand},
     {"drag", 4, 4, &ScriptRunner::dragCommand},   {"post", 3, 3, &ScriptRunner::postCommand},
     {"print", 0, 0, &ScriptRunner::printCommand}, {"dump", 0, 0, &ScriptRunner::dumpCommand},
-    {"shot", 1, 1, &ScriptRunner::shotCommand},
+    {"shot", 1, 1, &ScriptRunner::shotCommand},   {"monitors", 1, 16, &ScriptRunner::monitorsCommand},
 };
 
 bool ScriptRunner::command(const Words& w) {

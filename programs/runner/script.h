@@ -28,6 +28,9 @@ std::vector<screen::InputEvent> KeyStrokeEvents(const KeyStroke& key);
 // quote is not closed.
 bool SplitWords(const std::string& line, std::vector<std::string>& words);
 
+// X,Y,W,H,WMM,HMM: a monitor's place and size in pixels, then its size in millimetres.
+bool ParseMonitor(const std::string& text, screen::Monitor& m);
+
 class ScriptRunner : public screen::InputSource {
  public:
   ScriptRunner(std::istream& script, screen::HeadlessScreen& screen, std::ostream& out, std::ostream& err);
@@ -79,6 +82,7 @@ class ScriptRunner : public screen::InputSource {
   bool printCommand(const Words& w);
   bool dumpCommand(const Words& w);
   bool shotCommand(const Words& w);
+  bool monitorsCommand(const Words& w);
   void refuse(const std::string& why);
 
   // A step that does its work when it runs and then only wakes the window system.

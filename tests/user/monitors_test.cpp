@@ -74,3 +74,34 @@ TEST(Monitors, MonitorsOfTheSameSizeAndOneMonitorSendNothing) {
 }
 
 }  // namespace
+
+// The monitors change under a window that stays where it is (a desktop's monitors
+// redefined, added or removed): the window hears of it only when its own monitor's
+// pixels or millimetres are no longer those it had.
+TEST(Monitors, TheWindowFollowsItsMonitorWhenTheMonitorsChangeUnderIt) {
+  harness::Screen two;
+  two.monitors = {{{0, 0, 640, 480}, 208, 156}, {{640, 0, 1920, 1024}, 338, 270}};
+  std::vector<Caps> changes;
+  harness::testWindowProc = [&](HWND h, WORD m, WORD w, LONG l) -> LONG {
+    if (m == WM_DISPLAYCHANGE) changes.push_back(CapsOf(h));
+    if (m == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProc(h, m, w, l);
+  };
+  harness::Run run = harness::RunProgram(
+      "monitors 0,0,640,480,208,156 640,0,1280,1024,338,270\n"  // the same again
+      "monitors 0,0,640,480,416,312 640,0,1280,1024,338,270\n"  // its own: other millimetres
+      "monitors 0,0,640,480,416,312 640,0,1280,1024,100,100\n"  // only the other one
+      "monitors 0,0,640,480,416,312\n"                          // the other one gone
+      "monitors 0,0,800,600,416,312\n"                          // its own: other pixels
+      "monitors 800,0,640,480,208,156\n",                       // its own gone: the primary measures it
+      [&](HINSTANCE i) {
+        return harness::RunTestWindow(i, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, nullptr, [&](HWND h) {
+          MoveWindow(h, 10, 10, 200, 150, TRUE);
+          changes.clear();
+        });
+      },
+      two);
+  harness::testWindowProc = nullptr;
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(changes, (std::vector<Caps>{{640, 480, 416, 312}, {800, 600, 416, 312}, {640, 480, 208, 156}}));
+}

@@ -3,8 +3,11 @@
 // --setmonitor defines them): under an Xvfb server of the test's own.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/inspect.h"
@@ -13,6 +16,8 @@
 #include "tests/x11/x11_support.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace x11test {
 namespace {
@@ -39,8 +44,9 @@ class X11Density : public ::testing::Test {
     ASSERT_EQ(r.exitCode, 0) << tool << ": " << r.err;
   }
 
-  void Launch() {
-    child_ = process::Child({TAVRINEL_X11}, {.env = {"DISPLAY=" + xvfb_.display()}, .output = process::Stream::Null});
+  void Launch(std::vector<std::string> env = {}) {
+    env.push_back("DISPLAY=" + xvfb_.display());
+    child_ = process::Child({TAVRINEL_X11}, {.env = env, .output = process::Stream::Null});
     main_ = WaitForWindow(dpy_, child_.pid(), kTitle);
     ASSERT_NE(main_, 0u);
     ASSERT_TRUE(WaitIdle(child_.pid()));
@@ -176,6 +182,117 @@ TEST_F(X11Density, TheLineFollowsTheMonitorTheWindowIsMovedTo) {
       headless.insert(headless.end(), p.begin() + static_cast<long>(y) * width + onScreen.left,
                       p.begin() + static_cast<long>(y) * width + onScreen.right);
     EXPECT_TRUE(headless == *shown) << "the client area differs from the headless screen's";
+  }
+}
+
+// The client area, once it shows `want` (a window being drawn again), else as it is
+// after a while.
+std::vector<gdi::Pixel> ClientPixelsOnceThey(Display* dpy, unsigned long window, const std::vector<gdi::Pixel>& want) {
+  std::vector<gdi::Pixel> now;
+  for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+    if ((now = ClientPixels(dpy, window)) == want) break;
+  return now;
+}
+
+TEST_F(X11Density, TheLineFollowsItsMonitorRedefinedUnderIt) {
+  Desktop("xrandr", {"--setmonitor", "left", "400/100x600/150+0+0", "screen"});
+  Desktop("xrandr", {"--setmonitor", "right", "400/200x600/300+400+0", "none"});
+  Launch();
+  Xdo({"windowsize", std::to_string(main_), "300", "200"});
+  Xdo({"windowmove", std::to_string(main_), "20", "20"});
+  Xdo({"key", "F10", "Right", "Return"});
+  Xdo({"key", "Down", "Return"});
+  std::vector<gdi::Pixel> narrow = ClientPixels(dpy_, main_);
+  Xdo({"windowmove", std::to_string(main_), "460", "20"});
+  std::vector<gdi::Pixel> wide = ClientPixels(dpy_, main_);
+  ASSERT_NE(narrow, wide);
+  Xdo({"windowmove", std::to_string(main_), "20", "20"});
+  ASSERT_EQ(ClientPixelsOnceThey(dpy_, main_, narrow), narrow);
+  gdi::Rect at = WindowRect(dpy_, main_);
+
+  // A monitor is defined again as a desktop's tool does it: taken away, then given anew.
+  auto redefine = [&](const char* name, const char* geometry, const char* output) {
+    Desktop("xrandr", {"--delmonitor", name});
+    Desktop("xrandr", {"--setmonitor", name, geometry, output});
+  };
+  // The left monitor, under the window, becomes as wide as the right one, and back.
+  redefine("left", "400/200x600/300+0+0", "screen");
+  EXPECT_EQ(ClientPixelsOnceThey(dpy_, main_, wide), wide) << "the line kept the old monitor's millimetres";
+  redefine("left", "400/100x600/150+0+0", "screen");
+  EXPECT_EQ(ClientPixelsOnceThey(dpy_, main_, narrow), narrow);
+  // The other monitor changes: nothing for this window to follow.
+  redefine("right", "400/50x600/75+400+0", "none");
+  ASSERT_TRUE(WaitIdle(child_.pid()));
+  EXPECT_EQ(ClientPixels(dpy_, main_), narrow);
+  EXPECT_EQ(WindowRect(dpy_, main_), at) << "the window moved";
+}
+
+// A cursor theme of the test's own, "tavsizes", whose arrow comes at each of these
+// sizes, each picture as wide as its size: the width the server shows is the size the
+// program asked the theme for.
+void MakeSizedTheme(const std::string& dir, const std::vector<int>& sizes) {
+  std::string cursors = dir + "/tavsizes/cursors";
+  std::filesystem::create_directories(cursors);
+  XcursorImages* images = XcursorImagesCreate(static_cast<int>(sizes.size()));
+  for (int size : sizes) {
+    XcursorImage* image = XcursorImageCreate(size, size);
+    image->size = static_cast<XcursorDim>(size);
+    image->xhot = image->yhot = 0;
+    for (int i = 0; i < size * size; ++i) image->pixels[i] = 0xFF000000u;
+    images->images[images->nimage++] = image;
+  }
+  ASSERT_TRUE(XcursorFilenameSaveImages((cursors + "/default").c_str(), images));
+  XcursorImagesDestroy(images);
+}
+
+TEST_F(X11Density, ThePointerIsSizedByTheDesktopOrTheDensity) {
+  int event = 0, error = 0;
+  if (!XFixesQueryExtension(dpy_, &event, &error)) GTEST_SKIP() << "the server has no XFixes";
+  int major = 4, minor = 0;
+  XFixesQueryVersion(dpy_, &major, &minor);
+  support::PrivateDir dir("cursor-sizes");
+  MakeSizedTheme(dir.path(), {12, 16, 21, 24, 32, 42, 48});
+  struct Case {
+    const char* what;
+    const char* resources;
+    std::vector<std::string> env;
+    int size;
+  };
+  const Case cases[] = {
+      {"nothing set: the cursor library's guess, a 48th of the 600-row screen", "", {}, 12},
+      {"sixteen points at Xft.dpi 96", "Xft.dpi: 96", {}, 21},
+      {"sixteen points at Xft.dpi 192", "Xft.dpi: 192", {}, 42},
+      {"TAVRINEL_DPI alone", "", {"TAVRINEL_DPI=192"}, 42},
+      {"TAVRINEL_DPI over Xft.dpi", "Xft.dpi: 96", {"TAVRINEL_DPI=192"}, 42},
+      {"the desktop's Xcursor.size over the density", "Xft.dpi: 192\nXcursor.size: 24", {"TAVRINEL_DPI=192"}, 24},
+      {"XCURSOR_SIZE over Xcursor.size", "Xcursor.size: 24", {"XCURSOR_SIZE=32"}, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Desktop("xrdb", {"-nocpp", "-load", "-"}, std::string(c.resources) + "\n");
+    // Only what the case sets: the test's own environment may hold either variable.
+    std::vector<std::string> env = {"XCURSOR_PATH=" + dir.path(), "XCURSOR_THEME=tavsizes", "TAVRINEL_DPI",
+                                    "XCURSOR_SIZE"};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    Launch(env);
+    gdi::Rect r = WindowRect(dpy_, main_);
+    // From off the window onto its client area (a move to where the pointer is already
+    // would not be one).
+    Xdo({"mousemove", "1", "1"});
+    Xdo({"mousemove", std::to_string(r.left + r.width() / 2), std::to_string(r.bottom - 20)});
+    int width = 0;
+    std::string name;
+    for (int i = 0; i < 100 && name != "default"; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+      if (XFixesCursorImage* image = XFixesGetCursorImage(dpy_)) {
+        name = image->name ? image->name : "";
+        width = image->width;
+        XFree(image);
+      }
+    }
+    EXPECT_EQ(name, "default");
+    EXPECT_EQ(width, c.size);
+    child_.kill();
+    XSync(dpy_, False);
   }
 }
 

@@ -7,8 +7,15 @@ namespace screen {
 HeadlessScreen::HeadlessScreen(int widthPixels, int heightPixels, int widthMm, int heightMm, int dpi)
     : HeadlessScreen(std::vector<Monitor>{Monitor{{0, 0, widthPixels, heightPixels}, widthMm, heightMm}}, dpi) {}
 
-HeadlessScreen::HeadlessScreen(std::vector<Monitor> monitors, int dpi) : monitors_(std::move(monitors)), dpi_(dpi) {
-  if (monitors_.empty()) monitors_.push_back(Monitor{});
+HeadlessScreen::HeadlessScreen(std::vector<Monitor> monitors, int dpi) : dpi_(dpi) {
+  monitors_.push_back(Monitor{});
+  setMonitors(std::move(monitors));
+}
+
+void HeadlessScreen::setMonitors(std::vector<Monitor> monitors) {
+  if (monitors.empty()) return;
+  monitors_ = std::move(monitors);
+  screen_ = {};
   for (const Monitor& m : monitors_) {
     screen_.right = std::max(screen_.right, m.rect.right);
     screen_.bottom = std::max(screen_.bottom, m.rect.bottom);

@@ -30,6 +30,9 @@ class HeadlessScreen : public ScreenBackend {
   HeadlessScreen(std::vector<Monitor> monitors, int dpi = 96);
 
   void setInputSource(InputSource* source) { source_ = source; }
+  // The monitors are these from now on (none: left as they are); the window system
+  // hears of it through the next input, a DisplaysChanged.
+  void setMonitors(std::vector<Monitor> monitors);
 
   gdi::Rect screenRect() override;
   Metrics metricsAt(const gdi::Rect& where) override;

@@ -36,7 +36,13 @@ void OnMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t heigh
   o.modeHeight = height;
 }
 
-void OnDone(void*, wl_output*) {}
+// An output came or changed: the window system looks again at the monitor under each
+// of its windows.
+void OnDone(void* data, wl_output*) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::DisplaysChanged;
+  static_cast<Output*>(data)->state->push(e);
+}
 
 void OnScale(void* data, wl_output*, int32_t factor) { static_cast<Output*>(data)->scale = std::max(factor, 1); }
 
@@ -62,6 +68,7 @@ uint32_t PreferredScale(WaylandScreen::State& s) {
 
 void WaylandScreen::State::addOutput(uint32_t name, uint32_t version) {
   auto o = std::make_unique<Output>();
+  o->state = this;
   o->name = name;
   o->output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 3u)));
   wl_output_add_listener(o->output, &kOutputListener, o.get());
@@ -75,6 +82,9 @@ void WaylandScreen::State::removeOutput(uint32_t name) {
   for (auto& [h, w] : windows) w->entered.erase(std::remove(w->entered.begin(), w->entered.end(), gone), w->entered.end());
   if ((*it)->output) wl_output_destroy((*it)->output);
   outputs.erase(it);
+  InputEvent e;
+  e.kind = InputEvent::Kind::DisplaysChanged;
+  push(e);
 }
 
 Output* WaylandScreen::State::firstOutput() {

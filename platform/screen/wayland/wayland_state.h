@@ -31,6 +31,7 @@ namespace screen {
 
 // One wl_output, as it last said it was (after its `done`).
 struct Output {
+  WaylandScreen::State* state = nullptr;
   wl_output* output = nullptr;
   uint32_t name = 0;  // the registry's
   int modeWidth = 0, modeHeight = 0;  // the current mode, in the output's own pixels

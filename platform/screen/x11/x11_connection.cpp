@@ -150,8 +150,9 @@ std::unique_ptr<Connection> Connection::Open(const char* displayName, std::strin
   XInternAtoms(dpy, const_cast<char**>(kAtomNames), kAtomCount, False, c->atoms);
   Bool detectable = False;
   XkbSetDetectableAutoRepeat(dpy, True, &detectable);  // a held key repeats as presses alone
-  // A window manager that starts or ends sets the root's properties.
-  XSelectInput(dpy, c->root, PropertyChangeMask);
+  // A window manager that starts or ends sets the root's properties; a monitor that a
+  // desktop defines or deletes is told of by the root's ConfigureNotify alone.
+  XSelectInput(dpy, c->root, PropertyChangeMask | StructureNotifyMask);
   c->readManager();
   return c;
 }

@@ -1,6 +1,10 @@
 #include "platform/screen/x11/x11_cursor.h"
 
+#include <cstdlib>
 #include <memory>
+
+#include "platform/screen/cursor_theme.h"
+#include "platform/screen/x11/x11_dpi.h"
 
 #include <X11/Xcursor/Xcursor.h>
 // The core cursor is asked for with a request of our own: XCreateGlyphCursor (which
@@ -37,11 +41,23 @@ Cursor CoreCursor(Display* dpy, unsigned shape) {
   return cursor;
 }
 
+bool NamesASize(const char* text) { return text && std::atoi(text) > 0; }
+
+// The size the theme's pictures are taken at: the desktop's own (XCURSOR_SIZE, else
+// Xcursor.size), else sixteen points at the density the window system runs at, where
+// one is set (TAVRINEL_DPI, else Xft.dpi), else the cursor library's guess from the
+// screen's size. This is the cursor library's own order, with TAVRINEL_DPI in it.
+int ThemeCursorSize(Display* dpy) {
+  if (!NamesASize(std::getenv("XCURSOR_SIZE")) && !NamesASize(XGetDefault(dpy, "Xcursor", "size")))
+    if (std::optional<int> dpi = ChosenDpi(dpy)) return CursorSizeAtDpi(*dpi);
+  return XcursorGetDefaultSize(dpy);
+}
+
 }  // namespace
 
 Cursor LoadThemedCursor(Display* dpy, const char* const* names, int count, unsigned fontGlyph) {
   const char* theme = XcursorGetTheme(dpy);
-  int size = XcursorGetDefaultSize(dpy);
+  int size = ThemeCursorSize(dpy);
   for (int i = 0; i < count; ++i)
     if (CursorImages images{XcursorLibraryLoadImages(names[i], theme, size)})
       if (Cursor themed = XcursorImagesLoadCursor(dpy, images.get())) return themed;

@@ -4,8 +4,11 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/gdi/scale.h"
 #include "platform/screen/dpi_setting.h"
 #include "platform/screen/x11/x11_screen_state.h"
+// After the window system's headers: it brings the X headers' macros.
+#include "platform/screen/x11/x11_dpi.h"
 
 #include <X11/Xresource.h>
 
@@ -16,6 +19,8 @@ namespace {
 struct DatabaseFree {
   void operator()(XrmDatabase db) const { XrmDestroyDatabase(db); }
 };
+
+}  // namespace
 
 std::string XftDpi(Display* dpy) {
   const char* resources = XResourceManagerString(dpy);
@@ -31,11 +36,11 @@ std::string XftDpi(Display* dpy) {
   return text;
 }
 
-}  // namespace
-
-int X11Screen::dpi() {
-  std::string setting = XftDpi(s_->dpy);
-  return DpiSetting(setting.empty() ? nullptr : setting.c_str());
+std::optional<int> ChosenDpi(Display* dpy) {
+  std::string setting = XftDpi(dpy);
+  return ChosenDpi(setting.empty() ? nullptr : setting.c_str());
 }
+
+int X11Screen::dpi() { return ChosenDpi(s_->dpy).value_or(gdi::kBaseDpi); }
 
 }  // namespace screen

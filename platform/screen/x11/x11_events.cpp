@@ -196,7 +196,8 @@ void X11Screen::State::translate(XEvent& ev) {
       onExpose(ev.xexpose);
       break;
     case ConfigureNotify:
-      onConfigure(ev.xconfigure);
+      if (ev.xconfigure.window == x->root && ev.xconfigure.event == x->root) onDisplaysChanged(ev);
+      else onConfigure(ev.xconfigure);
       break;
     case MapNotify:
       onMap(ev.xmap);
@@ -240,12 +241,22 @@ void X11Screen::State::translate(XEvent& ev) {
       XRefreshKeyboardMapping(&ev.xmapping);
       break;
     default:
-      if (x->randr && (ev.type == x->randrEvent + RRScreenChangeNotify || ev.type == x->randrEvent + RRNotify)) {
-        XRRUpdateConfiguration(&ev);
-        monitorsKnown = false;
-      }
+      if (x->randr && (ev.type == x->randrEvent + RRScreenChangeNotify || ev.type == x->randrEvent + RRNotify))
+        onDisplaysChanged(ev);
       break;
   }
+}
+
+void X11Screen::State::onDisplaysChanged(XEvent& ev) {
+  if (x->randr) XRRUpdateConfiguration(&ev);  // the screen's size as Xlib keeps it
+  // One word for a burst: the monitors are read again when the window system next
+  // asks, after everything that arrived with it.
+  if (monitorsKnown) {
+    InputEvent e;
+    e.kind = Kind::DisplaysChanged;
+    pending.push(e);
+  }
+  monitorsKnown = false;
 }
 
 // The arrow is made when the pointer first moves over one of our windows: it may come

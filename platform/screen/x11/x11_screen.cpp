@@ -102,7 +102,7 @@ void X11Screen::State::updateMenuGrab() {
   // program's window) is told of, and the menus go back on top.
   if (!menu != !menuShown) {
     menuShown = menu != nullptr;
-    XSelectInput(dpy, x->root, PropertyChangeMask | (menuShown ? SubstructureNotifyMask : 0));
+    XSelectInput(dpy, x->root, PropertyChangeMask | StructureNotifyMask | (menuShown ? SubstructureNotifyMask : 0));
   }
   if (menu && !pointerGrabbed) {
     XWin* owner = find(menu->owner);

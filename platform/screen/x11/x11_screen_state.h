@@ -73,6 +73,8 @@ struct X11Screen::State {
   void answerSyncRequests();
   void onFocusIn(const XFocusChangeEvent& e);
   void onFocusOut(const XFocusChangeEvent& e);
+  // RandR or the root's own ConfigureNotify: the monitors may be others now.
+  void onDisplaysChanged(XEvent& ev);
 };
 
 }  // namespace screen
