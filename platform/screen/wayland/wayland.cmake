@@ -42,6 +42,7 @@ add_library(platform_wayland STATIC
   ${_wl_dir}/wayland_buffers.cpp
   ${_wl_dir}/wayland_seat.cpp
   ${_wl_dir}/wayland_outputs.cpp
+  ${_wl_dir}/wayland_activation.cpp
   ${_wl_generated})
 target_include_directories(platform_wayland PRIVATE ${_wl_gen})
 target_link_libraries(platform_wayland PUBLIC platform_core platform_screen_shared PRIVATE PkgConfig::WAYLAND)

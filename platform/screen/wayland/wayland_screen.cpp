@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/screen/wayland/wayland_activation.h"
 #include "platform/screen/wayland/wayland_state.h"
 
 namespace screen {
@@ -100,6 +101,7 @@ std::unique_ptr<WaylandScreen> WaylandScreen::Open(const char* displayName, std:
     return nullptr;
   }
   s.chooseDensity();
+  if (s.activation) s.startupToken = TakeActivationToken();
   return screen;
 }
 
@@ -112,6 +114,8 @@ WaylandScreen::~WaylandScreen() {
   s.releaseSeat();
   for (auto& o : s.outputs) wl_output_destroy(o->output);
   if (s.decorations) zxdg_decoration_manager_v1_destroy(s.decorations);
+  for (auto& r : s.activationRequests) xdg_activation_token_v1_destroy(r->token);
+  s.activationRequests.clear();
   if (s.activation) xdg_activation_v1_destroy(s.activation);
   if (s.fractionalScale) wp_fractional_scale_manager_v1_destroy(s.fractionalScale);
   if (s.viewporter) wp_viewporter_destroy(s.viewporter);

@@ -64,7 +64,7 @@ void OnPointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t time, ui
   int b = button == BTN_LEFT ? 1 : button == BTN_MIDDLE ? 2 : button == BTN_RIGHT ? 3 : 0;
   if (!b) return;  // extra buttons
   bool down = state == WL_POINTER_BUTTON_STATE_PRESSED;
-  if (down) s.pressSerial = s.buttonSerial = serial;
+  if (down) s.pressSerial = s.buttonSerial = s.inputSerial = serial;
   InputEvent e;
   e.kind = down ? Kind::ButtonDown : Kind::ButtonUp;
   e.x = s.pointerX;
@@ -121,7 +121,9 @@ void OnKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t si
   s.keyState = xkb_state_new(keymap);
 }
 
-void OnKeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
+void OnKeyboardEnter(void* data, wl_keyboard*, uint32_t serial, wl_surface*, wl_array*) {
+  static_cast<State*>(data)->inputSerial = serial;
+}
 
 void OnKeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) { StopRepeat(*static_cast<State*>(data)); }
 
@@ -159,7 +161,7 @@ void OnKey(void* data, wl_keyboard*, uint32_t serial, uint32_t time, uint32_t ke
   auto& s = *static_cast<State*>(data);
   bool down = state == WL_KEYBOARD_KEY_STATE_PRESSED;
   s.lastKeyTime = time;
-  if (down) s.pressSerial = serial;
+  if (down) s.pressSerial = s.inputSerial = serial;
   if (!down && key == s.repeatKey) StopRepeat(s);
   InputEvent e;
   if (!KeyEvent(s, key, down, time, e)) return;

@@ -92,6 +92,13 @@ struct WlWin {
   std::vector<Output*> entered;   // the outputs that show it
 };
 
+// A token asked for to activate one of our windows, until the compositor gives it.
+struct ActivationRequest {
+  WaylandScreen::State* state = nullptr;
+  HWND target = 0;
+  xdg_activation_token_v1* token = nullptr;
+};
+
 struct WaylandScreen::State {
   wl_display* display = nullptr;
   wl_registry* registry = nullptr;
@@ -115,6 +122,11 @@ struct WaylandScreen::State {
   bool fractional = false;
 
   std::map<HWND, std::unique_ptr<WlWin>> windows;
+
+  // Activation (xdg-activation, where offered).
+  std::string startupToken;  // the launcher's, for the first window mapped
+  HWND activateWanted = 0;   // to be activated once it is mapped
+  std::vector<std::unique_ptr<ActivationRequest>> activationRequests;
   std::deque<InputEvent> pending;
   HWND focusLeft = 0;  // deactivated, with no other window of ours activated yet
 
@@ -126,6 +138,7 @@ struct WaylandScreen::State {
   uint32_t pointerEnterSerial = 0;
   uint32_t pressSerial = 0;      // the last button or key press: for grabs, moves, resizes
   uint32_t buttonSerial = 0;     // the last button press
+  uint32_t inputSerial = 0;      // the last press, or the keyboard coming to us
   wl_cursor_theme* cursorTheme = nullptr;
   wl_surface* cursorSurface = nullptr;
   bool cursorTried = false;
@@ -168,6 +181,11 @@ struct WaylandScreen::State {
   void hide(WlWin& w);
   void commit(WlWin& w);
   void onSurfaceConfigure(WlWin& w, uint32_t serial);
+
+  // wayland_activation.cpp
+  void requestActivation(WlWin& w);
+  void endActivation(ActivationRequest* request);
+  void mappedFirst(WlWin& w);
 
   // wayland_seat.cpp
   void bindSeat(uint32_t name, uint32_t version);

@@ -331,7 +331,9 @@ void WaylandScreen::State::commit(WlWin& w) {
   w.buffers.committed(b, w.pendingDamage);
   w.pending = nullptr;
   w.pendingDamage.clear();
+  bool first = !w.mapped;
   w.mapped = true;
+  if (first) mappedFirst(w);
 }
 
 void WaylandScreen::present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect& dirty) {
@@ -448,8 +450,5 @@ void WaylandScreen::setCursor(HWND hwnd, PointerShape shape) {
   if (s.pointerOn == w && s.shownShape != shape) s.showPointer(shape);
 }
 
-void WaylandScreen::focusWindow(HWND) {
-  // The compositor gives the keyboard to the window it activates; we cannot take it.
-}
 
 }  // namespace screen
