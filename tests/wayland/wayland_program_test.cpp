@@ -112,8 +112,10 @@ class WaylandProgram : public ::testing::Test {
     }
   }
 
-  void Play(const Recording& rec) {
-    const std::vector<Action>& acts = rec.actions;
+  // The recording's actions before `end` (all of them: to the end of the scenario,
+  // which closes the program).
+  void Play(const Recording& rec, size_t end = SIZE_MAX) {
+    const std::vector<Action> acts(rec.actions.begin(), rec.actions.begin() + std::min(end, rec.actions.size()));
     for (size_t i = 0; i < acts.size();) {
       const Action& a = acts[i];
       std::vector<std::string> args;
@@ -331,6 +333,43 @@ TEST_F(WaylandProgram, ChoosesWaylandOverX11UnlessToldOtherwise) {
     }
     child_.kill();
   }
+}
+
+// Copies on one compositor meet as they do on one X display: a copy started while
+// the first shows inches comes up in inches.
+TEST_F(WaylandProgram, ASecondCopyTakesTheFirstOnesUnits) {
+  screen::Metrics m = OutputMetrics();
+  // The dialog is looked for where weston put it before its buttons are clicked.
+  Recording rec = x11test::RecordHeadless("menu Units\nprint\nclick Inches\nclick Ok\nprint\n", weston_.width(),
+                                          weston_.height(), m.widthMm, m.heightMm);
+  ASSERT_EQ(rec.checkpoints.size(), 2u);
+  const Checkpoint& inches = rec.checkpoints[1];
+  ASSERT_NE(inches.printed.find("inches"), std::string::npos) << inches.printed;
+  ASSERT_TRUE(Launch()) << child_.err();
+  gdi::Rect main = inches.windows.front();
+  gdi::Rect shown = Shown(weston_.grab(), weston_.width(), weston_.height());
+  placed_ = {{main, shown.left - main.left, shown.top - main.top}};
+  // The first copy in inches, up to the end of the scenario (which would close it).
+  size_t checked = rec.actions.size();
+  while (rec.actions[checked - 1].type != Action::Type::Check) --checked;
+  Play(rec, checked);
+  ASSERT_FALSE(HasFailure());
+
+  process::Child second({TAVRINEL_X11}, {.env = Env(), .output = process::Stream::Null});
+  // The second copy is the active one: of the two windows in inches, only its caption
+  // has the active colours of the headless window.
+  bool found = false;
+  for (int i = 0; i < 100 && !found && !second.wait(0); ++i) {
+    x11test::WaitIdle(second.pid(), 100);
+    x11test::WaitIdle(weston_.pid(), 100);
+    std::vector<gdi::Pixel> picture = weston_.grab();
+    int x = 0, y = 0;
+    found = FindPatch(picture, weston_.width(), weston_.height(), Cut(inches.picture, weston_.width(), main),
+                      main.width(), main.height(), {}, {}, x, y) &&
+            (x != shown.left || y != shown.top);
+  }
+  EXPECT_TRUE(found) << "the second copy does not show inches";
+  second.kill();
 }
 
 TEST_F(WaylandProgram, EndsWithOneLineWhenTheCompositorGoes) {

@@ -3,6 +3,7 @@
 // in wayland_outputs.cpp.
 #include "platform/screen/wayland/wayland_screen.h"
 
+#include <limits.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -61,12 +62,16 @@ void OnGlobalRemove(void* data, wl_registry*, uint32_t name) {
 const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
 
 // The socket that wl_display_connect reaches for this name: an absolute path as it
-// stands, else one in $XDG_RUNTIME_DIR.
+// stands, else one in $XDG_RUNTIME_DIR; written without links or doubled slashes where
+// it exists, so that every way of naming one socket gives one path.
 std::string SocketPath(const char* name) {
   std::string n = name && *name ? name : "wayland-0";
-  if (n[0] == '/') return n;
-  const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  return std::string(dir ? dir : "") + "/" + n;
+  if (n[0] != '/') {
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    n = std::string(dir ? dir : "") + "/" + n;
+  }
+  char resolved[PATH_MAX];
+  return realpath(n.c_str(), resolved) ? std::string(resolved) : n;
 }
 
 }  // namespace
@@ -85,7 +90,7 @@ std::unique_ptr<WaylandScreen> WaylandScreen::Open(const char* displayName, std:
   State& s = *state;
   s.display = display;
   s.socketName = shown;
-  s.meetingName = "wayland:" + SocketPath(name);
+  s.meetingName = MeetingName(name);
   // Made first, so that whatever follows is undone by its destructor on failure.
   auto screen = std::unique_ptr<WaylandScreen>(new WaylandScreen(std::move(state)));
   s.registry = wl_display_get_registry(display);
@@ -127,6 +132,11 @@ WaylandScreen::~WaylandScreen() {
 }
 
 std::string WaylandScreen::displayName() const { return s_->meetingName; }
+
+std::string WaylandScreen::MeetingName(const char* displayName) {
+  const char* name = displayName ? displayName : std::getenv("WAYLAND_DISPLAY");
+  return "wayland:" + SocketPath(name);
+}
 
 void WaylandScreen::State::broken() {
   // Nothing more can be shown or read: end at once, with one line to say why.

@@ -22,8 +22,10 @@ class WaylandScreen : public ScreenBackend {
   ~WaylandScreen() override;
 
   // The compositor's socket, as a name that copies of the program meeting on the same
-  // compositor share ("wayland:/run/user/1000/wayland-0").
+  // compositor share ("wayland:/run/user/1000/wayland-0"): MeetingName of the name it
+  // was opened with.
   std::string displayName() const;
+  static std::string MeetingName(const char* displayName);
 
   gdi::Rect screenRect() override;
   Metrics metricsAt(const gdi::Rect& where) override;
