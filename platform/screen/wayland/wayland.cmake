@@ -2,6 +2,7 @@
 #
 #   platform_wayland    static library: the Wayland backend (wayland_*.cpp), on Debian's
 #                       shared libwayland-client, libwayland-cursor and libxkbcommon
+#   platform_wayland_inside  the same with the backend's inner headers, for its tests
 #
 # The protocols' client code is made at build time by wayland-scanner from Debian's
 # wayland-protocols into wayland-protocols/ in the build tree. That folder is on this
@@ -46,6 +47,10 @@ add_library(platform_wayland STATIC
   ${_wl_generated})
 target_include_directories(platform_wayland PRIVATE ${_wl_gen})
 target_link_libraries(platform_wayland PUBLIC platform_core platform_screen_shared PRIVATE PkgConfig::WAYLAND)
+# For tests of the backend's own handlers: what its files share (wayland_state.h).
+add_library(platform_wayland_inside INTERFACE)
+target_include_directories(platform_wayland_inside INTERFACE ${_wl_gen})
+target_link_libraries(platform_wayland_inside INTERFACE platform_wayland PkgConfig::WAYLAND)
 # The generated C code is wayland-scanner's, not ours: no warnings of ours for it.
 set_source_files_properties(${_wl_generated} PROPERTIES COMPILE_OPTIONS "-w")
 unset(_wl_dir)

@@ -92,6 +92,9 @@ struct WlWin {
   std::vector<Output*> entered;   // the outputs that show it
 };
 
+// What our toplevels hear from the compositor (wayland_windows.cpp); `data` is their WlWin.
+extern const xdg_toplevel_listener kToplevelListener;
+
 // A token asked for to activate one of our windows, until the compositor gives it.
 struct ActivationRequest {
   WaylandScreen::State* state = nullptr;

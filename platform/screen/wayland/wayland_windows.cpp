@@ -46,6 +46,8 @@ void OnToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t heigh
 }
 
 void OnToplevelClose(void* data, xdg_toplevel*) {
+  // The compositor's close (its close button, a key of its own, a task bar's menu): to
+  // the window system a close request, which it makes WM_CLOSE.
   auto& w = *static_cast<WlWin*>(data);
   InputEvent e;
   e.kind = Kind::CloseRequest;
@@ -53,7 +55,11 @@ void OnToplevelClose(void* data, xdg_toplevel*) {
   w.state->push(e);
 }
 
+}  // namespace
+
 const xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnToplevelClose};
+
+namespace {
 
 void OnPopupConfigure(void* data, xdg_popup*, int32_t x, int32_t y, int32_t, int32_t) {
   // Where the compositor put the menu against its parent: ours to follow, so that the
