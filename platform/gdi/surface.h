@@ -14,13 +14,25 @@
 
 namespace gdi {
 
-// 0x00RRGGBB, the layout of a 24-bit TrueColor X image and of our PNG rows.
+// 0x??RRGGBB, the layout of a 24-bit TrueColor X image, of a wl_shm XRGB8888 buffer
+// and of our PNG rows. The top byte is unused and may hold anything: X servers and
+// compositors ignore it there, and whatever compares or writes out pixels masks it
+// (RgbOf). A solid colour is stored with its blue byte repeated there, so that white
+// (0xFFFFFFFF), black (0) and the greys fill at the speed of a memset.
 typedef uint32_t Pixel;
 
-inline Pixel PixelFromColorRef(uint32_t colorref) {
+constexpr uint32_t kRgbMask = 0xFFFFFF;
+
+// The colour of a pixel, 0x00RRGGBB, whatever its top byte holds.
+constexpr uint32_t RgbOf(Pixel p) { return p & kRgbMask; }
+constexpr bool SameColor(Pixel a, Pixel b) { return RgbOf(a ^ b) == 0; }
+
+constexpr Pixel PixelFromColorRef(uint32_t colorref) {
   // COLORREF is 0x00BBGGRR.
-  return ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
+  return ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF) | ((colorref >> 16) & 0xFF) << 24;
 }
+
+constexpr Pixel kWhitePixel = PixelFromColorRef(0xFFFFFF);
 
 // Memory for pixels that a screen may offer: the X11 screen's is shared with the X
 // server, which then shows a surface without a copy. Without one, the heap serves.
@@ -90,7 +102,7 @@ struct Surface {
   // left undefined: the caller has every one of them drawn before the surface is
   // shown. The memory is kept while it is large enough and not far too large, and
   // grows by half again, so that a window being sized seldom needs new memory.
-  void setArea(const Rect& newArea, Pixel fill = 0xFFFFFF, const Rect& redrawn = Rect{});
+  void setArea(const Rect& newArea, Pixel fill = kWhitePixel, const Rect& redrawn = Rect{});
   void markDirty(const Rect& r) { dirty = dirty.unite(r.intersect(area)); }
 };
 

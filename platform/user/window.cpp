@@ -223,7 +223,7 @@ void UpdateSurfaceArea(Window& w, const gdi::Rect& redrawn = gdi::Rect{}) {
   if (onScreen.empty()) area = gdi::Rect{};
   gdi::Rect old = w.surface->area;
   if (area == old) return;
-  w.surface->setArea(area, 0xFFFFFF, redrawn);
+  w.surface->setArea(area, gdi::kWhitePixel, redrawn);
   // Newly uncovered pixels: the client part is invalidated, the frame drawn again.
   gdi::Region fresh(area);
   fresh.subtract(old);

@@ -46,7 +46,7 @@ TEST_F(GdiTest, PatBltIsClippedToTheRegionAndTheSurface) {
   ASSERT_TRUE(PatBlt(clipped, -1000, -1000, 30000, 30000, BLACKNESS));
   for (int y = 0; y < 120; ++y)
     for (int x = 0; x < 320; ++x)
-      ASSERT_EQ(surface.at(x, y), clip.contains(x, y) ? 0x000000u : kBack) << x << "," << y;
+      ASSERT_EQ(gdi::RgbOf(surface.at(x, y)), clip.contains(x, y) ? 0x000000u : kBack) << x << "," << y;
   EXPECT_EQ(surface.dirty, (Rect{0, 0, 150, 80}));
 }
 

@@ -37,8 +37,8 @@ class GdiTest : public testing::Test {
     return h;
   }
 
-  // The pixel at (x, y) of the context's coordinates.
-  gdi::Pixel At(int x, int y) const { return surface.at(x + kOx, y + kOy); }
+  // The colour at (x, y) of the context's coordinates (the pixel's unused byte masked).
+  gdi::Pixel At(int x, int y) const { return gdi::RgbOf(surface.at(x + kOx, y + kOy)); }
 
   // Counts the surface's pixels, in context coordinates, inside or outside `r` that
   // differ from `value`.
@@ -46,7 +46,7 @@ class GdiTest : public testing::Test {
     int n = 0;
     for (int y = surface.area.top; y < surface.area.bottom; ++y)
       for (int x = surface.area.left; x < surface.area.right; ++x)
-        if (r.contains(x - kOx, y - kOy) == inside && surface.at(x, y) != value) ++n;
+        if (r.contains(x - kOx, y - kOy) == inside && !gdi::SameColor(surface.at(x, y), value)) ++n;
     return n;
   }
 

@@ -86,7 +86,7 @@ TEST_F(GdiTest, TransparentTextKeepsTheBackground) {
   int ink = 0;
   for (int y = 0; y < 120; ++y)
     for (int x = 0; x < 320; ++x) {
-      Pixel p = surface.at(x, y);
+      Pixel p = gdi::RgbOf(surface.at(x, y));
       ASSERT_TRUE(IsGrey(p)) << std::hex << p;
       ink += p != 0xFFFFFF;
     }

@@ -134,8 +134,8 @@ TEST(Frame, ActiveAndInactiveCaptionsDiffer) {
   // activates that one.
   RunSession(s, kLookLine + "mouse 470 20\n" + kLookLine);
   ASSERT_EQ(s.run.exitCode, 0) << s.run.err;
-  const gdi::Pixel active = gdi::PixelFromColorRef(inspect::CaptionColor(true));
-  const gdi::Pixel inactive = gdi::PixelFromColorRef(inspect::CaptionColor(false));
+  const gdi::Pixel active = gdi::RgbOf(gdi::PixelFromColorRef(inspect::CaptionColor(true)));
+  const gdi::Pixel inactive = gdi::RgbOf(gdi::PixelFromColorRef(inspect::CaptionColor(false)));
   ASSERT_NE(active, inactive);
   EXPECT_EQ(seen, (std::vector<gdi::Pixel>{active, inactive, inactive, active}));
 }

@@ -29,7 +29,7 @@ void ExpectMatchesGolden(const std::string& goldenPath, const std::vector<gdi::P
   } else {
     size_t differ = 0, first = 0;
     for (size_t i = 0; i < pixels.size(); ++i)
-      if (pixels[i] != want[i] && differ++ == 0) first = i;
+      if (!gdi::SameColor(pixels[i], want[i]) && differ++ == 0) first = i;
     if (differ == 0) return;
     why = std::to_string(differ) + " pixels differ from " + goldenPath + ", the first at " +
           std::to_string(first % static_cast<size_t>(width)) + "," + std::to_string(first / static_cast<size_t>(width));

@@ -65,7 +65,7 @@ std::vector<gdi::Pixel> HeadlessScreen::picture() const {
     for (int y = onScreen.top; y < onScreen.bottom; ++y) {
       const gdi::Pixel* from = s.pixel(onScreen.left - t.rect.left, y - t.rect.top);
       gdi::Pixel* to = out.data() + static_cast<size_t>(y) * w + onScreen.left;
-      std::copy(from, from + onScreen.width(), to);
+      std::transform(from, from + onScreen.width(), to, gdi::RgbOf);
     }
   }
   return out;

@@ -44,7 +44,8 @@ class HeadlessScreen : public ScreenBackend {
   void present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect& dirty) override;
   InputEvent waitForInput() override;
 
-  // The whole screen as it looks now: the desktop, then each shown window bottom to top.
+  // The whole screen as it looks now: the desktop, then each shown window bottom to top,
+  // each pixel 0x00RRGGBB (the surfaces' unused byte cleared).
   std::vector<gdi::Pixel> picture() const;
   bool writePng(const std::string& path) const;
 

@@ -127,7 +127,8 @@ std::unique_ptr<Connection> Connection::Open(const char* displayName, std::strin
       if (f.get()[i].depth == c->depth) c->bitsPerPixel = f.get()[i].bits_per_pixel;
   }
   c->hostByteOrder = HostIsLittleEndian() ? LSBFirst : MSBFirst;
-  c->directPixels = c->bitsPerPixel == 32 && c->visual->red_mask == 0xFF0000 && c->visual->green_mask == 0xFF00 &&
+  // Our pixels' top byte is unused and holds anything: only a depth of 24 ignores it.
+  c->directPixels = c->depth == 24 && c->bitsPerPixel == 32 && c->visual->red_mask == 0xFF0000 && c->visual->green_mask == 0xFF00 &&
                     c->visual->blue_mask == 0xFF;
   // Shared memory only works with a server on this machine, which then has our byte order.
   if (sharedMemory && c->directPixels && XShmQueryExtension(dpy) && ImageByteOrder(dpy) == c->hostByteOrder)
