@@ -592,7 +592,9 @@ constexpr std::array<ThousandthsStep, 10> kThousandthsSteps = MakeThousandthsSte
 }
 
 // The text and its terminating zero at out, which has room for 16 bytes; when
-// `keepRest`, the bytes after the zero keep their values.
+// `keepRest`, the bytes after the zero keep their values. Without, the two halves are
+// stored from their registers one by one: put together on the stack and read back as
+// one 16-byte value, they would wait for the two stores to finish.
 inline void StoreShortText(char* out, const ShortText& text, bool keepRest) {
   Uint128 bytes = text.bytes;
   if (keepRest) {
@@ -600,27 +602,18 @@ inline void StoreShortText(char* out, const ShortText& text, bool keepRest) {
     std::memcpy(&old, out, 16);
     const Uint128 mine = (static_cast<Uint128>(1) << (8 * (text.length + 1))) - 1;
     bytes |= old & ~mine;
+    std::memcpy(out, &bytes, 16);
+    return;
   }
-  std::memcpy(out, &bytes, 16);
+  const uint64_t low = static_cast<uint64_t>(bytes), high = static_cast<uint64_t>(bytes >> 64);
+  std::memcpy(out, &low, 8);
+  std::memcpy(out + 8, &high, 8);
 }
 
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 // ---------------------------------------------------------------------------
 // Text with a bound.
-
-// Characters are stored while room is left.
-struct Writer {
-  char* out;
-  std::size_t cap;  // characters that fit, the terminating zero not counted
-  std::size_t pos;
-};
-
-void Put(Writer& w, char c) {
-  if (w.pos < w.cap) {
-    w.out[w.pos++] = c;
-  }
-}
 
 // Copies n bytes; short copies without a library call.
 inline void CopyBytes(char* to, const char* from, std::size_t n) {
@@ -797,33 +790,39 @@ int FormatPrint(char* out, std::size_t outSize, const char* format, ...) {
   if (outSize == 0) {
     return 0;
   }
-  Writer w{out, outSize - 1, 0};
+  // `o` is where the next character goes and `limit` the place of the terminating zero
+  // when the text is cut: a character stored there is overwritten by the zero.
+  char* o = out;
+  char* const limit = out + (outSize - 1);
   va_list args;
   va_start(args, format);
   const char* f = format;
-  while (*f != '\0') {
-    if (*f != '%') {
-      // Ordinary characters, one at a time while room is left.
-      while (*f != '\0' && *f != '%' && w.pos < w.cap) {
-        w.out[w.pos++] = *f++;
-      }
-      while (*f != '\0' && *f != '%') {
-        ++f;
-      }
-      continue;
+  for (;;) {
+    char c = *f;
+    // Ordinary characters, stored without a branch on the room left.
+    while (c != '%' && c != '\0') {
+      *o = c;
+      o += o != limit ? 1 : 0;
+      c = *++f;
+    }
+    if (c == '\0') {
+      break;
     }
     const char* start = f++;
-    if (*f == '%') {
-      Put(w, '%');
-      ++f;
-      continue;
-    }
     if (*f == 's') {
       ++f;
       const char* text = va_arg(args, const char*);
-      while (*text != '\0' && w.pos < w.cap) {
-        w.out[w.pos++] = *text++;
-      }
+      const std::size_t length = std::strlen(text);
+      const std::size_t room = static_cast<std::size_t>(limit - o);
+      const std::size_t kept = length < room ? length : room;
+      CopyBytes(o, text, kept);
+      o += kept;
+      continue;
+    }
+    if (*f == '%') {
+      *o = '%';
+      o += o != limit ? 1 : 0;
+      ++f;
       continue;
     }
     int precision = 6;
@@ -846,23 +845,25 @@ int FormatPrint(char* out, std::size_t outSize, const char* format, ...) {
       ++f;
       const double value = va_arg(args, double);
       const uint64_t bits = std::bit_cast<uint64_t>(value);
+      const std::size_t room = static_cast<std::size_t>(limit - o);
       // With room for a 16-byte store, the text goes straight into place; what it
       // writes past its end is overwritten by what follows or lies beyond the line.
-      if (precision == 3 && kLittleEndian && w.cap - w.pos >= 15 && ShortTextServes(bits)) {
+      if (precision == 3 && kLittleEndian && room >= 15 && ShortTextServes(bits)) {
         const ShortText text = ComposeRealG3(bits, capital);
-        StoreShortText(w.out + w.pos, text, false);
-        w.pos += static_cast<std::size_t>(text.length);
+        StoreShortText(o, text, false);
+        o += text.length;
         continue;
       }
-      w.pos += static_cast<std::size_t>(FormatRealG(value, precision, capital, w.out + w.pos, w.cap - w.pos + 1));
+      o += FormatRealG(value, precision, capital, o, room + 1);
       continue;
     }
     // Not a conversion of this print: the characters stand as they are.
     while (start != f) {
-      Put(w, *start++);
+      *o = *start++;
+      o += o != limit ? 1 : 0;
     }
   }
   va_end(args);
-  w.out[w.pos] = '\0';
-  return static_cast<int>(w.pos);
+  *o = '\0';
+  return static_cast<int>(o - out);
 }
