@@ -1,7 +1,6 @@
 // Our windows on the compositor: roles (xdg_toplevel, xdg_popup), configuring, and
 // pixels going to the compositor, paced by its frame callbacks.
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 #include "platform/screen/title_text.h"
@@ -455,6 +454,5 @@ void WaylandScreen::setCursor(HWND hwnd, PointerShape shape) {
   w->pointerShape = shape;
   if (s.pointerOn == w && s.shownShape != shape) s.showPointer(shape);
 }
-
 
 }  // namespace screen
