@@ -42,6 +42,7 @@ struct WindowInfo {
   bool visible = false;
   bool enabled = true;
   HMENU menu = 0;        // top-level windows: the menu bar
+  int menuBarLines = 0;  // the lines it takes at the window's width; 0 without one
   HMENU systemMenu = 0;  // once made
   std::vector<HWND> children;  // in creation order
 };
@@ -65,7 +66,8 @@ struct MenuItemInfo {
 // Empty for an unknown menu.
 std::vector<MenuItemInfo> MenuItems(HMENU menu);
 
-// Where each item of a window's menu bar lies on the screen, in the bar's order.
+// Where the pointer finds each item of a window's menu bar on the screen, in the bar's
+// order: the part of it inside the bar, empty for an item with no room there.
 std::vector<gdi::Rect> MenuBarItemRects(HWND hwnd);
 // The system-menu box at the caption's left, on the screen; empty without a caption.
 gdi::Rect SystemMenuBoxRect(HWND hwnd);
@@ -93,14 +95,15 @@ POINT CursorPosition();
 struct FrameMetrics {
   int sizingBorder = 0;        // a WS_THICKFRAME frame's width, each side
   int captionHeight = 0;
-  int menuBarHeight = 0;
+  int menuBarHeight = 0;       // one line of the menu bar, which wraps onto more where narrow
   int menuBarItemPadding = 0;  // room left and right of a bar item's text
   int popupItemHeight = 0;     // a text item of a pop-up menu
   int popupCheckColumn = 0;    // the column at a pop-up item's left that holds the check mark
 };
 FrameMetrics Metrics();
 // The client rectangle of a window of this style and size, relative to its top-left
-// corner.
+// corner, with a menu bar of one line where it has one (a window wide enough for its
+// items; WindowInfo::menuBarLines says how many a window has).
 gdi::Rect ClientRectFor(DWORD style, bool hasMenu, int width, int height);
 // The caption's colour when its window is active, or inactive.
 COLORREF CaptionColor(bool active);

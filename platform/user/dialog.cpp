@@ -110,7 +110,7 @@ HWND CreateDialogFromTemplate(const kernel::DialogTemplate& t, HINSTANCE instanc
     originY = oc.top;
   }
   DWORD style = (t.style & ~(WS_VISIBLE | WS_CHILD)) | WS_POPUP;
-  FrameMetrics m = MetricsFor(style, false);
+  FrameMetrics m = MetricsFor(style, 0);
   int left = originX + UnitsToPixelsX(t.x), top = originY + UnitsToPixelsY(t.y);
   int width = UnitsToPixelsX(t.cx), height = UnitsToPixelsY(t.cy);
   gdi::Rect rect{left - m.border, top - m.border - m.caption, left + width + m.border, top + height + m.border};

@@ -25,7 +25,7 @@ void SetFrameActive(Window& w, bool active) {
 
 FrameLayout LayoutFrame(const Window& w) {
   FrameLayout l;
-  FrameMetrics m = MetricsFor(w.style, w.menu != 0);
+  FrameMetrics m = MetricsFor(w.style, w.menuBarLines);
   l.border = m.border;
   int width = w.rect.width();
   if (m.caption) {

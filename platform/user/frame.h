@@ -29,8 +29,6 @@ void TrackMoveSize(HWND hwnd, int hit, int x, int y);
 // SC_MOVE or SC_SIZE chosen from the system menu: the arrow keys move the window, or
 // pick an edge and then move it; Enter or a click keeps the result, Escape undoes it.
 void KeyboardMoveSize(HWND hwnd, WORD command);
-// The smallest window that sizing gives: the caption and every menu-bar item usable.
-void MinTrackSize(const Window& w, int& width, int& height);
 
 // Colours of what the window system draws.
 constexpr COLORREF kActiveCaption = 0x800000;    // navy (0x00BBGGRR)

@@ -7,6 +7,7 @@
 #include "platform/user/internal.h"
 #include "platform/user/menu.h"
 #include "platform/user/menutrack.h"
+#include "platform/user/metrics.h"
 #include "platform/user/popupmenu.h"
 #include "platform/user/window.h"
 
@@ -38,6 +39,7 @@ std::optional<WindowInfo> Describe(HWND hwnd) {
   i.visible = w->visible;
   i.enabled = w->enabled;
   i.menu = w->menu;
+  i.menuBarLines = w->menuBarLines;
   i.systemMenu = w->systemMenu;
   i.children = w->children;
   return i;
@@ -59,8 +61,12 @@ std::vector<MenuItemInfo> MenuItems(HMENU menu) {
 std::vector<gdi::Rect> MenuBarItemRects(HWND hwnd) {
   const user::Window* w = user::Find(hwnd);
   if (!w) return {};
-  std::vector<gdi::Rect> rects = user::MenuBarItemRects(*w, user::LayoutFrame(*w).menuBar);
-  for (gdi::Rect& r : rects) r = r.offset(w->rect.left, w->rect.top);
+  gdi::Rect bar = user::LayoutFrame(*w).menuBar;
+  std::vector<gdi::Rect> rects = user::MenuBarItemRects(*w, bar);
+  for (gdi::Rect& r : rects) {
+    r = r.intersect(bar);
+    if (!r.empty()) r = r.offset(w->rect.left, w->rect.top);
+  }
   return rects;
 }
 
@@ -99,9 +105,7 @@ POINT CursorPosition() { return user::CursorPosition(); }
 std::optional<Size> MinTrackSize(HWND hwnd) {
   const user::Window* w = user::Find(hwnd);
   if (!w) return std::nullopt;
-  Size s;
-  user::MinTrackSize(*w, s.width, s.height);
-  return s;
+  return Size{user::MinTrackWidth(), user::MinTrackHeight()};
 }
 
 void SetClientSize(HWND hwnd, int width, int height) { user::SetClientSize(hwnd, width, height); }

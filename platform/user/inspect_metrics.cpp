@@ -19,7 +19,7 @@ FrameMetrics Metrics() {
 }
 
 gdi::Rect ClientRectFor(DWORD style, bool hasMenu, int width, int height) {
-  return user::ClientRectFor(style, hasMenu, width, height);
+  return user::ClientRectFor(style, hasMenu ? 1 : 0, width, height);
 }
 
 COLORREF CaptionColor(bool active) { return active ? user::kActiveCaption : user::kInactiveCaption; }

@@ -121,8 +121,7 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
   Window* w = Find(hwnd);
   if (!w || !IsTopLevel(*w)) return FALSE;
   w->menu = menu;
-  SetWindowRect(hwnd, w->rect);
-  DrawMenuBar(hwnd);
+  MenuBarChanged(hwnd);
   return TRUE;
 }
 
@@ -137,7 +136,7 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
   return SystemMenuOf(hwnd);
 }
 
-BOOL ChangeMenu(HMENU menu, WORD position, LPCSTR newItem, WORD newId, WORD flags) {
+static BOOL ChangeMenuItems(HMENU menu, WORD position, LPCSTR newItem, WORD newId, WORD flags) {
   Menu* m = FindMenu(menu);
   if (!m) return FALSE;
   MenuItem item;
@@ -182,6 +181,14 @@ BOOL ChangeMenu(HMENU menu, WORD position, LPCSTR newItem, WORD newId, WORD flag
   return TRUE;
 }
 
+BOOL ChangeMenu(HMENU menu, WORD position, LPCSTR newItem, WORD newId, WORD flags) {
+  if (!ChangeMenuItems(menu, position, newItem, newId, flags)) return FALSE;
+  // A bar with other items may take another number of lines.
+  for (HWND h : AllWindows())
+    if (Window* w = Find(h); w && IsTopLevel(*w) && w->menu == menu) MenuBarChanged(h);
+  return TRUE;
+}
+
 SHORT CheckMenuItem(HMENU menu, WORD id, WORD check) {
   MenuItem* item = FindMenuItem(menu, id);
   if (!item) return -1;
@@ -199,8 +206,4 @@ BOOL EnableMenuItem(HMENU menu, WORD id, WORD enable) {
   return previous;
 }
 
-void DrawMenuBar(HWND hwnd) {
-  Window* w = Find(hwnd);
-  if (!w) return;
-  NeedFrame(*w);
-}
+void DrawMenuBar(HWND hwnd) { MenuBarChanged(hwnd); }

@@ -41,8 +41,12 @@ HMENU SystemMenuOf(HWND hwnd);
 // The menu bar (menubar.cpp). `bar` is the window-relative rectangle of the bar, as
 // LayoutFrame gives it. Draws into a context on the whole window (frame.cpp calls this).
 void PaintMenuBar(Window& w, HDC windowContext, const gdi::Rect& bar);
-// Where each item of a window's menu bar lies, window-relative.
+// Where each item of a window's menu bar lies, window-relative: the whole item, which
+// may reach past the bar's right end where the bar is narrower than the item.
 std::vector<gdi::Rect> MenuBarItemRects(const Window& w, const gdi::Rect& bar);
+// How many lines the window's menu bar takes at this window width (0 without one). The
+// window keeps the answer (Window::menuBarLines) from its last sizing or menu change.
+int MenuBarLinesAt(const Window& w, int windowWidth);
 
 }  // namespace user
 

@@ -9,19 +9,28 @@
 
 namespace user {
 
+namespace {
+
+std::vector<int> ItemWidths(const Window& w) {
+  std::vector<int> widths;
+  if (Menu* m = FindMenu(w.menu))
+    for (const MenuItem& item : m->items)
+      widths.push_back(MenuBarItemWidth(item.text.c_str(), static_cast<int>(item.text.size()),
+                                        (item.flags & MF_SEPARATOR) != 0));
+  return widths;
+}
+
+}  // namespace
+
+int MenuBarLinesAt(const Window& w, int windowWidth) {
+  if (!w.menu || (w.style & WS_CHILD)) return 0;
+  int border = MetricsFor(w.style, 0).border;
+  return LayOutMenuBar(ItemWidths(w), windowWidth - 2 * border).lines;
+}
+
 std::vector<gdi::Rect> MenuBarItemRects(const Window& w, const gdi::Rect& bar) {
-  std::vector<gdi::Rect> rects;
-  Menu* m = FindMenu(w.menu);
-  if (!m) return rects;
-  const int pad = MenuBarItemPadding();
-  int x = bar.left;
-  for (const MenuItem& item : m->items) {
-    int width = gdi::TextWidth(item.text.c_str(), static_cast<int>(item.text.size())) + 2 * pad;
-    if (item.flags & MF_SEPARATOR) width = pad;
-    // The bar's bottom line belongs to no item.
-    rects.push_back({x, bar.top, x + width, bar.bottom - gdi::LineWidth()});
-    x += width;
-  }
+  std::vector<gdi::Rect> rects = LayOutMenuBar(ItemWidths(w), bar.width()).items;
+  for (gdi::Rect& r : rects) r = r.offset(bar.left, bar.top);
   return rects;
 }
 

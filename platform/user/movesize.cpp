@@ -22,11 +22,11 @@ bool HasTop(int hit) { return hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRI
 bool HasBottom(int hit) { return hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT; }
 
 // The rectangle that moving the pointer by (dx, dy) from `start` asks for: the whole
-// window for HTCAPTION, else the edges that `hit` names, no smaller than the minimum.
-gdi::Rect DraggedRect(const Window& w, const gdi::Rect& start, int hit, int dx, int dy) {
+// window for HTCAPTION, else the edges that `hit` names, no smaller than the minimum
+// that the host's window manager is told too.
+gdi::Rect DraggedRect(const gdi::Rect& start, int hit, int dx, int dy) {
   if (hit == HTCAPTION) return start.offset(dx, dy);
-  int minW = 0, minH = 0;
-  MinTrackSize(w, minW, minH);
+  const int minW = MinTrackWidth(), minH = MinTrackHeight();
   gdi::Rect r = start;
   if (HasLeft(hit)) r.left = std::min(start.left + dx, start.right - minW);
   if (HasRight(hit)) r.right = std::max(start.right + dx, start.left + minW);
@@ -74,17 +74,6 @@ bool IsKeyDown(const MSG& m) { return m.message == WM_KEYDOWN || m.message == WM
 
 }  // namespace
 
-void MinTrackSize(const Window& w, int& width, int& height) {
-  width = MinTrackWidth();
-  height = MinTrackHeight();
-  // Every menu-bar item stays on the bar, which is one line.
-  FrameLayout l = LayoutFrame(w);
-  if (!l.menuBar.empty()) {
-    std::vector<gdi::Rect> items = MenuBarItemRects(w, l.menuBar);
-    if (!items.empty()) width = std::max(width, items.back().right - l.menuBar.left + 2 * l.border);
-  }
-}
-
 void TrackMoveSize(HWND hwnd, int hit, int x, int y) {
   Window* w = Find(hwnd);
   if (!w) return;
@@ -100,7 +89,7 @@ void TrackMoveSize(HWND hwnd, int hit, int x, int y) {
     bool mouse = msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP || msg.message == WM_NCMOUSEMOVE ||
                  msg.message == WM_NCLBUTTONUP;
     if (mouse) {
-      gdi::Rect r = DraggedRect(*Find(hwnd), start, hit, msg.pt.x - x, msg.pt.y - y);
+      gdi::Rect r = DraggedRect(start, hit, msg.pt.x - x, msg.pt.y - y);
       if (r != Find(hwnd)->rect) SetWindowRect(hwnd, r);
       if (msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP) break;
       continue;
@@ -157,7 +146,7 @@ void KeyboardMoveSize(HWND hwnd, WORD command) {
         vEdge = dy;
         continue;
       }
-      r = DraggedRect(*Find(hwnd), now, HitForEdges(hEdge, vEdge), dx * kKeyStep, dy * kKeyStep);
+      r = DraggedRect(now, HitForEdges(hEdge, vEdge), dx * kKeyStep, dy * kKeyStep);
     }
     if (r != now) SetWindowRect(hwnd, r);
   }

@@ -131,7 +131,7 @@ std::vector<gdi::Rect> PopupItemRects(HMENU menu, int* windowWidth, int* windowH
   }
   int width = PopupCheckColumn() + textWidth + PopupRightPadding();
   for (gdi::Rect& r : rects) r.right = width;
-  int border = MetricsFor(kPopupStyle, false).border;
+  int border = MetricsFor(kPopupStyle, 0).border;
   if (windowWidth) *windowWidth = width + 2 * border;
   if (windowHeight) *windowHeight = y + 2 * border;
   return rects;

@@ -256,17 +256,22 @@ void CheckDisplays() {
 static void ApplyRect(Window& w, const gdi::Rect& rect, bool repaint) {
   gdi::Rect oldRect = w.rect;
   gdi::Rect oldClient = w.client;
+  int oldLines = w.menuBarLines;
   w.rect = rect;
-  w.client = ClientRectFor(w.style, w.menu != 0, rect.width(), rect.height());
+  w.menuBarLines = MenuBarLinesAt(w, rect.width());
+  w.client = ClientRectFor(w.style, w.menuBarLines, rect.width(), rect.height());
   bool moved = oldRect.left != rect.left || oldRect.top != rect.top;
   bool sized = oldClient.width() != w.client.width() || oldClient.height() != w.client.height();
   bool frameSized = oldRect.width() != rect.width() || oldRect.height() != rect.height();
+  // A menu bar of another number of lines moves the client area up or down in the window.
+  bool clientShifted = oldClient.left != w.client.left || oldClient.top != w.client.top;
 
-  if (frameSized) NeedFrame(w);
+  if (frameSized || w.menuBarLines != oldLines) NeedFrame(w);
   WORD cs = w.windowClass ? w.windowClass->style : 0;
   bool widthChanged = oldClient.width() != w.client.width();
   bool heightChanged = oldClient.height() != w.client.height();
-  bool redrawClient = sized && repaint && ((widthChanged && (cs & CS_HREDRAW)) || (heightChanged && (cs & CS_VREDRAW)));
+  bool redrawClient = (sized || clientShifted) && repaint &&
+                      (clientShifted || (widthChanged && (cs & CS_HREDRAW)) || (heightChanged && (cs & CS_VREDRAW)));
   UpdateSurfaceArea(w, redrawClient ? w.client : gdi::Rect{});
   if (sized && repaint) {
     if (redrawClient) {
@@ -286,7 +291,8 @@ static void ApplyRect(Window& w, const gdi::Rect& rect, bool repaint) {
     }
   }
   if (IsTopLevel(w)) DescribeToBackend(w);
-  if (moved) SendMessage(w.hwnd, WM_MOVE, 0, MAKELONG(w.client.left + rect.left, w.client.top + rect.top));
+  if (moved || clientShifted)
+    SendMessage(w.hwnd, WM_MOVE, 0, MAKELONG(w.client.left + rect.left, w.client.top + rect.top));
   if (sized && Find(w.hwnd))
     SendMessage(w.hwnd, WM_SIZE, SIZENORMAL,
                 MAKELONG(static_cast<WORD>(w.client.width()), static_cast<WORD>(w.client.height())));
@@ -305,10 +311,18 @@ void SetWindowRect(HWND hwnd, const gdi::Rect& rect, bool repaint) {
 void SetClientSize(HWND hwnd, int width, int height) {
   Window* w = Find(hwnd);
   if (!w) return;
-  gdi::Rect c = ClientRectFor(w->style, w->menu != 0, 1000, 1000);
-  int extraW = 1000 - c.width();
+  // The menu bar's lines follow from the window's width, which the client width gives.
+  int extraW = 1000 - ClientRectFor(w->style, 0, 1000, 1000).width();
+  gdi::Rect c = ClientRectFor(w->style, MenuBarLinesAt(*w, width + extraW), 1000, 1000);
   int extraH = 1000 - c.height();
   SetWindowRect(hwnd, {w->rect.left, w->rect.top, w->rect.left + width + extraW, w->rect.top + height + extraH});
+}
+
+void MenuBarChanged(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (!w || !IsTopLevel(*w)) return;
+  SetWindowRect(hwnd, w->rect);
+  if ((w = Find(hwnd))) NeedFrame(*w);
 }
 
 // ---- stacking and activation ---------------------------------------------------------
@@ -476,7 +490,8 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, SHORT x, SHO
     w.defaultPlaced = true;
   }
   w.rect = rect;
-  w.client = ClientRectFor(w.style, w.menu != 0, rect.width(), rect.height());
+  w.menuBarLines = MenuBarLinesAt(w, rect.width());
+  w.client = ClientRectFor(w.style, w.menuBarLines, rect.width(), rect.height());
   if (IsTopLevel(w)) {
     w.display = screen::Backend().metricsAt(rect);
     stacking.insert(stacking.begin(), hwnd);  // new windows start at the bottom until shown

@@ -52,6 +52,7 @@ struct Window {
   gdi::Rect rect;
   gdi::Rect client;
   HMENU menu = 0;
+  int menuBarLines = 0;  // top-level: the lines its menu bar takes at its width (menubar.cpp)
   HMENU systemMenu = 0;
   bool visible = false;
   bool enabled = true;
@@ -93,6 +94,9 @@ gdi::Rect WindowRectOnScreen(const Window& w);
 void SetWindowRect(HWND hwnd, const gdi::Rect& rect, bool repaint = true);
 // Sizes a top-level window so that its client area is exactly width by height.
 void SetClientSize(HWND hwnd, int width, int height);
+// The window's menu bar changed (another menu, items added, removed or renamed): its
+// lines are counted again, and the client area shrinks or grows by the difference.
+void MenuBarChanged(HWND hwnd);
 // The screen's monitors changed: each top-level window whose monitor now has other
 // pixels or millimetres hears WM_DISPLAYCHANGE, as after a move onto another monitor.
 void CheckDisplays();

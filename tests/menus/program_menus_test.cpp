@@ -1,5 +1,5 @@
 // The program's own menus through tavrinel-headless: the keyboard's way to a colour,
-// and Alt+F4.
+// "Units" in a narrow window, and Alt+F4.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +16,15 @@ TEST(ProgramMenus, KeyboardChoosesAColourAndTheMarkMoves) {
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("    item 108 \"Black on White\"\n    item 109 \"White on Black\" checked\n"), std::string::npos)
       << r.out;
+}
+
+// 60 pixels wide, the bar on two lines: a click on "Units" opens the Units dialog.
+TEST(ProgramMenus, UnitsOpensItsDialogInANarrowWindow) {
+  process::Result r = Headless("size 52 100\ndump\nmenu Units\nclick Inches\nclick Ok\nprint\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find(" size 60x"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" inches by "), std::string::npos) << r.out;
 }
 
 TEST(ProgramMenus, AltF4Ends) {

@@ -29,7 +29,11 @@ const Case kScenes[] = {
     {"about_dialog", 300, 220, "sysmenu About...\n", 96},
 };
 
-// Each scene at 96 dots per inch (NAME.png), 144 (NAME_144.png) and 192 (NAME_192.png).
+// A window too narrow for "Colors" and "Units" side by side: the bar on two lines.
+const Case kNarrow = {"main_narrow", 52, 100, "", 96};
+
+// Each scene at 96 dots per inch (NAME.png), 144 (NAME_144.png) and 192 (NAME_192.png),
+// and the narrow window at 96.
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
   for (int dpi : {96, 144, 192})
@@ -37,6 +41,7 @@ std::vector<Case> AllCases() {
       c.dpi = dpi;
       cases.push_back(c);
     }
+  cases.push_back(kNarrow);
   return cases;
 }
 

@@ -43,8 +43,8 @@ int SizeValue(Random& r) {
   return r.pick(kEdges);
 }
 
-// The menu bar does not wrap: below this client width "Units" lies past the window's
-// right edge, and the runner finds nothing to click there.
+// Menu commands come at a client width of at least this, so that the click on the
+// caption that may follow the Units dialog (at 90,26) lands inside the window.
 constexpr int kMenuWidth = 120;
 
 // `width` is the client width that the script has set last.

@@ -216,6 +216,16 @@ TEST_F(X11Program, ShowsWhatTheHeadlessScreenShowsAsItIsSized) {
       "print\n");
 }
 
+// 60 pixels wide, the menu bar on two lines: a click on "Units" opens the Units dialog.
+TEST_F(X11Program, UnitsOpensItsDialogInANarrowWindow) {
+  Recording rec;
+  PlayScenario("size 52 100\nprint\nmenu Units\nprint\nclick Cancel\nprint\n", &rec);
+  if (HasFailure() || IsSkipped()) return;
+  ASSERT_EQ(rec.checkpoints.size(), 3u);
+  EXPECT_EQ(rec.checkpoints[0].windows.front().width(), 60);
+  EXPECT_TRUE(rec.checkpoints[1].dialogOpen);
+}
+
 TEST_F(X11Program, MenusAndDialogsLookAsHeadless) {
   Recording rec;
   PlayScenario(
