@@ -30,45 +30,10 @@ void FillRows(Pixel* first, size_t width, size_t rows, size_t stride, Pixel valu
   for (size_t y = 1; y < rows; ++y) std::memcpy(first + y * stride, first, width * sizeof(Pixel));
 }
 
-// Whether the `count` pixels at `first` all hold `value`: read in blocks, which the
-// compiler widens, stopping at the first block with another pixel.
-bool Holds(const Pixel* first, size_t count, Pixel value) {
-  constexpr size_t kBlock = 32;
-  size_t i = 0;
-  for (; i + kBlock <= count; i += kBlock) {
-    Pixel differ = 0;
-    for (size_t k = 0; k < kBlock; ++k) differ |= first[i + k] ^ value;
-    if (differ != 0) return false;
-  }
-  Pixel differ = 0;
-  for (; i < count; ++i) differ |= first[i] ^ value;
-  return differ == 0;
-}
-
-// Rows that already hold the colour are left alone: a repaint of what is there (the
-// white of a window being sized) reads the pixels rather than writing them, and only
-// the rows that changed are marked for the screen.
 void FillWindowRect(DeviceContext& dc, const Rect& r, Pixel value) {
   ForEachVisible(dc, r, [&](const Rect& p) {
-    const auto width = static_cast<size_t>(p.width());
-    const auto stride = static_cast<size_t>(dc.surface->area.width());
-    Pixel* first = dc.surface->pixel(p.left, p.top);
-    int changedTop = p.bottom, changedBottom = p.top;
-    int y = 0;
-    while (y < p.height()) {
-      if (Holds(first + static_cast<size_t>(y) * stride, width, value)) {
-        ++y;
-        continue;
-      }
-      // A run of rows that do not hold it, filled at once.
-      int end = y + 1;
-      while (end < p.height() && !Holds(first + static_cast<size_t>(end) * stride, width, value)) ++end;
-      FillRows(first + static_cast<size_t>(y) * stride, width, static_cast<size_t>(end - y), stride, value);
-      changedTop = std::min(changedTop, p.top + y);
-      changedBottom = p.top + end;
-      y = end;
-    }
-    return changedTop < changedBottom ? Rect{p.left, changedTop, p.right, changedBottom} : Rect{};
+    FillRows(dc.surface->pixel(p.left, p.top), static_cast<size_t>(p.width()), static_cast<size_t>(p.height()),
+             static_cast<size_t>(dc.surface->area.width()), value);
   });
 }
 

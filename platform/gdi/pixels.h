@@ -3,7 +3,6 @@
 #define TAVRINEL_GDI_PIXELS_H
 
 #include <cstdint>
-#include <type_traits>
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/geometry.h"
@@ -12,8 +11,7 @@
 namespace gdi {
 
 // Calls f(piece) for each part of the window-relative rectangle `r` that the context
-// may touch (its clip region, within the surface's pixels), then marks it dirty; an
-// f that returns a Rect tells which part of the piece it changed, and only that is.
+// may touch (its clip region, within the surface's pixels), then marks it dirty.
 template <class F>
 void ForEachVisible(DeviceContext& dc, const Rect& r, F&& f) {
   if (!dc.surface || r.empty()) return;
@@ -22,12 +20,8 @@ void ForEachVisible(DeviceContext& dc, const Rect& r, F&& f) {
   for (const Rect& c : dc.clip.rects()) {
     Rect piece = within.intersect(c);
     if (piece.empty()) continue;
-    if constexpr (std::is_same_v<decltype(f(piece)), Rect>) {
-      dc.surface->markDirty(f(piece));
-    } else {
-      f(piece);
-      dc.surface->markDirty(piece);
-    }
+    f(piece);
+    dc.surface->markDirty(piece);
   }
 }
 

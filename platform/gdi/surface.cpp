@@ -122,63 +122,14 @@ void PixelBuffer::swap(PixelBuffer& other) noexcept {
   std::swap(memory_, other.memory_);
 }
 
-namespace {
-
-long long AreaOf(const Rect& r) { return r.empty() ? 0 : static_cast<long long>(r.width()) * r.height(); }
-
-}  // namespace
-
-void DirtyParts::add(const Rect& r) {
-  if (r.empty()) return;
-  for (int i = 0; i < count_; ++i) {
-    const Rect both = parts_[i].unite(r);
-    if (both == parts_[i]) return;  // already in
-    if (both == r) {
-      // r holds this part: it takes the part's place, and any others it holds go.
-      parts_[i] = r;
-      for (int j = count_ - 1; j > i; --j)
-        if (r.unite(parts_[j]) == r) parts_[j] = parts_[--count_];
-      return;
-    }
-  }
-  if (count_ < kMaxParts) {
-    parts_[count_++] = r;
-    return;
-  }
-  int best = 0;
-  long long growth = -1;
-  for (int i = 0; i < count_; ++i) {
-    const long long g = AreaOf(parts_[i].unite(r)) - AreaOf(parts_[i]);
-    if (growth < 0 || g < growth) {
-      growth = g;
-      best = i;
-    }
-  }
-  parts_[best] = parts_[best].unite(r);
-}
-
-void DirtyParts::clip(const Rect& to) {
-  int kept = 0;
-  for (int i = 0; i < count_; ++i) {
-    const Rect r = parts_[i].intersect(to);
-    if (!r.empty()) parts_[kept++] = r;
-  }
-  count_ = kept;
-}
-
 void Surface::setArea(const Rect& newArea, Pixel fill, const Rect& redrawn) {
   Rect target = newArea.empty() ? Rect{} : newArea;
   if (target == area) return;
   const size_t needed = static_cast<size_t>(target.width()) * static_cast<size_t>(target.height());
   const Rect keep = area.intersect(target);
-  // The screen keeps what it showed of the kept part where it was (the X server by
-  // the window's bit gravity), so the pixels to be drawn again are kept too when
-  // they stay in the same memory: the repaint then changes only what really
-  // changes, and only that goes to the screen. New memory takes none of them.
-  const bool sameMemory = needed <= pixels.capacity() && pixels.capacity() <= kShrinkFactor * needed;
-  const Rect skip = sameMemory ? Rect{} : redrawn.intersect(target);
+  const Rect skip = redrawn.intersect(target);
   const size_t capacity = pixels.capacity();
-  if (sameMemory) {
+  if (needed <= capacity && capacity <= kShrinkFactor * needed) {
     MoveWithin(pixels.data(), area, target, keep, skip);
     pixels.resize(needed);
   } else {
@@ -205,17 +156,6 @@ void Surface::setArea(const Rect& newArea, Pixel fill, const Rect& redrawn) {
   }
   area = target;
   dirty = dirty.intersect(area);
-  dirtyParts.clip(area);
-  // The new pixels and those left to be drawn are not what the screen shows there.
-  if (keep.empty()) {
-    markDirty(target);
-  } else {
-    markDirty({target.left, target.top, target.right, keep.top});
-    markDirty({target.left, keep.top, keep.left, keep.bottom});
-    markDirty({keep.right, keep.top, target.right, keep.bottom});
-    markDirty({target.left, keep.bottom, target.right, target.bottom});
-    markDirty(skip);
-  }
 }
 
 }  // namespace gdi

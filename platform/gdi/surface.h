@@ -82,33 +82,10 @@ class PixelBuffer {
   std::shared_ptr<PixelMemory> memory_;  // where data_ came from; null: the heap
 };
 
-// The parts of a surface changed since the screen was last shown them: a few
-// rectangles, so that a window whose frame and text moved (a resize) sends those and
-// not the unchanged pixels between them. Past kMaxParts, a new part joins the one it
-// enlarges least.
-class DirtyParts {
- public:
-  static constexpr int kMaxParts = 8;
-  void add(const Rect& r);
-  void clip(const Rect& to);
-  void clear() { count_ = 0; }
-  const Rect* begin() const { return parts_; }
-  const Rect* end() const { return parts_ + count_; }
-
- private:
-  Rect parts_[kMaxParts];
-  int count_ = 0;
-};
-
 struct Surface {
   Rect area;           // window-relative rectangle that has pixels
   PixelBuffer pixels;  // area.width() * area.height(), row-major
-  // Changed since the screen was last shown them: `dirty` holds them all, `dirtyParts`
-  // the same pixels more closely. Whatever the screen may show otherwise than the
-  // pixels here is in them: a fill that finds its colour already in place leaves the
-  // pixels alone and unmarked.
-  Rect dirty;
-  DirtyParts dirtyParts;
+  Rect dirty;          // changed since the screen was last shown them
   std::shared_ptr<PixelMemory> memory;  // where new pixels come from (null: the heap)
 
   // The pixel at window-relative (x, y), which must lie inside `area`.
@@ -126,17 +103,7 @@ struct Surface {
   // shown. The memory is kept while it is large enough and not far too large, and
   // grows by half again, so that a window being sized seldom needs new memory.
   void setArea(const Rect& newArea, Pixel fill = kWhitePixel, const Rect& redrawn = Rect{});
-  void markDirty(const Rect& r) {
-    const Rect within = r.intersect(area);
-    if (within.empty()) return;
-    dirty = dirty.unite(within);
-    dirtyParts.add(within);
-  }
-  // After the screen has been shown the dirty pixels.
-  void clearDirty() {
-    dirty = Rect{};
-    dirtyParts.clear();
-  }
+  void markDirty(const Rect& r) { dirty = dirty.unite(r.intersect(area)); }
 };
 
 }  // namespace gdi

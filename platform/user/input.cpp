@@ -256,12 +256,7 @@ bool TranslateInput(const screen::InputEvent& ev, MSG& msg) {
       }
       return false;
     case Kind::Exposed:
-      if (Window* w = Find(ev.window)) {
-        // The screen lost these pixels: they go to it again even where the repaint
-        // finds them unchanged.
-        if (w->surface) w->surface->markDirty(ev.area);
-        InvalidateWindowArea(*w, ev.area, true);
-      }
+      if (Window* w = Find(ev.window)) InvalidateWindowArea(*w, ev.area, true);
       return false;
     case Kind::Configured:
       if (Find(ev.window)) SetWindowRect(ev.window, ev.rect);

@@ -188,8 +188,8 @@ void PresentAll() {
     Window* w = Find(h);
     if (!w || !w->surface || w->surface->dirty.empty()) continue;
     gdi::Rect dirty = w->surface->dirty;
+    w->surface->dirty = gdi::Rect{};
     if (w->visible) screen::Backend().present(h, *w->surface, dirty);
-    w->surface->clearDirty();
   }
 }
 

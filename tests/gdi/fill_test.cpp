@@ -1,8 +1,6 @@
 // Fills: PatBlt, FillRect with the stock brushes, frames, inversion, device caps.
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "platform/gdi/draw.h"
 #include "platform/gdi/objects.h"
 #include "tests/gdi/gdi_fixture.h"
@@ -21,42 +19,6 @@ TEST_F(GdiTest, PatBltFillsBlackOrWhiteAndMarksDirty) {
   EXPECT_EQ(CountNot(0xFFFFFF, {10, 5, 40, 25}, true), 0);
   ASSERT_TRUE(PatBlt(hdc, 10, 5, 30, 20, PATCOPY));  // the white brush
   EXPECT_EQ(CountNot(0xFFFFFF, {10, 5, 40, 25}, true), 0);
-}
-
-TEST_F(GdiTest, AFillMarksOnlyTheRowsItChanged) {
-  // Black over the surface, a white band across part of it, then black again: the
-  // second fill changes the band's rows only, and a third changes nothing.
-  PatBlt(hdc, -kOx, -kOy, 320, 120, BLACKNESS);
-  surface.clearDirty();
-  PatBlt(hdc, 20, 30, 40, 10, WHITENESS);
-  surface.clearDirty();
-  PatBlt(hdc, 0, 0, 100, 80, BLACKNESS);
-  EXPECT_EQ(surface.dirty, (Rect{kOx, 30 + kOy, 100 + kOx, 40 + kOy}));
-  EXPECT_EQ(CountNot(0x000000, {0, 0, 100, 80}, true), 0);
-  surface.clearDirty();
-  PatBlt(hdc, 0, 0, 100, 80, BLACKNESS);
-  EXPECT_TRUE(surface.dirty.empty());
-  EXPECT_EQ(surface.dirtyParts.begin(), surface.dirtyParts.end());
-}
-
-TEST(DirtyPartsTest, PartsHoldEveryRectangleAddedAndStayFew) {
-  gdi::DirtyParts parts;
-  std::vector<Rect> added;
-  for (int i = 0; i < 20; ++i) {
-    const Rect r{i * 37 % 300, i * 53 % 200, i * 37 % 300 + 5 + i, i * 53 % 200 + 3 + i};
-    parts.add(r);
-    added.push_back(r);
-  }
-  parts.add({0, 0, 2, 2});  // within one already there or not: either way held
-  added.push_back({0, 0, 2, 2});
-  EXPECT_LE(parts.end() - parts.begin(), gdi::DirtyParts::kMaxParts);
-  for (const Rect& r : added) {
-    gdi::Region left(r);
-    for (const Rect& p : parts) left.subtract(p);
-    EXPECT_TRUE(left.empty()) << r.left << "," << r.top;
-  }
-  parts.add({-10, -10, 1000, 1000});  // holds them all
-  EXPECT_EQ(parts.end() - parts.begin(), 1);
 }
 
 TEST_F(GdiTest, PatBltNormalisesNegativeSizes) {

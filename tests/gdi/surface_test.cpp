@@ -64,31 +64,6 @@ TEST(SurfaceTest, ChangesOfAreaKeepWhatBothShareAndFillTheRest) {
   }
 }
 
-TEST(SurfaceTest, WhatTheScreenHasNotSeenIsDirtyAfterAChangeOfArea) {
-  // In the same memory the pixels to be redrawn are kept as the screen keeps them, so
-  // only the new ones are dirty; in new memory the redrawn ones are too.
-  struct Case {
-    const char* what;
-    bool roomy;
-    Rect dirty;
-  } cases[] = {{"same memory", true, {0, 60, 70, 75}}, {"new memory", false, {0, 20, 70, 75}}};
-  for (const Case& c : cases) {
-    Surface s;
-    if (c.roomy) s.setArea({0, 0, 90, 80});
-    s.setArea({0, 0, 80, 60}, 0);
-    Paint(s);
-    s.clearDirty();
-    s.setArea({0, 0, 70, 75}, 0xABCDEF, {4, 20, 66, 71});
-    EXPECT_EQ(s.dirty, c.dirty) << c.what;
-    gdi::Region shown(s.area);
-    for (const Rect& p : s.dirtyParts) shown.subtract(p);
-    // Outside the parts: kept pixels only, each where it was.
-    for (const Rect& r : shown.rects())
-      for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) ASSERT_EQ(s.at(x, y), Pattern(x, y)) << c.what << " " << x << "," << y;
-  }
-}
-
 TEST(SurfaceTest, MemoryIsKeptWhileLargeEnoughAndGrowsByHalf) {
   Surface s;
   s.setArea({0, 0, 100, 100});

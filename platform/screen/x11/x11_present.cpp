@@ -50,56 +50,36 @@ void X11Screen::present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect&
   // that follows the map brings them again.
   if (!w || !w->visible) return;
   const gdi::Rect& shown = surface.area;
-  const gdi::Rect all = dirty.intersect(shown);
-  if (all.empty()) return;
+  gdi::Rect d = dirty.intersect(shown);
+  if (d.empty()) return;
   w->paintedSerial = NextRequest(s.dpy);
-  // The parts that changed, each on its own, rather than everything between them;
-  // the whole of `dirty` where the surface knows of no parts within it. An exposure
-  // that the largest of them holds needs no repaint.
-  gdi::Rect largest;
-  for (const gdi::Rect& part : surface.dirtyParts) {
-    const gdi::Rect d = part.intersect(all);
-    if (d.empty()) continue;
-    s.putPart(*w, surface, d);
-    if (static_cast<long long>(d.width()) * d.height() > static_cast<long long>(largest.width()) * largest.height())
-      largest = d;
-  }
-  if (largest.empty()) {
-    s.putPart(*w, surface, all);
-    largest = all;
-  }
-  w->paintedArea = largest;
-  if (c.directPixels && c.shared && c.shared->segmentOf(surface.pixels.data())) c.shared->waitForServer();
-}
-
-void X11Screen::State::putPart(XWin& w, const gdi::Surface& surface, const gdi::Rect& d) {
-  Connection& c = *x;
-  const gdi::Rect& shown = surface.area;
+  w->paintedArea = d;
   int sx = d.left - shown.left;
   auto width = static_cast<unsigned>(d.width());
   if (!c.directPixels) {
-    putConverted(w, surface, d);
+    s.putConverted(*w, surface, d);
     return;
   }
-  GC gc = c.gcFor(w.id);
+  GC gc = c.gcFor(w->id);
   auto* data = reinterpret_cast<char*>(const_cast<gdi::Pixel*>(surface.pixels.data()));
   auto areaWidth = static_cast<unsigned>(shown.width()), areaHeight = static_cast<unsigned>(shown.height());
   if (XShmSegmentInfo* segment = c.shared ? c.shared->segmentOf(surface.pixels.data()) : nullptr) {
     // The surface is in memory the server reads itself: one request, nothing copied.
-    XImageOverPixels img{XShmCreateImage(dpy, c.visual, static_cast<unsigned>(c.depth), ZPixmap, data, segment,
+    XImageOverPixels img{XShmCreateImage(s.dpy, c.visual, static_cast<unsigned>(c.depth), ZPixmap, data, segment,
                                          areaWidth, areaHeight)};
     if (img) {
-      XShmPutImage(dpy, w.id, gc, img.get(), sx, d.top - shown.top, d.left, d.top, width,
+      XShmPutImage(s.dpy, w->id, gc, img.get(), sx, d.top - shown.top, d.left, d.top, width,
                    static_cast<unsigned>(d.height()), False);
+      c.shared->waitForServer();
       return;
     }
   }
   // The surface's own rows, sent as they are.
-  XImageOverPixels img{XCreateImage(dpy, c.visual, static_cast<unsigned>(c.depth), ZPixmap, 0, data, areaWidth,
+  XImageOverPixels img{XCreateImage(s.dpy, c.visual, static_cast<unsigned>(c.depth), ZPixmap, 0, data, areaWidth,
                                     areaHeight, 32, shown.width() * 4)};
   if (!img) return;
   img->byte_order = c.hostByteOrder;
-  XPutImage(dpy, w.id, gc, img.get(), sx, d.top - shown.top, d.left, d.top, width,
+  XPutImage(s.dpy, w->id, gc, img.get(), sx, d.top - shown.top, d.left, d.top, width,
             static_cast<unsigned>(d.height()));
 }
 

@@ -55,8 +55,6 @@ struct X11Screen::State {
   void applyStacking();
   // A window on the root was stacked or shown: pop-up menus stay above it.
   void keepMenusOnTop(::Window changed);
-  // One part of a present: the surface's pixels of `d` into the window.
-  void putPart(XWin& w, const gdi::Surface& s, const gdi::Rect& d);
   void putConverted(XWin& w, const gdi::Surface& s, const gdi::Rect& d);
 
   // x11_events.cpp
