@@ -83,35 +83,57 @@ bool CenterOf(const gdi::Rect& r, int& x, int& y) {
   return true;
 }
 
-// The screen rectangle of the menu-bar item with this text.
-bool MenuBarItem(HWND hwnd, const std::string& text, gdi::Rect& out) {
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// The visible top-level window at a point of the screen, the topmost there; 0 for none.
+HWND TopWindowAt(int x, int y) {
+  std::vector<HWND> tops = inspect::TopLevelWindows();  // bottom to top
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+    if (std::optional<inspect::WindowInfo> w = inspect::Describe(*it); w && w->visible && w->screenRect.contains(x, y))
+      return *it;
+  return 0;
+}
+
+// The menu-bar item with this text, where the pointer finds it.
+std::optional<ClickTarget> MenuBarItem(HWND hwnd, const std::string& text) {
   std::optional<inspect::WindowInfo> w = inspect::Describe(hwnd);
-  if (!w) return false;
+  if (!w) return std::nullopt;
   std::vector<inspect::MenuItemInfo> items = inspect::MenuItems(w->menu);
   std::vector<gdi::Rect> rects = inspect::MenuBarItemRects(hwnd);
   for (size_t i = 0; i < items.size() && i < rects.size(); ++i)
-    if (kernel::SameNameIgnoringCase(items[i].text, text)) {
-      out = rects[i];
-      return true;
-    }
-  return false;
+    if (kernel::SameNameIgnoringCase(items[i].text, text)) return ClickTarget{hwnd, rects[i]};
+  return std::nullopt;
 }
 
-// The active dialog's control with this text.
-bool DialogControl(const std::string& text, gdi::Rect& out) {
+// The system-menu box, as much of it as the caption holds.
+std::optional<ClickTarget> SystemMenuBox(HWND hwnd) {
+  gdi::Rect box = inspect::SystemMenuBoxRect(hwnd);
+  if (box.empty()) return std::nullopt;
+  return ClickTarget{hwnd, box.intersect(inspect::CaptionRect(hwnd))};
+}
+
+// The active dialog's control with this text, as much of it as the dialog holds.
+std::optional<ClickTarget> DialogControl(const std::string& text) {
   std::optional<inspect::WindowInfo> d = inspect::Describe(inspect::ActiveWindow());
-  if (!d) return false;
+  if (!d) return std::nullopt;
   for (HWND c : d->children) {
     std::optional<inspect::WindowInfo> k = inspect::Describe(c);
-    if (k && k->visible && kernel::SameNameIgnoringCase(k->title, text)) {
-      out = k->screenRect;
-      return true;
-    }
+    if (k && k->visible && kernel::SameNameIgnoringCase(k->title, text))
+      return ClickTarget{d->hwnd, k->screenRect.intersect(d->clientOnScreen)};
   }
-  return false;
+  return std::nullopt;
 }
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+// The item with this text of the pop-up menu that is open.
+std::optional<ClickTarget> OpenMenuItem(const std::string& text) {
+  std::optional<gdi::Rect> r = inspect::OpenMenuItemRect(text);
+  if (!r) return std::nullopt;
+  for (HWND h : inspect::TopLevelWindows())
+    if (std::optional<inspect::WindowInfo> w = inspect::Describe(h);
+        w && w->popupMenu && w->visible && !w->screenRect.intersect(*r).empty())
+      return ClickTarget{h, *r};
+  return std::nullopt;
+}
 
 void DumpMenu(std::ostream& out, HMENU menu, const std::string& indent, const char* kind) {
   for (const inspect::MenuItemInfo& i : inspect::MenuItems(menu)) {
@@ -223,11 +245,30 @@ void ScriptRunner::queueClick(std::function<bool(int&, int&)> where) {
   });
 }
 
-void ScriptRunner::queueMenuItemClick(const std::string& text) {
-  queueClick([text](int& x, int& y) {
-    std::optional<gdi::Rect> r = inspect::OpenMenuItemRect(text);
-    return r && CenterOf(*r, x, y);
+void ScriptRunner::queueClickOn(const std::string& what, std::function<std::optional<ClickTarget>()> find) {
+  // In the middle of the part of it that its window holds; a click that would land
+  // beside the window, or on another window over it, would hit nothing it names.
+  queueClick([this, what, find](int& x, int& y) {
+    std::optional<ClickTarget> t = find();
+    if (!t) {
+      missed_ = "no " + what;
+      return false;
+    }
+    std::optional<inspect::WindowInfo> w = inspect::Describe(t->window);
+    if (!w || !w->visible || !CenterOf(t->rect.intersect(w->screenRect), x, y)) {
+      missed_ = what + " has no room in its window";
+      return false;
+    }
+    if (TopWindowAt(x, y) != t->window) {
+      missed_ = what + " is under another window";
+      return false;
+    }
+    return true;
   });
+}
+
+void ScriptRunner::queueMenuItemClick(const std::string& text) {
+  queueClickOn(Quoted(text) + " in an open menu", [text] { return OpenMenuItem(text); });
 }
 
 std::vector<screen::InputEvent> KeyStrokeEvents(const KeyStroke& key) {
@@ -372,26 +413,20 @@ bool ScriptRunner::sizeCommand(const Words& w) {
 
 bool ScriptRunner::menuCommand(const Words& w) {
   std::string item = w[1];
-  queueClick([item](int& x, int& y) {
-    gdi::Rect r;
-    return MenuBarItem(inspect::MainWindow(), item, r) && CenterOf(r, x, y);
-  });
+  queueClickOn(Quoted(item) + " on the menu bar", [item] { return MenuBarItem(inspect::MainWindow(), item); });
   if (w.size() == 3) queueMenuItemClick(w[2]);
   return true;
 }
 
 bool ScriptRunner::sysmenuCommand(const Words& w) {
-  queueClick([](int& x, int& y) { return CenterOf(inspect::SystemMenuBoxRect(inspect::MainWindow()), x, y); });
+  queueClickOn("the system-menu box", [] { return SystemMenuBox(inspect::MainWindow()); });
   queueMenuItemClick(w[1]);
   return true;
 }
 
 bool ScriptRunner::clickCommand(const Words& w) {
   std::string text = w[1];
-  queueClick([text](int& x, int& y) {
-    gdi::Rect r;
-    return DialogControl(text, r) && CenterOf(r, x, y);
-  });
+  queueClickOn(Quoted(text) + " in the active dialog", [text] { return DialogControl(text); });
   return true;
 }
 
@@ -559,10 +594,11 @@ screen::InputEvent ScriptRunner::next() {
       steps_.pop_front();
       screen::InputEvent e;
       if (step(e)) return e;
-      // The thing to click is not there (a menu did not open, no such control): the
-      // rest of this command is dropped.
+      // The thing to click is not there (a menu did not open, no such control), or
+      // the screen does not show it: the rest of this command is dropped.
       steps_.clear();
-      refuse("nothing to click there");
+      refuse("nothing to click there" + (missed_.empty() ? std::string() : ": " + missed_));
+      missed_.clear();
     }
     if (ended_) {
       screen::InputEvent end;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <istream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words);
 
 // X,Y,W,H,WMM,HMM: a monitor's place and size in pixels, then its size in millimetres.
 bool ParseMonitor(const std::string& text, screen::Monitor& m);
+
+// What a click of a command is meant for: a part of one of our windows, on the screen.
+struct ClickTarget {
+  HWND window = 0;  // the top-level window that shows it
+  gdi::Rect rect;
+};
 
 class ScriptRunner : public screen::InputSource {
  public:
@@ -88,6 +95,9 @@ class ScriptRunner : public screen::InputSource {
   // A step that does its work when it runs and then only wakes the window system.
   void queueAction(std::function<void()> action);
   void queueClick(std::function<bool(int&, int&)> where);
+  // A click on what `find` finds when the click is made; `what` names it in the error
+  // when there is none, or none of it that the pointer could reach.
+  void queueClickOn(const std::string& what, std::function<std::optional<ClickTarget>()> find);
   // A click on the item with this text in the pop-up menu that is open by then.
   void queueMenuItemClick(const std::string& text);
   void queueKey(const std::string& name);
@@ -109,6 +119,7 @@ class ScriptRunner : public screen::InputSource {
   int errors_ = 0;
   bool ended_ = false;
   int closeAttempts_ = 0;
+  std::string missed_;  // why the last click found nothing to click, for its error
   DWORD clock_ = 1000;
 };
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/kernel/end_signals.h"
 #include "platform/kernel/task.h"
 #include "platform/screen/x11/x11_screen.h"
 #ifdef TAVRINEL_HAVE_WAYLAND
@@ -51,6 +52,9 @@ int main() {
   // A write to a server that has gone must fail and end us with a message of our own,
   // not kill us silently.
   std::signal(SIGPIPE, SIG_IGN);
+  // SIGTERM, SIGINT and SIGHUP end the program as a close would: each screen's wait
+  // watches for them.
+  kernel::CatchEndSignals();
   Opened opened;
   std::string error;
   const char* forced = std::getenv("TAVRINEL_BACKEND");

@@ -63,8 +63,8 @@ const std::vector<LineCase> kLineCases = {
     {"the longest line", "size 100 50\nprint" + std::string(64 * 1024 - 5, ' ') + "\n", 0, "", "100 pixels by 50 pixels\n"},
 };
 
-TEST(RunnerScript, LinesAreReadAsWrittenAndBadOnesRefusedCleanly) {
-  for (const LineCase& c : kLineCases) {
+void ExpectRuns(const std::vector<LineCase>& cases) {
+  for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
     process::Result r = Headless(c.script);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
@@ -74,6 +74,33 @@ TEST(RunnerScript, LinesAreReadAsWrittenAndBadOnesRefusedCleanly) {
     EXPECT_EQ(r.out, c.out);
   }
 }
+
+TEST(RunnerScript, LinesAreReadAsWrittenAndBadOnesRefusedCleanly) { ExpectRuns(kLineCases); }
+
+// A command that clicks an item, a button or a control clicks the middle of the part of
+// it that its window holds; where that is nothing, or another window lies over it, the
+// line is an error and the rest of the command is dropped. The window starts at 12,12.
+const std::vector<LineCase> kClickCases = {
+    {"no such item", "menu Nope\n", 2, "line 1: nothing to click there: no \"Nope\" on the menu bar\n"},
+    {"no such item in the pop-up", "menu Colors Nope\n", 2,
+     "line 1: nothing to click there: no \"Nope\" in an open menu\n"},
+    {"no such control", "menu Units\nclick Nope\nclick Cancel\nprint\n", 2,
+     "line 2: nothing to click there: no \"Nope\" in the active dialog\n", "472 pixels by 312 pixels\n"},
+    // A window with no width has no room for an item on its bar or for its system-menu box.
+    {"a bar of no width", "size 0 100\nmenu Units\n", 2,
+     "line 2: nothing to click there: \"Units\" on the menu bar has no room in its window\n"},
+    {"a caption of no width", "size 0 100\nsysmenu About...\n", 2,
+     "line 2: nothing to click there: the system-menu box has no room in its window\n"},
+    // The Units dialog dragged up over the main window's menu bar.
+    {"under another window", "menu Units\ndrag 150 85 150 25\nmenu Units\nclick Cancel\nprint\n", 2,
+     "line 3: nothing to click there: \"Units\" on the menu bar is under another window\n",
+     "472 pixels by 312 pixels\n"},
+    // Narrow, with "Units" on the bar's second line: reached.
+    {"a narrow window", "size 52 100\nmenu Units\nclick Inches\nclick Ok\nprint\n", 0, "",
+     "0.665 inches by 1.28 inches\n"},
+};
+
+TEST(RunnerScript, ClicksThatHitNothingAreErrors) { ExpectRuns(kClickCases); }
 
 // A script that cannot be read is an error, not an empty script.
 TEST(RunnerScript, ReadErrorsEndWithStatusTwo) {

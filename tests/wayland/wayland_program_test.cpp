@@ -4,6 +4,8 @@
 // it likes, so each window is found in weston's picture by its pixels.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 
 #include "platform/screen/headless/headless_screen.h"
@@ -231,6 +233,18 @@ TEST_F(WaylandProgram, EndsWithZeroOnAltF4) {
   ASSERT_TRUE(Launch()) << child_.err();
   ASSERT_EQ(Xdotool({"key", "alt+F4"}), 0);
   ASSERT_TRUE(child_.wait(5000));
+  EXPECT_EQ(child_.status(), 0);
+  EXPECT_EQ(child_.err(), "");
+}
+
+// Asked to end from outside, the program ends as a close would: the open About box
+// cancelled, the main window closed, status 0.
+TEST_F(WaylandProgram, EndsWithZeroOnSigterm) {
+  ASSERT_TRUE(Launch()) << child_.err();
+  ASSERT_EQ(Xdotool({"key", "alt+space", "Up", "Return"}), 0);  // the About box
+  x11test::WaitIdle(child_.pid());
+  kill(child_.pid(), SIGTERM);
+  ASSERT_TRUE(child_.wait(5000)) << "still running";
   EXPECT_EQ(child_.status(), 0);
   EXPECT_EQ(child_.err(), "");
 }

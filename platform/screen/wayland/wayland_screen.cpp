@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/kernel/end_signals.h"
 #include "platform/screen/wayland/wayland_activation.h"
 #include "platform/screen/wayland/wayland_state.h"
 
@@ -169,15 +170,16 @@ void WaylandScreen::State::flushOut() {
 }
 
 // Reads and dispatches what the compositor has sent, waiting up to `timeoutMs` (-1:
-// until something comes) for it or for the key repeat's timer.
+// until something comes) for it, for the key repeat's timer, or for a signal that asks
+// the program to end (an EndRequest, as X11 makes of it).
 void WaylandScreen::State::readAvailable(int timeoutMs) {
   while (wl_display_prepare_read(display) != 0)
     if (wl_display_dispatch_pending(display) < 0) broken();
   flushOut();
-  pollfd p[2] = {{wl_display_get_fd(display), POLLIN, 0}, {repeatFd, POLLIN, 0}};
-  int n = repeatFd >= 0 ? 2 : 1;
+  pollfd p[3] = {{wl_display_get_fd(display), POLLIN, 0}, {repeatFd, POLLIN, 0}, {kernel::EndSignalFd(), POLLIN, 0}};
   int r;
-  while ((r = poll(p, static_cast<nfds_t>(n), timeoutMs)) < 0 && errno == EINTR) {
+  // A descriptor of -1 (no repeat timer, no signals caught) is left out by poll itself.
+  while ((r = poll(p, 3, timeoutMs)) < 0 && errno == EINTR) {
   }
   if (r > 0 && (p[0].revents & (POLLIN | POLLERR | POLLHUP))) {
     if (wl_display_read_events(display) < 0) broken();
@@ -185,7 +187,12 @@ void WaylandScreen::State::readAvailable(int timeoutMs) {
     wl_display_cancel_read(display);
   }
   if (wl_display_dispatch_pending(display) < 0) broken();
-  if (n == 2 && r > 0 && (p[1].revents & POLLIN)) onRepeatTimer();
+  if (r > 0 && (p[1].revents & POLLIN)) onRepeatTimer();
+  if (kernel::TakeEndSignal()) {
+    InputEvent e;
+    e.kind = Kind::EndRequest;
+    push(e);
+  }
 }
 
 void WaylandScreen::State::pushConfigured(HWND h, const gdi::Rect& rect) {

@@ -13,7 +13,6 @@
 
 #include <X11/cursorfont.h>
 
-#include "platform/kernel/end_signals.h"
 #include "platform/screen/pointer_shapes.h"
 #include "platform/screen/x11/x11_cursor.h"
 #include "platform/screen/x11/x11_hints.h"
@@ -26,8 +25,6 @@ std::unique_ptr<X11Screen> X11Screen::Open(const char* displayName, std::string&
   s->x = Connection::Open(displayName, error, sharedMemory);
   if (!s->x) return nullptr;
   s->dpy = s->x->dpy;
-  // SIGTERM, SIGINT and SIGHUP end the program as a close would; the wait watches them.
-  kernel::CatchEndSignals();
   return std::unique_ptr<X11Screen>(new X11Screen(std::move(s)));
 }
 
