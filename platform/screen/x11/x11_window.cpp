@@ -138,14 +138,28 @@ void SetIcon(Connection& c, XWin& w, const kernel::IconImage* icon) {
     return;
   }
   // The picture in every size the desktop asks for, so that none is blurred by scaling.
-  std::vector<long> data;
+  // Xlib takes 32-bit items as longs; they go out a slice at a time, appended to the
+  // property, so that the 256-pixel size never stands in memory twice over as longs.
+  constexpr size_t kSlice = 4096;
+  std::vector<long> slice;
+  slice.reserve(kSlice);
+  int mode = PropModeReplace;
+  auto send = [&] {
+    XChangeProperty(c.dpy, w.id, c.atom(kNetWmIcon), XA_CARDINAL, 32, mode,
+                    reinterpret_cast<const unsigned char*>(slice.data()), static_cast<int>(slice.size()));
+    mode = PropModeAppend;
+    slice.clear();
+  };
   for (int size : kDesktopIconSizes) {
     std::vector<uint32_t> scaled = ScaleArgb(argb, icon->width, icon->height, size);
-    data.push_back(size);
-    data.push_back(size);
-    for (uint32_t p : scaled) data.push_back(static_cast<long>(p));
+    slice.push_back(size);
+    slice.push_back(size);
+    for (uint32_t p : scaled) {
+      if (slice.size() == kSlice) send();
+      slice.push_back(static_cast<long>(p));
+    }
   }
-  SetCardinals(c, w.id, c.atom(kNetWmIcon), XA_CARDINAL, data.data(), static_cast<int>(data.size()));
+  send();
 }
 
 void SetNormalHints(Connection& c, const XWin& w, const TopLevel& t) {
