@@ -12,14 +12,14 @@
 #include "platform/screen/wayland/wayland_screen.h"
 #include "platform/inspect.h"
 #include "tests/wayland/wayland_support.h"
-#include "tests/x11/scenario.h"
+#include "tests/support/scenario.h"
 
 namespace wltest {
 namespace {
 
-using x11test::Action;
-using x11test::Checkpoint;
-using x11test::Recording;
+using scenario::Action;
+using scenario::Checkpoint;
+using scenario::Recording;
 
 int CountLines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
@@ -131,7 +131,7 @@ class WaylandProgram : public ::testing::Test {
         int held = 0;
         do {
           const Action& k = acts[i++];
-          std::string name = x11test::KeyName(k.vk);
+          std::string name = scenario::KeyName(k.vk);
           ASSERT_FALSE(name.empty()) << "no key name for " << k.vk;
           args.push_back(k.type == Action::Type::KeyDown ? "keydown" : "keyup");
           args.push_back(name);
@@ -167,7 +167,7 @@ class WaylandProgram : public ::testing::Test {
   void PlayScenario(const std::string& script, Recording* out = nullptr) {
     screen::Metrics m = OutputMetrics();
     Recording rec =
-        x11test::RecordHeadless(script, weston_.width(), weston_.height(), m.widthMm, m.heightMm, 96 * options_.scale);
+        scenario::RecordHeadless(script, weston_.width(), weston_.height(), m.widthMm, m.heightMm, 96 * options_.scale);
     if (rec.errors) GTEST_SKIP() << "the headless runner cannot play this yet: " << rec.err;
     ASSERT_EQ(rec.exitCode, 0);
     ASSERT_FALSE(rec.checkpoints.empty());
@@ -278,7 +278,7 @@ TEST_F(WaylandProgram, FrameDragResizesAndTheLineFollows) {
   // The same size headless, and the pixels compared.
   screen::Metrics m = OutputMetrics();
   gdi::Rect client = inspect::ClientRectFor(0xCC0000, true, after.width(), after.height());
-  Recording rec = x11test::RecordHeadless(
+  Recording rec = scenario::RecordHeadless(
       "size " + std::to_string(client.width()) + " " + std::to_string(client.height()) + "\nprint\n", weston_.width(),
       weston_.height(), m.widthMm, m.heightMm);
   ASSERT_EQ(rec.checkpoints.size(), 1u);
@@ -354,7 +354,7 @@ TEST_F(WaylandProgram, ChoosesWaylandOverX11UnlessToldOtherwise) {
 TEST_F(WaylandProgram, ASecondCopyTakesTheFirstOnesUnits) {
   screen::Metrics m = OutputMetrics();
   // The dialog is looked for where weston put it before its buttons are clicked.
-  Recording rec = x11test::RecordHeadless("menu Units\nprint\nclick Inches\nclick Ok\nprint\n", weston_.width(),
+  Recording rec = scenario::RecordHeadless("menu Units\nprint\nclick Inches\nclick Ok\nprint\n", weston_.width(),
                                           weston_.height(), m.widthMm, m.heightMm);
   ASSERT_EQ(rec.checkpoints.size(), 2u);
   const Checkpoint& inches = rec.checkpoints[1];

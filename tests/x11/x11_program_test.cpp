@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "tests/x11/scenario.h"
+#include "tests/support/scenario.h"
 #include "platform/screen/headless/headless_screen.h"
 #include "tests/x11/x11_support.h"
 
@@ -13,6 +13,12 @@
 
 namespace x11test {
 namespace {
+
+using scenario::Action;
+using scenario::Checkpoint;
+using scenario::KeyName;
+using scenario::RecordHeadless;
+using scenario::Recording;
 
 const char kTitle[] = "Tavrinel is the Window?";
 

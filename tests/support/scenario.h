@@ -1,12 +1,13 @@
 // A scenario for the headless runner, played first on the headless screen in this
-// process and then again, event for event, on the X11 program under Xvfb.
+// process and then again, event for event, on the program under a real display
+// server (Xvfb, or weston).
 //
 // Playing it headless records every input that the runner makes (clicks where the
 // menus and controls really are, keys, sizes of the main window) and, at each `print`
-// of the script, the picture of the screen and where our windows are. The X11 side
+// of the script, the picture of the screen and where our windows are. The real side
 // makes the same input with xdotool and must then show the same pixels.
-#ifndef TAVRINEL_TESTS_X11_SCENARIO_H
-#define TAVRINEL_TESTS_X11_SCENARIO_H
+#ifndef TAVRINEL_TESTS_SCENARIO_H
+#define TAVRINEL_TESTS_SCENARIO_H
 
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@
 #include "platform/gdi/surface.h"
 #include "platform/winsys.h"
 
-namespace x11test {
+namespace scenario {
 
 struct Checkpoint {
   std::string printed;              // the line that `print` wrote
@@ -49,6 +50,6 @@ Recording RecordHeadless(const std::string& script, int width, int height, int w
 // The xdotool name of a virtual key the runner makes.
 std::string KeyName(WORD vk);
 
-}  // namespace x11test
+}  // namespace scenario
 
 #endif

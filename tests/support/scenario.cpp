@@ -1,4 +1,4 @@
-#include "tests/x11/scenario.h"
+#include "tests/support/scenario.h"
 
 #include <cctype>
 #include <sstream>
@@ -8,7 +8,7 @@
 #include "platform/screen/headless/headless_screen.h"
 #include "platform/inspect.h"
 
-namespace x11test {
+namespace scenario {
 
 namespace {
 
@@ -152,4 +152,4 @@ std::string KeyName(WORD vk) {
   }
 }
 
-}  // namespace x11test
+}  // namespace scenario
