@@ -9,6 +9,7 @@
 #ifndef TAVRINEL_TESTS_SCENARIO_H
 #define TAVRINEL_TESTS_SCENARIO_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,18 @@ Recording RecordHeadless(const std::string& script, int width, int height, int w
 
 // The xdotool name of a virtual key the runner makes.
 std::string KeyName(WORD vk);
+
+// Appends to `args` the xdotool input for the key or pointer action at acts[i] and
+// those that belong with it: keys until none is held, or pointer events up to a
+// release (one click or drag), each position first taken by `place`, where given, to
+// where the real screen shows it. Moves `i` past them. A key without a name fails the
+// test.
+void AppendXdotoolInput(const std::vector<Action>& acts, size_t& i, std::vector<std::string>& args,
+                        const std::function<void(int& x, int& y)>& place = {});
+
+// The pixel in the middle of the main window (the checkpoint's first window), on a
+// screen `screenWidth` pixels wide.
+gdi::Pixel MiddleOfMainWindow(const Checkpoint& c, int screenWidth);
 
 }  // namespace scenario
 

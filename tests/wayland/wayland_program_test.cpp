@@ -127,35 +127,7 @@ class WaylandProgram : public ::testing::Test {
         continue;
       }
       ASSERT_NE(a.type, Action::Type::Resize) << "a Wayland client is not sized from outside";
-      if (a.type == Action::Type::KeyDown || a.type == Action::Type::KeyUp) {
-        int held = 0;
-        do {
-          const Action& k = acts[i++];
-          std::string name = scenario::KeyName(k.vk);
-          ASSERT_FALSE(name.empty()) << "no key name for " << k.vk;
-          args.push_back(k.type == Action::Type::KeyDown ? "keydown" : "keyup");
-          args.push_back(name);
-          held += k.type == Action::Type::KeyDown ? 1 : -1;
-        } while (held > 0 && i < acts.size() &&
-                 (acts[i].type == Action::Type::KeyDown || acts[i].type == Action::Type::KeyUp));
-      } else {
-        for (; i < acts.size(); ++i) {
-          const Action& m = acts[i];
-          if (m.type == Action::Type::Move) {
-            int x = m.x, y = m.y;
-            ToWeston(x, y);
-            args.insert(args.end(), {"mousemove", std::to_string(x), std::to_string(y)});
-          } else if (m.type == Action::Type::Down) {
-            args.insert(args.end(), {"mousedown", "1"});
-          } else if (m.type == Action::Type::Up) {
-            args.insert(args.end(), {"mouseup", "1"});
-            ++i;
-            break;
-          } else {
-            break;
-          }
-        }
-      }
+      ASSERT_NO_FATAL_FAILURE(scenario::AppendXdotoolInput(acts, i, args, [this](int& x, int& y) { ToWeston(x, y); }));
       ASSERT_EQ(Xdotool(args), 0);
       // What the program made of it, and then weston's picture of that (a menu it
       // opened, say, shown before the next click goes to it).
@@ -221,11 +193,7 @@ TEST_F(WaylandProgram, MenusAndDialogsLookAsHeadless) {
   ASSERT_GE(rec.checkpoints.size(), 5u);
   // After "White on Black" the middle of the client area is black; after Inches the
   // line is in inches.
-  const Checkpoint& black = rec.checkpoints[1];
-  const gdi::Rect& main = black.windows.front();
-  EXPECT_EQ(black.picture[static_cast<size_t>((main.top + main.bottom) / 2) * weston_.width() +
-                          (main.left + main.right) / 2],
-            0u);
+  EXPECT_EQ(scenario::MiddleOfMainWindow(rec.checkpoints[1], weston_.width()), 0u);
   EXPECT_NE(rec.checkpoints[3].printed.find("inches"), std::string::npos) << rec.checkpoints[3].printed;
 }
 

@@ -15,8 +15,9 @@ namespace x11test {
 namespace {
 
 using scenario::Action;
+using scenario::AppendXdotoolInput;
 using scenario::Checkpoint;
-using scenario::KeyName;
+using scenario::MiddleOfMainWindow;
 using scenario::RecordHeadless;
 using scenario::Recording;
 
@@ -55,32 +56,8 @@ class X11Program : public ::testing::Test {
       if (a.type == Action::Type::Resize) {
         args = {"windowsize", std::to_string(main_), std::to_string(a.rect.width()), std::to_string(a.rect.height())};
         ++i;
-      } else if (a.type == Action::Type::KeyDown || a.type == Action::Type::KeyUp) {
-        // Keys until none is held.
-        int held = 0;
-        do {
-          const Action& k = acts[i++];
-          std::string name = KeyName(k.vk);
-          ASSERT_FALSE(name.empty()) << "no key name for " << k.vk;
-          args.push_back(k.type == Action::Type::KeyDown ? "keydown" : "keyup");
-          args.push_back(name);
-          held += k.type == Action::Type::KeyDown ? 1 : -1;
-        } while (held > 0 && i < acts.size() &&
-                 (acts[i].type == Action::Type::KeyDown || acts[i].type == Action::Type::KeyUp));
       } else {
-        // Pointer events up to a release: one click or drag.
-        for (; i < acts.size(); ++i) {
-          const Action& m = acts[i];
-          if (m.type == Action::Type::Move)
-            args.insert(args.end(), {"mousemove", std::to_string(m.x), std::to_string(m.y)});
-          else if (m.type == Action::Type::Down) args.insert(args.end(), {"mousedown", "1"});
-          else if (m.type == Action::Type::Up) args.insert(args.end(), {"mouseup", "1"});
-          else break;
-          if (m.type == Action::Type::Up) {
-            ++i;
-            break;
-          }
-        }
+        ASSERT_NO_FATAL_FAILURE(AppendXdotoolInput(acts, i, args));
       }
       ASSERT_EQ(Xdotool(xvfb_.display(), args), 0);
       XSync(dpy_, False);
@@ -255,11 +232,7 @@ TEST_F(X11Program, MenusAndDialogsLookAsHeadless) {
   // After "White on Black" the client area is black: the middle of the main window in
   // the picture that the X screen matched.
   ASSERT_GE(rec.checkpoints.size(), 4u);
-  const Checkpoint& black = rec.checkpoints[3];
-  const gdi::Rect& main = black.windows.front();
-  EXPECT_EQ(black.picture[static_cast<size_t>((main.top + main.bottom) / 2) * DisplayWidth(dpy_, 0) +
-                          (main.left + main.right) / 2],
-            0u);
+  EXPECT_EQ(MiddleOfMainWindow(rec.checkpoints[3], DisplayWidth(dpy_, 0)), 0u);
 }
 
 }  // namespace
