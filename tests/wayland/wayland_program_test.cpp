@@ -11,8 +11,9 @@
 #include "platform/screen/headless/headless_screen.h"
 #include "platform/screen/wayland/wayland_screen.h"
 #include "platform/inspect.h"
-#include "tests/wayland/wayland_support.h"
+#include "tests/support/error_line.h"
 #include "tests/support/scenario.h"
+#include "tests/wayland/wayland_support.h"
 
 namespace wltest {
 namespace {
@@ -20,9 +21,6 @@ namespace {
 using scenario::Action;
 using scenario::Checkpoint;
 using scenario::Recording;
-
-int CountLines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
-
 
 class WaylandProgram : public ::testing::Test {
  protected:
@@ -359,8 +357,7 @@ TEST_F(WaylandProgram, EndsWithOneLineWhenTheCompositorGoes) {
   weston_.stop();
   ASSERT_TRUE(child_.wait(3000)) << "still running without its compositor";
   EXPECT_NE(child_.status(), 0);
-  EXPECT_EQ(CountLines(child_.err()), 1) << child_.err();
-  EXPECT_EQ(child_.err().rfind("tavrinel: ", 0), 0u) << child_.err();
+  EXPECT_TRUE(support::IsOneErrorLine(child_.err()));
 }
 
 TEST(WaylandProgramWithoutCompositor, SaysInOneLineThatThereIsNone) {
@@ -376,8 +373,7 @@ TEST(WaylandProgramWithoutCompositor, SaysInOneLineThatThereIsNone) {
     process::Child c({TAVRINEL_X11}, {.env = env, .output = process::Stream::Null});
     ASSERT_TRUE(c.wait(5000));
     EXPECT_EQ(c.status(), 3);
-    EXPECT_EQ(CountLines(c.err()), 1) << c.err();
-    EXPECT_EQ(c.err().rfind("tavrinel: ", 0), 0u) << c.err();
+    EXPECT_TRUE(support::IsOneErrorLine(c.err()));
   }
 }
 

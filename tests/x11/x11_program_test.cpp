@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "tests/support/error_line.h"
 #include "tests/support/scenario.h"
 #include "platform/screen/headless/headless_screen.h"
 #include "tests/x11/x11_support.h"
@@ -22,8 +23,6 @@ using scenario::RecordHeadless;
 using scenario::Recording;
 
 const char kTitle[] = "Tavrinel is the Window?";
-
-int CountLines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
 class X11Program : public ::testing::Test {
  protected:
@@ -172,8 +171,7 @@ TEST_F(X11Program, EndsWithOneLineWhenTheServerGoes) {
   xvfb_.stop();
   ASSERT_TRUE(child_.wait(2000)) << "still running without its X server";
   EXPECT_NE(child_.status(), 0);
-  EXPECT_EQ(CountLines(child_.err()), 1) << child_.err();
-  EXPECT_EQ(child_.err().rfind("tavrinel: ", 0), 0u) << child_.err();
+  EXPECT_TRUE(support::IsOneErrorLine(child_.err()));
 }
 
 TEST(X11ProgramWithoutServer, SaysInOneLineThatThereIsNoDisplay) {
@@ -183,8 +181,7 @@ TEST(X11ProgramWithoutServer, SaysInOneLineThatThereIsNoDisplay) {
     process::Child c({TAVRINEL_X11}, {.env = {env}, .output = process::Stream::Null});
     ASSERT_TRUE(c.wait(5000));
     EXPECT_EQ(c.status(), 3);
-    EXPECT_EQ(CountLines(c.err()), 1) << c.err();
-    EXPECT_EQ(c.err().rfind("tavrinel: ", 0), 0u) << c.err();
+    EXPECT_TRUE(support::IsOneErrorLine(c.err()));
   }
 }
 
