@@ -14,6 +14,7 @@
 #include "tests/support/png_read.h"
 #include "tests/support/private_dir.h"
 #include "tests/x11/x11_support.h"
+#include "tests/x11/xvfb_test.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xcursor/Xcursor.h>
@@ -25,15 +26,9 @@ namespace {
 const char kTitle[] = "Tavrinel is the Window?";
 constexpr DWORD kMainStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
 
-class X11Density : public ::testing::Test {
+class X11Density : public XvfbTest {
  protected:
-  void SetUp() override {
-    for (const char* tool : {"xdotool", "xrdb", "xrandr"})
-      if (!HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
-    std::string why;
-    if (!xvfb_.start(why)) GTEST_SKIP() << why;
-    dpy_ = xvfb_.connection();
-  }
+  X11Density() : XvfbTest({"xdotool", "xrdb", "xrandr"}) {}
 
   void TearDown() override { child_.kill(); }
 
@@ -58,8 +53,6 @@ class X11Density : public ::testing::Test {
     ASSERT_TRUE(WaitIdle(child_.pid()));
   }
 
-  Xvfb xvfb_;
-  Display* dpy_ = nullptr;
   process::Child child_;
   unsigned long main_ = 0;
 };

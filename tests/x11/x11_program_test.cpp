@@ -9,6 +9,7 @@
 #include "tests/support/scenario.h"
 #include "platform/screen/headless/headless_screen.h"
 #include "tests/x11/x11_support.h"
+#include "tests/x11/xvfb_test.h"
 
 #include <X11/Xlib.h>
 
@@ -24,15 +25,8 @@ using scenario::Recording;
 
 const char kTitle[] = "Tavrinel is the Window?";
 
-class X11Program : public ::testing::Test {
+class X11Program : public XvfbTest {
  protected:
-  void SetUp() override {
-    if (!HaveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    std::string why;
-    if (!xvfb_.start(why)) GTEST_SKIP() << why;
-    dpy_ = xvfb_.connection();
-  }
-
   void TearDown() override { child_.kill(); }
 
   bool Launch() {
@@ -121,8 +115,6 @@ class X11Program : public ::testing::Test {
     if (out) *out = std::move(rec);
   }
 
-  Xvfb xvfb_;
-  Display* dpy_ = nullptr;
   process::Child child_;
   unsigned long main_ = 0;
 };
