@@ -53,6 +53,19 @@ class X11Density : public XvfbTest {
     ASSERT_TRUE(WaitIdle(child_.pid()));
   }
 
+  // Two halves of the 800 by 600 screen, 100 mm wide on the left and 200 on the right,
+  // and the program at 300 by 200 on the left one, in millimetres chosen from the
+  // keyboard: the menu bar, "Units", then "Millimeters" and Enter.
+  void LaunchInMillimetersOnTwoMonitors() {
+    Desktop("xrandr", {"--setmonitor", "left", "400/100x600/150+0+0", "screen"});
+    Desktop("xrandr", {"--setmonitor", "right", "400/200x600/300+400+0", "none"});
+    Launch();
+    Xdo({"windowsize", std::to_string(main_), "300", "200"});
+    Xdo({"windowmove", std::to_string(main_), "20", "20"});
+    Xdo({"key", "F10", "Right", "Return"});
+    Xdo({"key", "Down", "Return"});
+  }
+
   process::Child child_;
   unsigned long main_ = 0;
 };
@@ -137,15 +150,7 @@ std::vector<gdi::Pixel> ClientPixels(Display* dpy, unsigned long window) {
 }
 
 TEST_F(X11Density, TheLineFollowsTheMonitorTheWindowIsMovedTo) {
-  // Two halves of the 800 by 600 screen: 100 mm wide on the left, 200 on the right.
-  Desktop("xrandr", {"--setmonitor", "left", "400/100x600/150+0+0", "screen"});
-  Desktop("xrandr", {"--setmonitor", "right", "400/200x600/300+400+0", "none"});
-  Launch();
-  // Millimetres, from the keyboard: the menu bar, "Units", then "Millimeters" and Enter.
-  Xdo({"windowsize", std::to_string(main_), "300", "200"});
-  Xdo({"windowmove", std::to_string(main_), "20", "20"});
-  Xdo({"key", "F10", "Right", "Return"});
-  Xdo({"key", "Down", "Return"});
+  LaunchInMillimetersOnTwoMonitors();
   std::vector<gdi::Pixel> onLeft = ClientPixels(dpy_, main_);
   Xdo({"windowmove", std::to_string(main_), "460", "20"});
   std::vector<gdi::Pixel> onRight = ClientPixels(dpy_, main_);
@@ -188,13 +193,7 @@ std::vector<gdi::Pixel> ClientPixelsOnceThey(Display* dpy, unsigned long window,
 }
 
 TEST_F(X11Density, TheLineFollowsItsMonitorRedefinedUnderIt) {
-  Desktop("xrandr", {"--setmonitor", "left", "400/100x600/150+0+0", "screen"});
-  Desktop("xrandr", {"--setmonitor", "right", "400/200x600/300+400+0", "none"});
-  Launch();
-  Xdo({"windowsize", std::to_string(main_), "300", "200"});
-  Xdo({"windowmove", std::to_string(main_), "20", "20"});
-  Xdo({"key", "F10", "Right", "Return"});
-  Xdo({"key", "Down", "Return"});
+  LaunchInMillimetersOnTwoMonitors();
   std::vector<gdi::Pixel> narrow = ClientPixels(dpy_, main_);
   Xdo({"windowmove", std::to_string(main_), "460", "20"});
   std::vector<gdi::Pixel> wide = ClientPixels(dpy_, main_);
