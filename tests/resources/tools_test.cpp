@@ -62,6 +62,14 @@ class ToolTest : public ::testing::Test {
     return names;
   }
 
+  // The resource table of an image the resource compiler wrote; none where the file
+  // does not parse as one.
+  std::optional<std::vector<ResourceEntry>> ImageTable(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ParseResourceTable(image);
+  }
+
   fs::path dir_;
 };
 
@@ -209,9 +217,7 @@ TEST_F(ToolTest, InputAtTheBoundsCompiles) {
   ToolRun run = Tool(TAVRINEL_RC_TOOL, "-o out.cpp --image out.bin edge.rc");
   ASSERT_EQ(run.status, 0) << run.err;
 
-  std::ifstream in(dir_ / "out.bin", std::ios::binary);
-  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::optional<std::vector<ResourceEntry>> table = ParseResourceTable(image);
+  std::optional<std::vector<ResourceEntry>> table = ImageTable("out.bin");
   ASSERT_TRUE(table);
   const std::vector<ResourceEntry>& entries = *table;
   ASSERT_EQ(entries.size(), 2u);
@@ -261,9 +267,7 @@ END
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Files(), (std::vector<std::string>{"good.rc", "ids.h", "out.bin", "out.cpp", "pic.icon"}));
 
-  std::ifstream in(dir_ / "out.bin", std::ios::binary);
-  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::optional<std::vector<ResourceEntry>> table = ParseResourceTable(image);
+  std::optional<std::vector<ResourceEntry>> table = ImageTable("out.bin");
   ASSERT_TRUE(table);
   const std::vector<ResourceEntry>& entries = *table;
   ASSERT_EQ(entries.size(), 5u);

@@ -11,18 +11,16 @@
 #include "platform/screen/headless/headless_screen.h"
 #include "platform/screen/wayland/wayland_screen.h"
 #include "platform/inspect.h"
+#include "tests/support/error_line.h"
+#include "tests/support/scenario.h"
 #include "tests/wayland/wayland_support.h"
-#include "tests/x11/scenario.h"
 
 namespace wltest {
 namespace {
 
-using x11test::Action;
-using x11test::Checkpoint;
-using x11test::Recording;
-
-int CountLines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
-
+using scenario::Action;
+using scenario::Checkpoint;
+using scenario::Recording;
 
 class WaylandProgram : public ::testing::Test {
  protected:
@@ -127,35 +125,7 @@ class WaylandProgram : public ::testing::Test {
         continue;
       }
       ASSERT_NE(a.type, Action::Type::Resize) << "a Wayland client is not sized from outside";
-      if (a.type == Action::Type::KeyDown || a.type == Action::Type::KeyUp) {
-        int held = 0;
-        do {
-          const Action& k = acts[i++];
-          std::string name = x11test::KeyName(k.vk);
-          ASSERT_FALSE(name.empty()) << "no key name for " << k.vk;
-          args.push_back(k.type == Action::Type::KeyDown ? "keydown" : "keyup");
-          args.push_back(name);
-          held += k.type == Action::Type::KeyDown ? 1 : -1;
-        } while (held > 0 && i < acts.size() &&
-                 (acts[i].type == Action::Type::KeyDown || acts[i].type == Action::Type::KeyUp));
-      } else {
-        for (; i < acts.size(); ++i) {
-          const Action& m = acts[i];
-          if (m.type == Action::Type::Move) {
-            int x = m.x, y = m.y;
-            ToWeston(x, y);
-            args.insert(args.end(), {"mousemove", std::to_string(x), std::to_string(y)});
-          } else if (m.type == Action::Type::Down) {
-            args.insert(args.end(), {"mousedown", "1"});
-          } else if (m.type == Action::Type::Up) {
-            args.insert(args.end(), {"mouseup", "1"});
-            ++i;
-            break;
-          } else {
-            break;
-          }
-        }
-      }
+      ASSERT_NO_FATAL_FAILURE(scenario::AppendXdotoolInput(acts, i, args, [this](int& x, int& y) { ToWeston(x, y); }));
       ASSERT_EQ(Xdotool(args), 0);
       // What the program made of it, and then weston's picture of that (a menu it
       // opened, say, shown before the next click goes to it).
@@ -167,7 +137,7 @@ class WaylandProgram : public ::testing::Test {
   void PlayScenario(const std::string& script, Recording* out = nullptr) {
     screen::Metrics m = OutputMetrics();
     Recording rec =
-        x11test::RecordHeadless(script, weston_.width(), weston_.height(), m.widthMm, m.heightMm, 96 * options_.scale);
+        scenario::RecordHeadless(script, weston_.width(), weston_.height(), m.widthMm, m.heightMm, 96 * options_.scale);
     if (rec.errors) GTEST_SKIP() << "the headless runner cannot play this yet: " << rec.err;
     ASSERT_EQ(rec.exitCode, 0);
     ASSERT_FALSE(rec.checkpoints.empty());
@@ -221,11 +191,7 @@ TEST_F(WaylandProgram, MenusAndDialogsLookAsHeadless) {
   ASSERT_GE(rec.checkpoints.size(), 5u);
   // After "White on Black" the middle of the client area is black; after Inches the
   // line is in inches.
-  const Checkpoint& black = rec.checkpoints[1];
-  const gdi::Rect& main = black.windows.front();
-  EXPECT_EQ(black.picture[static_cast<size_t>((main.top + main.bottom) / 2) * weston_.width() +
-                          (main.left + main.right) / 2],
-            0u);
+  EXPECT_EQ(scenario::MiddleOfMainWindow(rec.checkpoints[1], weston_.width()), 0u);
   EXPECT_NE(rec.checkpoints[3].printed.find("inches"), std::string::npos) << rec.checkpoints[3].printed;
 }
 
@@ -278,7 +244,7 @@ TEST_F(WaylandProgram, FrameDragResizesAndTheLineFollows) {
   // The same size headless, and the pixels compared.
   screen::Metrics m = OutputMetrics();
   gdi::Rect client = inspect::ClientRectFor(0xCC0000, true, after.width(), after.height());
-  Recording rec = x11test::RecordHeadless(
+  Recording rec = scenario::RecordHeadless(
       "size " + std::to_string(client.width()) + " " + std::to_string(client.height()) + "\nprint\n", weston_.width(),
       weston_.height(), m.widthMm, m.heightMm);
   ASSERT_EQ(rec.checkpoints.size(), 1u);
@@ -354,7 +320,7 @@ TEST_F(WaylandProgram, ChoosesWaylandOverX11UnlessToldOtherwise) {
 TEST_F(WaylandProgram, ASecondCopyTakesTheFirstOnesUnits) {
   screen::Metrics m = OutputMetrics();
   // The dialog is looked for where weston put it before its buttons are clicked.
-  Recording rec = x11test::RecordHeadless("menu Units\nprint\nclick Inches\nclick Ok\nprint\n", weston_.width(),
+  Recording rec = scenario::RecordHeadless("menu Units\nprint\nclick Inches\nclick Ok\nprint\n", weston_.width(),
                                           weston_.height(), m.widthMm, m.heightMm);
   ASSERT_EQ(rec.checkpoints.size(), 2u);
   const Checkpoint& inches = rec.checkpoints[1];
@@ -391,8 +357,7 @@ TEST_F(WaylandProgram, EndsWithOneLineWhenTheCompositorGoes) {
   weston_.stop();
   ASSERT_TRUE(child_.wait(3000)) << "still running without its compositor";
   EXPECT_NE(child_.status(), 0);
-  EXPECT_EQ(CountLines(child_.err()), 1) << child_.err();
-  EXPECT_EQ(child_.err().rfind("tavrinel: ", 0), 0u) << child_.err();
+  EXPECT_TRUE(support::IsOneErrorLine(child_.err()));
 }
 
 TEST(WaylandProgramWithoutCompositor, SaysInOneLineThatThereIsNone) {
@@ -408,8 +373,7 @@ TEST(WaylandProgramWithoutCompositor, SaysInOneLineThatThereIsNone) {
     process::Child c({TAVRINEL_X11}, {.env = env, .output = process::Stream::Null});
     ASSERT_TRUE(c.wait(5000));
     EXPECT_EQ(c.status(), 3);
-    EXPECT_EQ(CountLines(c.err()), 1) << c.err();
-    EXPECT_EQ(c.err().rfind("tavrinel: ", 0), 0u) << c.err();
+    EXPECT_TRUE(support::IsOneErrorLine(c.err()));
   }
 }
 

@@ -14,6 +14,7 @@
 #include "tests/support/png_read.h"
 #include "tests/support/private_dir.h"
 #include "tests/x11/x11_support.h"
+#include "tests/x11/xvfb_test.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xcursor/Xcursor.h>
@@ -25,15 +26,9 @@ namespace {
 const char kTitle[] = "Tavrinel is the Window?";
 constexpr DWORD kMainStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
 
-class X11Density : public ::testing::Test {
+class X11Density : public XvfbTest {
  protected:
-  void SetUp() override {
-    for (const char* tool : {"xdotool", "xrdb", "xrandr"})
-      if (!HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
-    std::string why;
-    if (!xvfb_.start(why)) GTEST_SKIP() << why;
-    dpy_ = xvfb_.connection();
-  }
+  X11Density() : XvfbTest({"xdotool", "xrdb", "xrandr"}) {}
 
   void TearDown() override { child_.kill(); }
 
@@ -58,8 +53,19 @@ class X11Density : public ::testing::Test {
     ASSERT_TRUE(WaitIdle(child_.pid()));
   }
 
-  Xvfb xvfb_;
-  Display* dpy_ = nullptr;
+  // Two halves of the 800 by 600 screen, 100 mm wide on the left and 200 on the right,
+  // and the program at 300 by 200 on the left one, in millimetres chosen from the
+  // keyboard: the menu bar, "Units", then "Millimeters" and Enter.
+  void LaunchInMillimetersOnTwoMonitors() {
+    Desktop("xrandr", {"--setmonitor", "left", "400/100x600/150+0+0", "screen"});
+    Desktop("xrandr", {"--setmonitor", "right", "400/200x600/300+400+0", "none"});
+    Launch();
+    Xdo({"windowsize", std::to_string(main_), "300", "200"});
+    Xdo({"windowmove", std::to_string(main_), "20", "20"});
+    Xdo({"key", "F10", "Right", "Return"});
+    Xdo({"key", "Down", "Return"});
+  }
+
   process::Child child_;
   unsigned long main_ = 0;
 };
@@ -144,15 +150,7 @@ std::vector<gdi::Pixel> ClientPixels(Display* dpy, unsigned long window) {
 }
 
 TEST_F(X11Density, TheLineFollowsTheMonitorTheWindowIsMovedTo) {
-  // Two halves of the 800 by 600 screen: 100 mm wide on the left, 200 on the right.
-  Desktop("xrandr", {"--setmonitor", "left", "400/100x600/150+0+0", "screen"});
-  Desktop("xrandr", {"--setmonitor", "right", "400/200x600/300+400+0", "none"});
-  Launch();
-  // Millimetres, from the keyboard: the menu bar, "Units", then "Millimeters" and Enter.
-  Xdo({"windowsize", std::to_string(main_), "300", "200"});
-  Xdo({"windowmove", std::to_string(main_), "20", "20"});
-  Xdo({"key", "F10", "Right", "Return"});
-  Xdo({"key", "Down", "Return"});
+  LaunchInMillimetersOnTwoMonitors();
   std::vector<gdi::Pixel> onLeft = ClientPixels(dpy_, main_);
   Xdo({"windowmove", std::to_string(main_), "460", "20"});
   std::vector<gdi::Pixel> onRight = ClientPixels(dpy_, main_);
@@ -195,13 +193,7 @@ std::vector<gdi::Pixel> ClientPixelsOnceThey(Display* dpy, unsigned long window,
 }
 
 TEST_F(X11Density, TheLineFollowsItsMonitorRedefinedUnderIt) {
-  Desktop("xrandr", {"--setmonitor", "left", "400/100x600/150+0+0", "screen"});
-  Desktop("xrandr", {"--setmonitor", "right", "400/200x600/300+400+0", "none"});
-  Launch();
-  Xdo({"windowsize", std::to_string(main_), "300", "200"});
-  Xdo({"windowmove", std::to_string(main_), "20", "20"});
-  Xdo({"key", "F10", "Right", "Return"});
-  Xdo({"key", "Down", "Return"});
+  LaunchInMillimetersOnTwoMonitors();
   std::vector<gdi::Pixel> narrow = ClientPixels(dpy_, main_);
   Xdo({"windowmove", std::to_string(main_), "460", "20"});
   std::vector<gdi::Pixel> wide = ClientPixels(dpy_, main_);

@@ -12,6 +12,7 @@
 
 #include "tests/support/private_dir.h"
 #include "tests/x11/x11_support.h"
+#include "tests/x11/xvfb_test.h"
 
 #include <sys/stat.h>
 
@@ -66,14 +67,8 @@ unsigned long FocusedWindow(Display* dpy) {
   return w;
 }
 
-class X11Desktop : public ::testing::Test {
+class X11Desktop : public XvfbTest {
  protected:
-  void SetUp() override {
-    if (!HaveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    std::string why;
-    if (!xvfb_.start(why)) GTEST_SKIP() << why;
-    dpy_ = xvfb_.connection();
-  }
   void TearDown() override {
     for (process::Child& c : children_) c.kill();
   }
@@ -95,8 +90,6 @@ class X11Desktop : public ::testing::Test {
     return r;
   }
 
-  Xvfb xvfb_;
-  Display* dpy_ = nullptr;
   std::vector<process::Child> children_;
 };
 

@@ -5,28 +5,28 @@
 
 #include <algorithm>
 
-#include "tests/x11/scenario.h"
+#include "tests/support/error_line.h"
+#include "tests/support/scenario.h"
 #include "platform/screen/headless/headless_screen.h"
 #include "tests/x11/x11_support.h"
+#include "tests/x11/xvfb_test.h"
 
 #include <X11/Xlib.h>
 
 namespace x11test {
 namespace {
 
+using scenario::Action;
+using scenario::AppendXdotoolInput;
+using scenario::Checkpoint;
+using scenario::MiddleOfMainWindow;
+using scenario::RecordHeadless;
+using scenario::Recording;
+
 const char kTitle[] = "Tavrinel is the Window?";
 
-int CountLines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
-
-class X11Program : public ::testing::Test {
+class X11Program : public XvfbTest {
  protected:
-  void SetUp() override {
-    if (!HaveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    std::string why;
-    if (!xvfb_.start(why)) GTEST_SKIP() << why;
-    dpy_ = xvfb_.connection();
-  }
-
   void TearDown() override { child_.kill(); }
 
   bool Launch() {
@@ -49,32 +49,8 @@ class X11Program : public ::testing::Test {
       if (a.type == Action::Type::Resize) {
         args = {"windowsize", std::to_string(main_), std::to_string(a.rect.width()), std::to_string(a.rect.height())};
         ++i;
-      } else if (a.type == Action::Type::KeyDown || a.type == Action::Type::KeyUp) {
-        // Keys until none is held.
-        int held = 0;
-        do {
-          const Action& k = acts[i++];
-          std::string name = KeyName(k.vk);
-          ASSERT_FALSE(name.empty()) << "no key name for " << k.vk;
-          args.push_back(k.type == Action::Type::KeyDown ? "keydown" : "keyup");
-          args.push_back(name);
-          held += k.type == Action::Type::KeyDown ? 1 : -1;
-        } while (held > 0 && i < acts.size() &&
-                 (acts[i].type == Action::Type::KeyDown || acts[i].type == Action::Type::KeyUp));
       } else {
-        // Pointer events up to a release: one click or drag.
-        for (; i < acts.size(); ++i) {
-          const Action& m = acts[i];
-          if (m.type == Action::Type::Move)
-            args.insert(args.end(), {"mousemove", std::to_string(m.x), std::to_string(m.y)});
-          else if (m.type == Action::Type::Down) args.insert(args.end(), {"mousedown", "1"});
-          else if (m.type == Action::Type::Up) args.insert(args.end(), {"mouseup", "1"});
-          else break;
-          if (m.type == Action::Type::Up) {
-            ++i;
-            break;
-          }
-        }
+        ASSERT_NO_FATAL_FAILURE(AppendXdotoolInput(acts, i, args));
       }
       ASSERT_EQ(Xdotool(xvfb_.display(), args), 0);
       XSync(dpy_, False);
@@ -139,8 +115,6 @@ class X11Program : public ::testing::Test {
     if (out) *out = std::move(rec);
   }
 
-  Xvfb xvfb_;
-  Display* dpy_ = nullptr;
   process::Child child_;
   unsigned long main_ = 0;
 };
@@ -189,8 +163,7 @@ TEST_F(X11Program, EndsWithOneLineWhenTheServerGoes) {
   xvfb_.stop();
   ASSERT_TRUE(child_.wait(2000)) << "still running without its X server";
   EXPECT_NE(child_.status(), 0);
-  EXPECT_EQ(CountLines(child_.err()), 1) << child_.err();
-  EXPECT_EQ(child_.err().rfind("tavrinel: ", 0), 0u) << child_.err();
+  EXPECT_TRUE(support::IsOneErrorLine(child_.err()));
 }
 
 TEST(X11ProgramWithoutServer, SaysInOneLineThatThereIsNoDisplay) {
@@ -200,8 +173,7 @@ TEST(X11ProgramWithoutServer, SaysInOneLineThatThereIsNoDisplay) {
     process::Child c({TAVRINEL_X11}, {.env = {env}, .output = process::Stream::Null});
     ASSERT_TRUE(c.wait(5000));
     EXPECT_EQ(c.status(), 3);
-    EXPECT_EQ(CountLines(c.err()), 1) << c.err();
-    EXPECT_EQ(c.err().rfind("tavrinel: ", 0), 0u) << c.err();
+    EXPECT_TRUE(support::IsOneErrorLine(c.err()));
   }
 }
 
@@ -249,11 +221,7 @@ TEST_F(X11Program, MenusAndDialogsLookAsHeadless) {
   // After "White on Black" the client area is black: the middle of the main window in
   // the picture that the X screen matched.
   ASSERT_GE(rec.checkpoints.size(), 4u);
-  const Checkpoint& black = rec.checkpoints[3];
-  const gdi::Rect& main = black.windows.front();
-  EXPECT_EQ(black.picture[static_cast<size_t>((main.top + main.bottom) / 2) * DisplayWidth(dpy_, 0) +
-                          (main.left + main.right) / 2],
-            0u);
+  EXPECT_EQ(MiddleOfMainWindow(rec.checkpoints[3], DisplayWidth(dpy_, 0)), 0u);
 }
 
 }  // namespace

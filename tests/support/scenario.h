@@ -1,13 +1,15 @@
 // A scenario for the headless runner, played first on the headless screen in this
-// process and then again, event for event, on the X11 program under Xvfb.
+// process and then again, event for event, on the program under a real display
+// server (Xvfb, or weston).
 //
 // Playing it headless records every input that the runner makes (clicks where the
 // menus and controls really are, keys, sizes of the main window) and, at each `print`
-// of the script, the picture of the screen and where our windows are. The X11 side
+// of the script, the picture of the screen and where our windows are. The real side
 // makes the same input with xdotool and must then show the same pixels.
-#ifndef TAVRINEL_TESTS_X11_SCENARIO_H
-#define TAVRINEL_TESTS_X11_SCENARIO_H
+#ifndef TAVRINEL_TESTS_SCENARIO_H
+#define TAVRINEL_TESTS_SCENARIO_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,7 @@
 #include "platform/gdi/surface.h"
 #include "platform/winsys.h"
 
-namespace x11test {
+namespace scenario {
 
 struct Checkpoint {
   std::string printed;              // the line that `print` wrote
@@ -49,6 +51,18 @@ Recording RecordHeadless(const std::string& script, int width, int height, int w
 // The xdotool name of a virtual key the runner makes.
 std::string KeyName(WORD vk);
 
-}  // namespace x11test
+// Appends to `args` the xdotool input for the key or pointer action at acts[i] and
+// those that belong with it: keys until none is held, or pointer events up to a
+// release (one click or drag), each position first taken by `place`, where given, to
+// where the real screen shows it. Moves `i` past them. A key without a name fails the
+// test.
+void AppendXdotoolInput(const std::vector<Action>& acts, size_t& i, std::vector<std::string>& args,
+                        const std::function<void(int& x, int& y)>& place = {});
+
+// The pixel in the middle of the main window (the checkpoint's first window), on a
+// screen `screenWidth` pixels wide.
+gdi::Pixel MiddleOfMainWindow(const Checkpoint& c, int screenWidth);
+
+}  // namespace scenario
 
 #endif

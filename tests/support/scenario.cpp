@@ -1,4 +1,6 @@
-#include "tests/x11/scenario.h"
+#include "tests/support/scenario.h"
+
+#include <gtest/gtest.h>
 
 #include <cctype>
 #include <sstream>
@@ -8,7 +10,7 @@
 #include "platform/screen/headless/headless_screen.h"
 #include "platform/inspect.h"
 
-namespace x11test {
+namespace scenario {
 
 namespace {
 
@@ -152,4 +154,42 @@ std::string KeyName(WORD vk) {
   }
 }
 
-}  // namespace x11test
+void AppendXdotoolInput(const std::vector<Action>& acts, size_t& i, std::vector<std::string>& args,
+                        const std::function<void(int& x, int& y)>& place) {
+  if (acts[i].type == Action::Type::KeyDown || acts[i].type == Action::Type::KeyUp) {
+    int held = 0;
+    do {
+      const Action& k = acts[i++];
+      std::string name = KeyName(k.vk);
+      ASSERT_FALSE(name.empty()) << "no key name for " << k.vk;
+      args.push_back(k.type == Action::Type::KeyDown ? "keydown" : "keyup");
+      args.push_back(name);
+      held += k.type == Action::Type::KeyDown ? 1 : -1;
+    } while (held > 0 && i < acts.size() &&
+             (acts[i].type == Action::Type::KeyDown || acts[i].type == Action::Type::KeyUp));
+    return;
+  }
+  for (; i < acts.size(); ++i) {
+    const Action& m = acts[i];
+    if (m.type == Action::Type::Move) {
+      int x = m.x, y = m.y;
+      if (place) place(x, y);
+      args.insert(args.end(), {"mousemove", std::to_string(x), std::to_string(y)});
+    } else if (m.type == Action::Type::Down) {
+      args.insert(args.end(), {"mousedown", "1"});
+    } else if (m.type == Action::Type::Up) {
+      args.insert(args.end(), {"mouseup", "1"});
+      ++i;
+      break;
+    } else {
+      break;
+    }
+  }
+}
+
+gdi::Pixel MiddleOfMainWindow(const Checkpoint& c, int screenWidth) {
+  const gdi::Rect& main = c.windows.front();
+  return c.picture[static_cast<size_t>((main.top + main.bottom) / 2) * screenWidth + (main.left + main.right) / 2];
+}
+
+}  // namespace scenario
