@@ -62,14 +62,6 @@ class ToolTest : public ::testing::Test {
     return names;
   }
 
-  // The resource table of an image the resource compiler wrote; none where the file
-  // does not parse as one.
-  std::optional<std::vector<ResourceEntry>> ImageTable(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return ParseResourceTable(image);
-  }
-
   fs::path dir_;
 };
 
@@ -217,7 +209,9 @@ TEST_F(ToolTest, InputAtTheBoundsCompiles) {
   ToolRun run = Tool(TAVRINEL_RC_TOOL, "-o out.cpp --image out.bin edge.rc");
   ASSERT_EQ(run.status, 0) << run.err;
 
-  std::optional<std::vector<ResourceEntry>> table = ImageTable("out.bin");
+  std::ifstream in(dir_ / "out.bin", std::ios::binary);
+  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::optional<std::vector<ResourceEntry>> table = ParseResourceTable(image);
   ASSERT_TRUE(table);
   const std::vector<ResourceEntry>& entries = *table;
   ASSERT_EQ(entries.size(), 2u);
@@ -267,7 +261,9 @@ END
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Files(), (std::vector<std::string>{"good.rc", "ids.h", "out.bin", "out.cpp", "pic.icon"}));
 
-  std::optional<std::vector<ResourceEntry>> table = ImageTable("out.bin");
+  std::ifstream in(dir_ / "out.bin", std::ios::binary);
+  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::optional<std::vector<ResourceEntry>> table = ParseResourceTable(image);
   ASSERT_TRUE(table);
   const std::vector<ResourceEntry>& entries = *table;
   ASSERT_EQ(entries.size(), 5u);
