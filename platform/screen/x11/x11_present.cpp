@@ -5,6 +5,7 @@
 
 #include "platform/screen/x11/x11_owners.h"
 #include "platform/screen/x11/x11_screen_state.h"
+#include "platform/screen/x11/x11_window.h"
 
 namespace screen {
 
@@ -42,6 +43,14 @@ void X11Screen::State::putConverted(XWin& w, const gdi::Surface& s, const gdi::R
 
 void X11Screen::present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect& dirty) {
   State& s = *s_;
+  s.presentPixels(hwnd, surface, dirty);
+  // The icon's large sizes come once the first picture is on its way: the server
+  // takes requests in order, so they never hold the picture back.
+  if (XWin* w = s.find(hwnd); w && w->paintedSerial) SendRestOfIcon(*s.x, *w);
+}
+
+void X11Screen::State::presentPixels(HWND hwnd, const gdi::Surface& surface, const gdi::Rect& dirty) {
+  State& s = *this;
   Connection& c = *s.x;
   XWin* w = s.find(hwnd);
   // Sent as soon as the map is asked for: with no window manager the window is mapped

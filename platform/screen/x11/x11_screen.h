@@ -39,6 +39,7 @@ std::vector<uint32_t> IconToArgb(const kernel::IconImage& icon);
 
 // The sizes, in pixels each way, that task bars, launchers and icon themes ask for.
 inline constexpr int kDesktopIconSizes[] = {16, 32, 48, 64, 128, 256};
+inline constexpr size_t kIconSizesBeforePaint = 3;  // 16, 32 and 48: what a title bar shows
 
 // ARGB pixels of `width` by `height` scaled to `size` by `size`, each pixel taken from
 // the nearest one of the picture: edges stay sharp, no colour is made up.

@@ -56,6 +56,8 @@ struct X11Screen::State {
   // A window on the root was stacked or shown: pop-up menus stay above it.
   void keepMenusOnTop(::Window changed);
   void putConverted(XWin& w, const gdi::Surface& s, const gdi::Rect& d);
+  // The pixels of `dirty` from `surface` into the window (X11Screen::present).
+  void presentPixels(HWND hwnd, const gdi::Surface& surface, const gdi::Rect& dirty);
 
   // x11_events.cpp
   Cursor cursorFor(PointerShape shape);

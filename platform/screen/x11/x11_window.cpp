@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <iterator>
+
 #include <string>
 #include <vector>
 
@@ -132,26 +134,39 @@ void SetTitle(Connection& c, XWin& w, const std::string& title) {
 
 void SetIcon(Connection& c, XWin& w, const kernel::IconImage* icon) {
   w.icon = icon;
-  std::vector<uint32_t> argb = icon ? IconToArgb(*icon) : std::vector<uint32_t>{};
-  if (argb.empty()) {
+  w.iconSizesSent = 0;
+  if (!icon || IconToArgb(*icon).empty()) {
     XDeleteProperty(c.dpy, w.id, c.atom(kNetWmIcon));
     return;
   }
+  // The small sizes now, for the manager's title bar and task list; the large ones are
+  // most of the bytes and wait for the first picture (SendRestOfIcon).
+  SendIconSizes(c, w, kIconSizesBeforePaint);
+}
+
+void SendRestOfIcon(Connection& c, XWin& w) {
+  if (w.icon && w.iconSizesSent > 0 && w.iconSizesSent < std::size(kDesktopIconSizes))
+    SendIconSizes(c, w, std::size(kDesktopIconSizes));
+}
+
+void SendIconSizes(Connection& c, XWin& w, size_t upTo) {
+  std::vector<uint32_t> argb = IconToArgb(*w.icon);
   // The picture in every size the desktop asks for, so that none is blurred by scaling.
   // Xlib takes 32-bit items as longs; they go out a slice at a time, appended to the
   // property, so that the 256-pixel size never stands in memory twice over as longs.
   constexpr size_t kSlice = 4096;
   std::vector<long> slice;
   slice.reserve(kSlice);
-  int mode = PropModeReplace;
+  int mode = w.iconSizesSent == 0 ? PropModeReplace : PropModeAppend;
   auto send = [&] {
     XChangeProperty(c.dpy, w.id, c.atom(kNetWmIcon), XA_CARDINAL, 32, mode,
                     reinterpret_cast<const unsigned char*>(slice.data()), static_cast<int>(slice.size()));
     mode = PropModeAppend;
     slice.clear();
   };
-  for (int size : kDesktopIconSizes) {
-    std::vector<uint32_t> scaled = ScaleArgb(argb, icon->width, icon->height, size);
+  for (; w.iconSizesSent < upTo && w.iconSizesSent < std::size(kDesktopIconSizes); ++w.iconSizesSent) {
+    int size = kDesktopIconSizes[w.iconSizesSent];
+    std::vector<uint32_t> scaled = ScaleArgb(argb, w.icon->width, w.icon->height, size);
     slice.push_back(size);
     slice.push_back(size);
     for (uint32_t p : scaled) {
@@ -159,7 +174,7 @@ void SetIcon(Connection& c, XWin& w, const kernel::IconImage* icon) {
       slice.push_back(static_cast<long>(p));
     }
   }
-  send();
+  if (!slice.empty()) send();
 }
 
 void SetNormalHints(Connection& c, const XWin& w, const TopLevel& t) {

@@ -29,6 +29,7 @@ struct XWin {
   Cursor cursor = 0;                  // the pointer's shape over it; 0: the root's
   std::string title;
   const kernel::IconImage* icon = nullptr;
+  size_t iconSizesSent = 0;           // how many of kDesktopIconSizes _NET_WM_ICON holds
   // The last picture sent: the serial of its (first) request and the part of the
   // window it covered. An exposure older than that request has been drawn by it.
   unsigned long paintedSerial = 0;
@@ -43,7 +44,11 @@ void SetTitle(Connection& c, XWin& w, const std::string& title);
 // Says whether the window is a modal dialog: on the window before it is mapped, to the
 // manager after.
 void SetModal(Connection& c, XWin& w, bool modal);
+// _NET_WM_ICON: SetIcon puts the small sizes there, SendRestOfIcon (after the window's
+// first picture) the others; SendIconSizes appends sizes up to the `upTo`th.
 void SetIcon(Connection& c, XWin& w, const kernel::IconImage* icon);
+void SendRestOfIcon(Connection& c, XWin& w);
+void SendIconSizes(Connection& c, XWin& w, size_t upTo);
 void SetNormalHints(Connection& c, const XWin& w, const TopLevel& t);
 
 // The top-left corner of the topmost shown overlapped window of any copy of ours (our
