@@ -35,7 +35,7 @@
 #include "fuzz/messages/ops.h"
 #include "platform/kernel/task.h"
 #include "mainwnd/display_state.h"
-#include "platform/inspect.h"
+#include "platform/examine.h"
 #include "resources/ids.h"
 #include "programs/runner/script.h"
 #include "platform/screen/headless/headless_screen.h"
@@ -85,10 +85,10 @@ LONG GuardProc(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
 // ---- what must hold -------------------------------------------------------------------
 
 // The first item with this command id in the menu or its pop-ups, depth first.
-std::optional<inspect::MenuItemInfo> FindCommandItem(HMENU menu, WORD id) {
-  for (const inspect::MenuItemInfo& i : inspect::MenuItems(menu)) {
+std::optional<examine::MenuItemInfo> FindCommandItem(HMENU menu, WORD id) {
+  for (const examine::MenuItemInfo& i : examine::MenuItems(menu)) {
     if (i.popup) {
-      if (std::optional<inspect::MenuItemInfo> found = FindCommandItem(i.popup, id)) return found;
+      if (std::optional<examine::MenuItemInfo> found = FindCommandItem(i.popup, id)) return found;
     } else if (!(i.flags & MF_SEPARATOR) && i.id == id) {
       return i;
     }
@@ -101,11 +101,11 @@ void CheckState() {
     Fail("currentUnits is not 105, 106 or 107");
   if (displayState.currentColors < IDM_BLACK_ON_WHITE || displayState.currentColors > IDM_WHITE_ON_BLACK)
     Fail("currentColors is not 108 or 109");
-  HWND main = inspect::MainWindow();
+  HWND main = examine::MainWindow();
   if (!main) Fail("the main window is gone");
   HMENU menu = GetMenu(main);
   for (WORD id = IDM_BLACK_ON_WHITE; id <= IDM_WHITE_ON_BLACK; ++id) {
-    std::optional<inspect::MenuItemInfo> item = FindCommandItem(menu, id);
+    std::optional<examine::MenuItemInfo> item = FindCommandItem(menu, id);
     if (!item) Fail("a colour item is missing from the menu");
     bool checked = (item->flags & MF_CHECKED) != 0;
     if (checked != (id == displayState.currentColors)) Fail("the check mark is not on the item of currentColors");
@@ -177,10 +177,10 @@ bool CenterOf(const gdi::Rect& r, int& x, int& y) {
 // nor a pop-up menu. (Not simply the active window: a dialog ended inside another
 // leaves the activation to their owner.)
 HWND TopDialog() {
-  const std::vector<HWND> stacking = inspect::TopLevelWindows();
+  const std::vector<HWND> stacking = examine::TopLevelWindows();
   for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
-    std::optional<inspect::WindowInfo> w = inspect::Describe(*it);
-    if (w && w->visible && w->hwnd != inspect::MainWindow() && !w->popupMenu) return w->hwnd;
+    std::optional<examine::WindowInfo> w = examine::Describe(*it);
+    if (w && w->visible && w->hwnd != examine::MainWindow() && !w->popupMenu) return w->hwnd;
   }
   return 0;
 }
@@ -211,7 +211,7 @@ class FuzzInput : public screen::InputSource {
           e.time = clock_;
           clock_ += 10;
           Trace("event %d at %d,%d key %d; depth %d, active %d\n", static_cast<int>(e.kind), e.x, e.y, e.vk,
-                programDepth, inspect::ActiveWindow());
+                programDepth, examine::ActiveWindow());
           return e;
         }
         // Nothing to click there: the rest of this operation goes.
@@ -238,10 +238,10 @@ class FuzzInput : public screen::InputSource {
   using Step = std::function<bool(screen::InputEvent&)>;
 
   void takeOverMainWindow() {
-    HWND main = inspect::MainWindow();
-    std::optional<inspect::WindowInfo> w = inspect::Describe(main);
+    HWND main = examine::MainWindow();
+    std::optional<examine::WindowInfo> w = examine::Describe(main);
     if (!w) Fail("no main window after start-up");
-    programProc = inspect::ReplaceWindowProc(main, GuardProc);
+    programProc = examine::ReplaceWindowProc(main, GuardProc);
     home_ = w->rect;
   }
 
@@ -264,10 +264,10 @@ class FuzzInput : public screen::InputSource {
   // by 200, black on white, in pixels.
   void reset() {
     steps_.push_back([this](screen::InputEvent& e) {
-      HWND main = inspect::MainWindow();
+      HWND main = examine::MainWindow();
       MoveWindow(main, static_cast<SHORT>(home_.left), static_cast<SHORT>(home_.top),
                  static_cast<SHORT>(home_.width()), static_cast<SHORT>(home_.height()), TRUE);
-      inspect::SetClientSize(main, 320, 200);
+      examine::SetClientSize(main, 320, 200);
       PostMessage(main, WM_COMMAND, IDM_BLACK_ON_WHITE, 0);
       PostMessage(main, WM_COMMAND, IDM_UNITS, 0);
       return wake(e);
@@ -290,7 +290,7 @@ class FuzzInput : public screen::InputSource {
         break;
       case 1:
         steps_.push_back([](screen::InputEvent& e) {
-          POINT p = inspect::CursorPosition();
+          POINT p = examine::CursorPosition();
           return mouse(e, Kind::ButtonUp, p.x, p.y, 1);
         });
         break;
@@ -361,7 +361,7 @@ class FuzzInput : public screen::InputSource {
     WORD wParam = choice < kFromTable ? kWords[choice % kWords.size()] : raw;
     LONG lParam = static_cast<LONG>(data_->ConsumeIntegral<uint32_t>());
     steps_.push_back([=](screen::InputEvent& e) {
-      HWND to = toDialog && TopDialog() ? TopDialog() : inspect::MainWindow();
+      HWND to = toDialog && TopDialog() ? TopDialog() : examine::MainWindow();
       Trace("post %d: message 0x%04X, wParam %u, lParam 0x%08X\n", to, message, wParam, static_cast<unsigned>(lParam));
       PostMessage(to, message, wParam, lParam);
       return wake(e);
@@ -380,7 +380,7 @@ class FuzzInput : public screen::InputSource {
         int width = data_->ConsumeIntegral<uint16_t>() & 0x7FFF;
         int height = data_->ConsumeIntegral<uint16_t>() & 0x7FFF;
         steps_.push_back([=](screen::InputEvent& e) {
-          inspect::SetClientSize(inspect::MainWindow(), width, height);
+          examine::SetClientSize(examine::MainWindow(), width, height);
           return wake(e);
         });
         break;
@@ -391,7 +391,7 @@ class FuzzInput : public screen::InputSource {
       case kMenuBar: {
         size_t index = data_->ConsumeIntegral<uint8_t>();
         click([index](int& x, int& y) {
-          std::vector<gdi::Rect> rects = inspect::MenuBarItemRects(inspect::MainWindow());
+          std::vector<gdi::Rect> rects = examine::MenuBarItemRects(examine::MainWindow());
           if (rects.empty()) return false;
           return CenterOf(rects[index % rects.size()], x, y);
         });
@@ -400,7 +400,7 @@ class FuzzInput : public screen::InputSource {
       case kPopupItem: {
         const char* name = kPopupItems[data_->ConsumeIntegral<uint8_t>() % kPopupItems.size()];
         click([name](int& x, int& y) {
-          std::optional<gdi::Rect> r = inspect::OpenMenuItemRect(name);
+          std::optional<gdi::Rect> r = examine::OpenMenuItemRect(name);
           return r && CenterOf(*r, x, y);
         });
         break;
@@ -408,9 +408,9 @@ class FuzzInput : public screen::InputSource {
       case kDialogControl: {
         size_t index = data_->ConsumeIntegral<uint8_t>();
         click([index](int& x, int& y) {
-          std::optional<inspect::WindowInfo> d = inspect::Describe(TopDialog());
+          std::optional<examine::WindowInfo> d = examine::Describe(TopDialog());
           if (!d || d->children.empty()) return false;
-          std::optional<inspect::WindowInfo> c = inspect::Describe(d->children[index % d->children.size()]);
+          std::optional<examine::WindowInfo> c = examine::Describe(d->children[index % d->children.size()]);
           return c && CenterOf(c->screenRect, x, y);
         });
         break;
@@ -436,13 +436,13 @@ class FuzzInput : public screen::InputSource {
         int part = data_->ConsumeIntegral<uint8_t>() % 9;
         int dx = static_cast<int>(data_->ConsumeIntegral<uint16_t>() % 1401) - 700;
         int dy = static_cast<int>(data_->ConsumeIntegral<uint16_t>() % 1401) - 700;
-        HWND main = inspect::MainWindow();
-        std::optional<inspect::WindowInfo> w = inspect::Describe(main);
+        HWND main = examine::MainWindow();
+        std::optional<examine::WindowInfo> w = examine::Describe(main);
         if (!w) break;
         // The caption's middle, the four edges' middles and the four corners.
         const gdi::Rect r = w->rect;
         int midX = (r.left + r.right) / 2, midY = (r.top + r.bottom) / 2;
-        const gdi::Rect caption = inspect::CaptionRect(main);
+        const gdi::Rect caption = examine::CaptionRect(main);
         const std::array<std::pair<int, int>, 9> points{{{midX, caption.top + caption.height() / 2},
                                                          {r.left, midY},
                                                          {r.right - 1, midY},
@@ -460,7 +460,7 @@ class FuzzInput : public screen::InputSource {
         bool twice = data_->ConsumeIntegral<uint8_t>() & 1;
         click(
             [](int& x, int& y) {
-              return CenterOf(inspect::SystemMenuBoxRect(inspect::MainWindow()), x, y);
+              return CenterOf(examine::SystemMenuBoxRect(examine::MainWindow()), x, y);
             },
             1, twice);
         break;

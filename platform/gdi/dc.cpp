@@ -3,7 +3,7 @@
 #include <array>
 #include <map>
 
-#include "platform/inspect.h"
+#include "platform/examine.h"
 
 namespace gdi {
 
@@ -55,7 +55,7 @@ void ForgetWindow(HWND window) { lastClientText.erase(window); }
 
 // The record is kept here, beside the contexts that note it; it is read only through
 // the inspection door.
-const std::string& inspect::LastClientText(HWND hwnd) {
+const std::string& examine::LastClientText(HWND hwnd) {
   static const std::string none;
   auto it = gdi::lastClientText.find(hwnd);
   return it == gdi::lastClientText.end() ? none : it->second;

@@ -50,7 +50,7 @@ void DeleteContext(HDC hdc);
 DeviceContext* LookupContext(HDC hdc);  // nullptr for an unknown handle
 
 // Keeps the text of the last DrawText made on a client-area context of `window`, for
-// inspect::LastClientText (platform/inspect.h).
+// examine::LastClientText (platform/examine.h).
 void NoteClientText(HWND window, const char* text, int count);
 void ForgetWindow(HWND window);  // drops what is kept for a destroyed window
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <ostream>
 
-#include "platform/inspect.h"
+#include "platform/examine.h"
 #include "platform/kernel/names.h"
 
 namespace runner {
@@ -87,19 +87,19 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 // The visible top-level window at a point of the screen, the topmost there; 0 for none.
 HWND TopWindowAt(int x, int y) {
-  std::vector<HWND> tops = inspect::TopLevelWindows();  // bottom to top
+  std::vector<HWND> tops = examine::TopLevelWindows();  // bottom to top
   for (auto it = tops.rbegin(); it != tops.rend(); ++it)
-    if (std::optional<inspect::WindowInfo> w = inspect::Describe(*it); w && w->visible && w->screenRect.contains(x, y))
+    if (std::optional<examine::WindowInfo> w = examine::Describe(*it); w && w->visible && w->screenRect.contains(x, y))
       return *it;
   return 0;
 }
 
 // The menu-bar item with this text, where the pointer finds it.
 std::optional<ClickTarget> MenuBarItem(HWND hwnd, const std::string& text) {
-  std::optional<inspect::WindowInfo> w = inspect::Describe(hwnd);
+  std::optional<examine::WindowInfo> w = examine::Describe(hwnd);
   if (!w) return std::nullopt;
-  std::vector<inspect::MenuItemInfo> items = inspect::MenuItems(w->menu);
-  std::vector<gdi::Rect> rects = inspect::MenuBarItemRects(hwnd);
+  std::vector<examine::MenuItemInfo> items = examine::MenuItems(w->menu);
+  std::vector<gdi::Rect> rects = examine::MenuBarItemRects(hwnd);
   for (size_t i = 0; i < items.size() && i < rects.size(); ++i)
     if (kernel::SameNameIgnoringCase(items[i].text, text)) return ClickTarget{hwnd, rects[i]};
   return std::nullopt;
@@ -107,17 +107,17 @@ std::optional<ClickTarget> MenuBarItem(HWND hwnd, const std::string& text) {
 
 // The system-menu box, as much of it as the caption holds.
 std::optional<ClickTarget> SystemMenuBox(HWND hwnd) {
-  gdi::Rect box = inspect::SystemMenuBoxRect(hwnd);
+  gdi::Rect box = examine::SystemMenuBoxRect(hwnd);
   if (box.empty()) return std::nullopt;
-  return ClickTarget{hwnd, box.intersect(inspect::CaptionRect(hwnd))};
+  return ClickTarget{hwnd, box.intersect(examine::CaptionRect(hwnd))};
 }
 
 // The active dialog's control with this text, as much of it as the dialog holds.
 std::optional<ClickTarget> DialogControl(const std::string& text) {
-  std::optional<inspect::WindowInfo> d = inspect::Describe(inspect::ActiveWindow());
+  std::optional<examine::WindowInfo> d = examine::Describe(examine::ActiveWindow());
   if (!d) return std::nullopt;
   for (HWND c : d->children) {
-    std::optional<inspect::WindowInfo> k = inspect::Describe(c);
+    std::optional<examine::WindowInfo> k = examine::Describe(c);
     if (k && k->visible && kernel::SameNameIgnoringCase(k->title, text))
       return ClickTarget{d->hwnd, k->screenRect.intersect(d->clientOnScreen)};
   }
@@ -126,17 +126,17 @@ std::optional<ClickTarget> DialogControl(const std::string& text) {
 
 // The item with this text of the pop-up menu that is open.
 std::optional<ClickTarget> OpenMenuItem(const std::string& text) {
-  std::optional<gdi::Rect> r = inspect::OpenMenuItemRect(text);
+  std::optional<gdi::Rect> r = examine::OpenMenuItemRect(text);
   if (!r) return std::nullopt;
-  for (HWND h : inspect::TopLevelWindows())
-    if (std::optional<inspect::WindowInfo> w = inspect::Describe(h);
+  for (HWND h : examine::TopLevelWindows())
+    if (std::optional<examine::WindowInfo> w = examine::Describe(h);
         w && w->popupMenu && w->visible && !w->screenRect.intersect(*r).empty())
       return ClickTarget{h, *r};
   return std::nullopt;
 }
 
 void DumpMenu(std::ostream& out, HMENU menu, const std::string& indent, const char* kind) {
-  for (const inspect::MenuItemInfo& i : inspect::MenuItems(menu)) {
+  for (const examine::MenuItemInfo& i : examine::MenuItems(menu)) {
     out << indent << kind;
     if (i.flags & MF_SEPARATOR) {
       out << " separator\n";
@@ -254,7 +254,7 @@ void ScriptRunner::queueClickOn(const std::string& what, std::function<std::opti
       missed_ = "no " + what;
       return false;
     }
-    std::optional<inspect::WindowInfo> w = inspect::Describe(t->window);
+    std::optional<examine::WindowInfo> w = examine::Describe(t->window);
     if (!w || !w->visible || !CenterOf(t->rect.intersect(w->screenRect), x, y)) {
       missed_ = what + " has no room in its window";
       return false;
@@ -351,10 +351,10 @@ bool IsKnownKey(const std::string& name) {
 void ScriptRunner::queueCloseProgram() {
   // As a user would: an open dialog is dismissed first, then the system menu's Close.
   queueAction([this] {
-    HWND main = inspect::MainWindow();
+    HWND main = examine::MainWindow();
     if (!main) return;
-    HWND active = inspect::ActiveWindow();
-    if (inspect::MenuIsOpen()) {
+    HWND active = examine::ActiveWindow();
+    if (examine::MenuIsOpen()) {
       queueKey("Escape");
       queueAction([this] { queueCloseProgram(); });
     } else if (active && active != main && closeAttempts_ < 8) {
@@ -371,9 +371,9 @@ void ScriptRunner::queueCloseProgram() {
 
 void ScriptRunner::dump() {
   HWND focus = GetFocus();
-  HWND active = inspect::ActiveWindow();
-  for (HWND h : inspect::AllWindows()) {
-    std::optional<inspect::WindowInfo> w = inspect::Describe(h);
+  HWND active = examine::ActiveWindow();
+  for (HWND h : examine::AllWindows()) {
+    std::optional<examine::WindowInfo> w = examine::Describe(h);
     if (!w || !w->topLevel || w->popupMenu) continue;
     out_ << "window " << h << " " << Quoted(w->title) << " class " << Quoted(w->className) << " at " << w->rect.left
          << "," << w->rect.top << " size " << w->rect.width() << "x" << w->rect.height() << " client "
@@ -386,7 +386,7 @@ void ScriptRunner::dump() {
     DumpMenu(out_, w->menu, "  ", "menu");
     DumpMenu(out_, w->systemMenu, "  ", "sysmenu");
     for (HWND c : w->children) {
-      std::optional<inspect::WindowInfo> k = inspect::Describe(c);
+      std::optional<examine::WindowInfo> k = examine::Describe(c);
       if (!k) continue;
       gdi::Rect r = k->rect;
       out_ << "  control " << static_cast<SHORT>(k->id) << " " << k->className << " " << Quoted(k->title) << " at "
@@ -406,20 +406,20 @@ bool ScriptRunner::sizeCommand(const Words& w) {
   long long width = 0, height = 0;
   if (!ParseInt(w[1], 0, 32767, width) || !ParseInt(w[2], 0, 32767, height)) return false;
   queueAction([width, height] {
-    inspect::SetClientSize(inspect::MainWindow(), static_cast<int>(width), static_cast<int>(height));
+    examine::SetClientSize(examine::MainWindow(), static_cast<int>(width), static_cast<int>(height));
   });
   return true;
 }
 
 bool ScriptRunner::menuCommand(const Words& w) {
   std::string item = w[1];
-  queueClickOn(Quoted(item) + " on the menu bar", [item] { return MenuBarItem(inspect::MainWindow(), item); });
+  queueClickOn(Quoted(item) + " on the menu bar", [item] { return MenuBarItem(examine::MainWindow(), item); });
   if (w.size() == 3) queueMenuItemClick(w[2]);
   return true;
 }
 
 bool ScriptRunner::sysmenuCommand(const Words& w) {
-  queueClickOn("the system-menu box", [] { return SystemMenuBox(inspect::MainWindow()); });
+  queueClickOn("the system-menu box", [] { return SystemMenuBox(examine::MainWindow()); });
   queueMenuItemClick(w[1]);
   return true;
 }
@@ -471,13 +471,13 @@ bool ScriptRunner::postCommand(const Words& w) {
     return true;
   }
   LONG lp = static_cast<LONG>(static_cast<DWORD>(lParam & 0xFFFFFFFF));
-  queueAction([msg, wp, lp] { PostMessage(inspect::MainWindow(), msg, wp, lp); });
+  queueAction([msg, wp, lp] { PostMessage(examine::MainWindow(), msg, wp, lp); });
   return true;
 }
 
 bool ScriptRunner::printCommand(const Words&) {
   queueAction([this] {
-    out_ << inspect::LastClientText(inspect::MainWindow()) << "\n";
+    out_ << examine::LastClientText(examine::MainWindow()) << "\n";
     out_.flush();
   });
   return true;

@@ -60,8 +60,8 @@ TEST_P(DialogLayout, ControlsWhereTheTemplatePutsThem) {
   Session s;
   s.templateName = c.templateName;
   s.look = [&](HWND dialog) {
-    std::optional<inspect::WindowInfo> d = inspect::Describe(dialog);
-    std::optional<inspect::WindowInfo> o = inspect::Describe(s.owner);
+    std::optional<examine::WindowInfo> d = examine::Describe(dialog);
+    std::optional<examine::WindowInfo> o = examine::Describe(s.owner);
     ASSERT_TRUE(d && o);
     EXPECT_EQ(d->title, c.caption);
     EXPECT_EQ(d->style & (WS_POPUP | WS_CHILD | WS_CAPTION | WS_SYSMENU), c.style);
@@ -77,7 +77,7 @@ TEST_P(DialogLayout, ControlsWhereTheTemplatePutsThem) {
     ASSERT_EQ(d->children.size(), c.controls.size());
     for (size_t i = 0; i < c.controls.size(); ++i) {
       const ControlSpec& want = c.controls[i];
-      std::optional<inspect::WindowInfo> k = inspect::Describe(d->children[i]);
+      std::optional<examine::WindowInfo> k = examine::Describe(d->children[i]);
       ASSERT_TRUE(k);
       SCOPED_TRACE(want.text);
       EXPECT_EQ(static_cast<SHORT>(k->id), want.id);
@@ -165,7 +165,7 @@ TEST(DialogBox, AbsoluteAlignmentPlacesFromTheScreen) {
   s.templateName = "AbsBox";
   gdi::Rect client;
   s.look = [&](HWND dialog) {
-    client = inspect::Describe(dialog)->clientOnScreen;
+    client = examine::Describe(dialog)->clientOnScreen;
     EndDialog(dialog, 1);
   };
   RunSession(s, kLookLine);
@@ -349,7 +349,7 @@ TEST(Buttons, PressedWhileHeldClickOnlyOnReleaseInside) {
                     MAKELONG(static_cast<WORD>(st.x), static_cast<WORD>(st.y)));
         SCOPED_TRACE(testing::Message() << "id " << id << " message " << st.message << " at " << st.x);
         EXPECT_EQ((SendMessage(b, BM_GETSTATE, 0, 0) & 4) != 0, st.pressed);
-        EXPECT_EQ(inspect::CaptureWindow() == b, st.message == WM_LBUTTONDOWN || st.message == WM_MOUSEMOVE);
+        EXPECT_EQ(examine::CaptureWindow() == b, st.message == WM_LBUTTONDOWN || st.message == WM_MOUSEMOVE);
         EXPECT_EQ(s.commands.size() - before, st.commands);
       }
       // Pressing took the focus.

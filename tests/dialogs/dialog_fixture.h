@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/inspect.h"
+#include "platform/examine.h"
 #include "platform/kernel/resource.h"
 #include "platform/winsys.h"
 #include "tests/resources/resource_test_util.h"
@@ -76,13 +76,13 @@ inline void RunSession(Session& s, const std::string& script) {
       case kOpen: {
         s.owner = h;
         FARPROC thunk = s.useProcInstance ? s.procInstance : MakeProcInstance(harness::TESTDLGPROC, instance);
-        s.windowsBefore = inspect::AllWindows().size();
+        s.windowsBefore = examine::AllWindows().size();
         inside = true;
         s.result = DialogBox(instance, s.templateName, h, thunk);
         inside = false;
         s.opened = true;
-        s.windowsAfter = inspect::AllWindows().size();
-        if (std::optional<inspect::WindowInfo> o = inspect::Describe(h)) {
+        s.windowsAfter = examine::AllWindows().size();
+        if (std::optional<examine::WindowInfo> o = examine::Describe(h)) {
           s.ownerEnabledAfter = o->enabled;
           s.ownerActiveAfter = GetActiveWindow() == h;
           s.ownerFocusedAfter = GetFocus() == h;
@@ -125,7 +125,7 @@ inline void RunSession(Session& s, const std::string& script) {
 // The id of the control that has the focus, -1000 when the focus is elsewhere.
 inline int FocusedId(HWND dialog) {
   HWND f = GetFocus();
-  std::optional<inspect::WindowInfo> w = inspect::Describe(f);
+  std::optional<examine::WindowInfo> w = examine::Describe(f);
   if (!w || w->parent != dialog) return -1000;
   return static_cast<SHORT>(w->id);
 }

@@ -27,7 +27,7 @@ struct GoldenCase {
 void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<gdi::Pixel> ClientPixels(HWND dialog, int& width, int& height) {
-  gdi::Rect r = inspect::Describe(dialog)->clientOnScreen;
+  gdi::Rect r = examine::Describe(dialog)->clientOnScreen;
   std::vector<gdi::Pixel> screen = harness::CurrentScreen().picture();
   int screenWidth = harness::CurrentScreen().screenRect().width();
   width = r.width();

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/inspect.h"
+#include "platform/examine.h"
 #include "platform/kernel/rendezvous.h"
 #include "platform/kernel/shared_class.h"
 #include "platform/kernel/task.h"
@@ -106,13 +106,13 @@ TEST_F(SharedClasses, FurtherInstanceUsesTheClassesOfThePreviousOne) {
   harness::Run run = harness::RunProgram("", [](HINSTANCE instance) -> SHORT {
     HWND hwnd = CreateWindow("Shared", "Shared window", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, 0, 0, 0, 0, 0,
                              instance, nullptr);
-    std::optional<inspect::WindowInfo> w = inspect::Describe(hwnd);
+    std::optional<examine::WindowInfo> w = examine::Describe(hwnd);
     if (!w) return 10;
     if (w->procedure != harness::TESTWNDPROC) return 11;
     if (w->classIcon != LoadIcon(instance, "Tavrinel") || w->classIcon == 0) return 12;
     if (w->classCursor != LoadCursor(0, IDC_ARROW)) return 13;
     if (w->classBackground != GetStockObject(GRAY_BRUSH)) return 14;
-    if (inspect::MenuItems(GetMenu(hwnd)).empty()) return 15;
+    if (examine::MenuItems(GetMenu(hwnd)).empty()) return 15;
     // The class is here now: registering it again is refused.
     WNDCLASS again{};
     again.lpfnWndProc = harness::TESTWNDPROC;

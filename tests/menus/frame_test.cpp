@@ -65,11 +65,11 @@ TEST_P(FrameDrag, GivesTheSizeThePointerAsksFor) {
   const DragCase& c = GetParam();
   Point from = c.from();
   RECT got{};
-  inspect::Size minimum;
+  examine::Size minimum;
   Session s;
   s.look = [&](HWND h) {
     GetWindowRect(h, &got);
-    minimum = inspect::MinTrackSize(h).value_or(inspect::Size{});
+    minimum = examine::MinTrackSize(h).value_or(examine::Size{});
   };
   RunSession(s, "drag " + At(from) + " " + At({from.x + c.dx, from.y + c.dy}) + "\n" + kLookLine);
   ASSERT_EQ(s.run.exitCode, 0) << s.run.err;
@@ -134,8 +134,8 @@ TEST(Frame, ActiveAndInactiveCaptionsDiffer) {
   // activates that one.
   RunSession(s, kLookLine + "mouse 470 20\n" + kLookLine);
   ASSERT_EQ(s.run.exitCode, 0) << s.run.err;
-  const gdi::Pixel active = gdi::RgbOf(gdi::PixelFromColorRef(inspect::CaptionColor(true)));
-  const gdi::Pixel inactive = gdi::RgbOf(gdi::PixelFromColorRef(inspect::CaptionColor(false)));
+  const gdi::Pixel active = gdi::RgbOf(gdi::PixelFromColorRef(examine::CaptionColor(true)));
+  const gdi::Pixel inactive = gdi::RgbOf(gdi::PixelFromColorRef(examine::CaptionColor(false)));
   ASSERT_NE(active, inactive);
   EXPECT_EQ(seen, (std::vector<gdi::Pixel>{active, inactive, inactive, active}));
 }

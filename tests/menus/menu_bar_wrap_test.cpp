@@ -25,7 +25,7 @@ struct ItemWidths {
   int colors = 0, units = 0;
 };
 ItemWidths MeasureItems(HWND h) {
-  std::vector<gdi::Rect> r = inspect::MenuBarItemRects(h);
+  std::vector<gdi::Rect> r = examine::MenuBarItemRects(h);
   return r.size() == 2 ? ItemWidths{r[0].width(), r[1].width()} : ItemWidths{};
 }
 
@@ -52,7 +52,7 @@ TEST(MenuBarWrap, ItemsThatDoNotFitStartTheNextLineAndTheClientAreaGivesWay) {
       SCOPED_TRACE(c.what);
       s.sizes.clear();
       Narrow(h, c.width);
-      std::optional<inspect::WindowInfo> w = inspect::Describe(h);
+      std::optional<examine::WindowInfo> w = examine::Describe(h);
       ASSERT_TRUE(w);
       EXPECT_EQ(w->menuBarLines, c.lines);
       // The client area starts below the last line, and the window hears its new size.
@@ -63,7 +63,7 @@ TEST(MenuBarWrap, ItemsThatDoNotFitStartTheNextLineAndTheClientAreaGivesWay) {
       EXPECT_EQ(s.sizes.back().bottom, kTop + kHeight - b - clientTop);
       // Each item where the pointer finds it: inside the bar, its line a bar line high
       // but for the row below it.
-      std::vector<gdi::Rect> items = inspect::MenuBarItemRects(h);
+      std::vector<gdi::Rect> items = examine::MenuBarItemRects(h);
       ASSERT_EQ(items.size(), 2u);
       const gdi::Rect bar{kLeft + b, BarTop(), kLeft + c.width - b, clientTop};
       const int unitsLeft = c.unitsOnSecondLine ? kLeft + b : kLeft + b + item.colors;
@@ -84,8 +84,8 @@ TEST(MenuBarWrap, UnitsOnTheSecondLineIsReachedByMouseAndKeyboard) {
   std::vector<std::optional<int>> selected;
   Session s;
   s.prepare = [](HWND h) { Narrow(h, 60); };
-  s.look = [&](HWND h) { selected.push_back(inspect::SelectedMenuBarItem(h)); };
-  const Point units{kLeft + Border() + inspect::Metrics().menuBarItemPadding,
+  s.look = [&](HWND h) { selected.push_back(examine::SelectedMenuBarItem(h)); };
+  const Point units{kLeft + Border() + examine::Metrics().menuBarItemPadding,
                     kTop + Border() + CaptionHeight() + MenuBarHeight() + MenuBarHeight() / 2};
   RunSession(s, "mouse " + At(units) + "\nmenu Units\nkey F10\n" + kLookLine + "key Right\n" + kLookLine +
                     "key Left\n" + kLookLine + "key Right\nkey Enter\n");
@@ -101,9 +101,9 @@ TEST(MenuBarWrap, APopupDropsBelowItsItemOnItsOwnLine) {
   Session s;
   s.prepare = [](HWND h) { Narrow(h, 60); };
   s.look = [&](HWND h) {
-    colors = inspect::MenuBarItemRects(h).at(0);
-    for (HWND p : inspect::AllWindows())
-      if (std::optional<inspect::WindowInfo> w = inspect::Describe(p); w && w->popupMenu && w->visible)
+    colors = examine::MenuBarItemRects(h).at(0);
+    for (HWND p : examine::AllWindows())
+      if (std::optional<examine::WindowInfo> w = examine::Describe(p); w && w->popupMenu && w->visible)
         popup = w->screenRect;
   };
   RunSession(s, "menu Colors\n" + kLookLine);
@@ -120,12 +120,12 @@ TEST(MenuBarWrap, TheBarFollowsMenuChangesAndSizingStopsAtTheSystemMinimum) {
   constexpr WORD kLong = 300;
   const std::string longText(40, 'W');
   std::vector<int> lines, clientHeights, heard;
-  inspect::Size minimum;
+  examine::Size minimum;
   RECT dragged{};
   Session s;
   auto note = [&](HWND h) {
-    lines.push_back(inspect::Describe(h)->menuBarLines);
-    clientHeights.push_back(inspect::Describe(h)->clientOnScreen.height());
+    lines.push_back(examine::Describe(h)->menuBarLines);
+    clientHeights.push_back(examine::Describe(h)->clientOnScreen.height());
   };
   s.look = [&](HWND h) {
     if (s.looks == 1) {
@@ -136,7 +136,7 @@ TEST(MenuBarWrap, TheBarFollowsMenuChangesAndSizingStopsAtTheSystemMinimum) {
       note(h);
       for (const RECT& r : s.sizes) heard.push_back(r.bottom);
       ChangeMenu(GetMenu(h), 0, longText.c_str(), kLong, MF_APPEND);
-      minimum = inspect::MinTrackSize(h).value_or(inspect::Size{});
+      minimum = examine::MinTrackSize(h).value_or(examine::Size{});
     } else {
       GetWindowRect(h, &dragged);
       note(h);

@@ -14,7 +14,7 @@ using namespace menutest;
 // id, text and flags of each item, as one line.
 std::string Describe(HMENU menu) {
   std::string out;
-  for (const inspect::MenuItemInfo& i : inspect::MenuItems(menu)) {
+  for (const examine::MenuItemInfo& i : examine::MenuItems(menu)) {
     if (i.flags & MF_SEPARATOR) {
       out += "---|";
       continue;
@@ -44,11 +44,11 @@ TEST(MenuCalls, CheckMenuItemByCommandReturnsThePreviousState) {
 
 // The dark pixels in the check-mark column of the open pop-up's items.
 int MarkPixels(const char* item) {
-  std::optional<gdi::Rect> r = inspect::OpenMenuItemRect(item);
+  std::optional<gdi::Rect> r = examine::OpenMenuItemRect(item);
   if (!r) return -1;
   int dark = 0;
   for (int y = r->top; y < r->bottom; ++y)
-    for (int x = r->left; x < r->left + inspect::Metrics().popupCheckColumn; ++x)
+    for (int x = r->left; x < r->left + examine::Metrics().popupCheckColumn; ++x)
       if ((harness::PixelAt(x, y) & 0xFF) < 0x80) ++dark;
   return dark;
 }
@@ -124,10 +124,10 @@ TEST_P(PopupPlacement, StaysOnTheScreen) {
   s.place = false;
   s.prepare = [&](HWND h) { MoveWindow(h, c.window.left, c.window.top, c.window.right, c.window.bottom, FALSE); };
   s.look = [&](HWND h) {
-    for (HWND m : inspect::AllWindows())
-      if (std::optional<inspect::WindowInfo> w = inspect::Describe(m); w && w->visible && w->popupMenu)
+    for (HWND m : examine::AllWindows())
+      if (std::optional<examine::WindowInfo> w = examine::Describe(m); w && w->visible && w->popupMenu)
         popup = w->rect;
-    window = inspect::Describe(h)->rect;
+    window = examine::Describe(h)->rect;
     screenRect = harness::CurrentScreen().screenRect();
     if (popup.bottom > window.bottom + 2) belowWindow = harness::PixelAt(popup.left, window.bottom + 1);
   };

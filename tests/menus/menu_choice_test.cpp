@@ -80,7 +80,7 @@ TEST(Choosing, InitMessagesComeBeforeThePopUpShows) {
   HMENU bar = 0, colors = 0, system = 0;
   s.prepare = [&](HWND h) {
     bar = GetMenu(h);
-    colors = inspect::MenuItems(bar)[0].popup;
+    colors = examine::MenuItems(bar)[0].popup;
     system = GetSystemMenu(h, FALSE);
   };
   RunSession(s, "menu Colors \"White on Black\"\nkey Alt+Space\nkey Escape\nkey Escape\n");
@@ -102,7 +102,7 @@ TEST(Choosing, EscapeClosesThePopUpThenTheMenuAndNothingTakesTheActivation) {
   std::vector<Seen> seen;
   Session s;
   s.look = [&](HWND h) {
-    seen.push_back({inspect::MenuIsOpen(), MenuWindowShown(), inspect::SelectedMenuBarItem(h),
+    seen.push_back({examine::MenuIsOpen(), MenuWindowShown(), examine::SelectedMenuBarItem(h),
                     GetActiveWindow() == h && GetFocus() == h});
   };
   RunSession(s, "menu Colors\n" + kLookLine + "key Escape\n" + kLookLine + "key Escape\n" + kLookLine);

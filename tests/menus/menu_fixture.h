@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/inspect.h"
+#include "platform/examine.h"
 #include "platform/winsys.h"
 #include "tests/support/harness.h"
 
@@ -50,8 +50,8 @@ struct Session {
 };
 
 inline bool MenuWindowShown() {
-  for (HWND h : inspect::AllWindows())
-    if (std::optional<inspect::WindowInfo> w = inspect::Describe(h); w && w->visible && w->popupMenu) return true;
+  for (HWND h : examine::AllWindows())
+    if (std::optional<examine::WindowInfo> w = examine::Describe(h); w && w->visible && w->popupMenu) return true;
   return false;
 }
 
@@ -62,7 +62,7 @@ inline void RunSession(Session& s, const std::string& script) {
       case WM_COMMAND:
       case WM_SYSCOMMAND:
         (m == WM_COMMAND ? s.commands : s.sysCommands).push_back(w);
-        if (inspect::MenuIsOpen() || MenuWindowShown()) s.commandUnderMenu = true;
+        if (examine::MenuIsOpen() || MenuWindowShown()) s.commandUnderMenu = true;
         break;
       case WM_INITMENU:
       case WM_INITMENUPOPUP:
@@ -107,17 +107,17 @@ struct Point {
   int x, y;
 };
 inline std::string At(Point p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
-inline int Border() { return inspect::Metrics().sizingBorder; }
-inline int CaptionHeight() { return inspect::Metrics().captionHeight; }
-inline int MenuBarHeight() { return inspect::Metrics().menuBarHeight; }
-inline int PopupItemHeight() { return inspect::Metrics().popupItemHeight; }
+inline int Border() { return examine::Metrics().sizingBorder; }
+inline int CaptionHeight() { return examine::Metrics().captionHeight; }
+inline int MenuBarHeight() { return examine::Metrics().menuBarHeight; }
+inline int PopupItemHeight() { return examine::Metrics().popupItemHeight; }
 inline int CaptionMiddle() { return kTop + Border() + CaptionHeight() / 2; }
 inline Point SystemBox() { return {kLeft + Border() + CaptionHeight() / 2, CaptionMiddle()}; }
 inline Point Caption() { return {kLeft + kWidth / 2, CaptionMiddle()}; }
 // Inside "Colors", the first item of the bar, near its left end.
 inline Point ColorsItem() {
   int barMiddle = kTop + Border() + CaptionHeight() + MenuBarHeight() / 2;
-  return {kLeft + Border() + inspect::Metrics().menuBarItemPadding, barMiddle};
+  return {kLeft + Border() + examine::Metrics().menuBarItemPadding, barMiddle};
 }
 // The middle of item `index` of the pop-up under "Colors", at the same x as ColorsItem.
 inline Point ColorsPopupItem(int index) {

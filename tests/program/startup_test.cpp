@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/inspect.h"
+#include "platform/examine.h"
 #include "platform/kernel/task.h"
 #include "tests/support/scripted_screen.h"
 
@@ -28,7 +28,7 @@ TEST(Startup, FailedClassRegistrationEndsSilentlyWithZero) {
   kernel::TaskStart start;
   start.instance = 1;
   EXPECT_EQ(kernel::RunTask(start), 0);
-  EXPECT_TRUE(inspect::AllWindows().empty());
+  EXPECT_TRUE(examine::AllWindows().empty());
   EXPECT_EQ(scripted.out.str(), "");
   EXPECT_EQ(scripted.err.str(), "");
 }

@@ -8,7 +8,7 @@
 #include "platform/kernel/task.h"
 #include "programs/runner/script.h"
 #include "platform/screen/headless/headless_screen.h"
-#include "platform/inspect.h"
+#include "platform/examine.h"
 
 namespace scenario {
 
@@ -61,7 +61,7 @@ class Recorder : public screen::InputSource {
   // What the last step did, seen when the window system next waits: a size the runner
   // gave the main window, or a print, where the screen is as it should be.
   void noteWhatHappened() {
-    if (std::optional<inspect::WindowInfo> main = inspect::Describe(inspect::MainWindow())) {
+    if (std::optional<examine::WindowInfo> main = examine::Describe(examine::MainWindow())) {
       if (haveRect_ && main->rect != lastRect_ && lastWasWake_) {
         Action a;
         a.type = Action::Type::Resize;
@@ -79,13 +79,13 @@ class Recorder : public screen::InputSource {
     printedSize_ = printed.size();
     c.picture = screen_.picture();
     gdi::Rect all = screen_.screenRect();
-    for (HWND h : inspect::TopLevelWindows()) {
-      std::optional<inspect::WindowInfo> w = inspect::Describe(h);
+    for (HWND h : examine::TopLevelWindows()) {
+      std::optional<examine::WindowInfo> w = examine::Describe(h);
       if (!w || !w->visible) continue;
       gdi::Rect r = w->rect.intersect(all);
       if (!r.empty()) c.windows.push_back(r);
       if (w->popupMenu) c.menuOpen = true;
-      else if (h != inspect::MainWindow()) c.dialogOpen = true;
+      else if (h != examine::MainWindow()) c.dialogOpen = true;
     }
     Action a;
     a.type = Action::Type::Check;

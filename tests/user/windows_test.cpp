@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/inspect.h"
+#include "platform/examine.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -106,7 +106,7 @@ TEST_P(EraseBackground, ResultDecidesTheBrushFill) {
     if (m == WM_PAINT) {
       PAINTSTRUCT ps;
       HDC hdc = BeginPaint(h, &ps);
-      gdi::Rect client = inspect::Describe(h)->clientOnScreen;
+      gdi::Rect client = examine::Describe(h)->clientOnScreen;
       if (++paints == 1) PatBlt(hdc, 0, 0, 50, 50, BLACKNESS);
       else if (paints == 2) after = harness::PixelAt(client.left + 10, client.top + 10);
       EndPaint(h, &ps);
@@ -156,7 +156,7 @@ TEST(Windows, HugeClientKeepsMemoryToTheScreen) {
       GetClientRect(h, &client);
       PatBlt(hdc, 0, 0, client.right, client.bottom, BLACKNESS);
       EndPaint(h, &ps);
-      if (std::optional<inspect::WindowInfo> window = inspect::Describe(h)) surface = window->surfaceArea;
+      if (std::optional<examine::WindowInfo> window = examine::Describe(h)) surface = window->surfaceArea;
       return 0;
     }
     if (m == WM_DESTROY) PostQuitMessage(0);

@@ -10,7 +10,7 @@
 
 #include "platform/screen/headless/headless_screen.h"
 #include "platform/screen/wayland/wayland_screen.h"
-#include "platform/inspect.h"
+#include "platform/examine.h"
 #include "tests/support/error_line.h"
 #include "tests/support/scenario.h"
 #include "tests/wayland/wayland_support.h"
@@ -243,7 +243,7 @@ TEST_F(WaylandProgram, FrameDragResizesAndTheLineFollows) {
 
   // The same size headless, and the pixels compared.
   screen::Metrics m = OutputMetrics();
-  gdi::Rect client = inspect::ClientRectFor(0xCC0000, true, after.width(), after.height());
+  gdi::Rect client = examine::ClientRectFor(0xCC0000, true, after.width(), after.height());
   Recording rec = scenario::RecordHeadless(
       "size " + std::to_string(client.width()) + " " + std::to_string(client.height()) + "\nprint\n", weston_.width(),
       weston_.height(), m.widthMm, m.heightMm);

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/inspect.h"
+#include "platform/examine.h"
 #include "tests/support/png_read.h"
 #include "tests/support/private_dir.h"
 #include "tests/x11/x11_support.h"
@@ -142,7 +142,7 @@ std::vector<gdi::Pixel> ClientPixels(Display* dpy, unsigned long window) {
   int width = 0, height = 0;
   std::vector<gdi::Pixel> p = GrabScreen(dpy, width, height);
   gdi::Rect w = WindowRect(dpy, window);
-  gdi::Rect c = inspect::ClientRectFor(kMainStyle, true, w.width(), w.height()).offset(w.left, w.top);
+  gdi::Rect c = examine::ClientRectFor(kMainStyle, true, w.width(), w.height()).offset(w.left, w.top);
   std::vector<gdi::Pixel> out;
   for (int y = c.top; y < c.bottom; ++y)
     out.insert(out.end(), p.begin() + static_cast<long>(y) * width + c.left, p.begin() + static_cast<long>(y) * width + c.right);
@@ -160,7 +160,7 @@ TEST_F(X11Density, TheLineFollowsTheMonitorTheWindowIsMovedTo) {
   EXPECT_EQ(back, onLeft);
 
   // The headless screen shows the same client area on one monitor of either size.
-  gdi::Rect c = inspect::ClientRectFor(kMainStyle, true, 300, 200);
+  gdi::Rect c = examine::ClientRectFor(kMainStyle, true, 300, 200);
   for (auto [monitor, shown] : {std::pair{"0,0,400,600,100,150", &onLeft}, std::pair{"0,0,400,600,200,300", &onRight}}) {
     SCOPED_TRACE(monitor);
     support::PrivateDir dir("density");

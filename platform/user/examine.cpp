@@ -1,6 +1,6 @@
-// The inspection door (platform/inspect.h): copies of what user/ keeps. The frame's
-// measures, which need no window, are in inspect_metrics.cpp.
-#include "platform/inspect.h"
+// The inspection door (platform/examine.h): copies of what user/ keeps. The frame's
+// measures, which need no window, are in examine_metrics.cpp.
+#include "platform/examine.h"
 
 #include "platform/kernel/names.h"
 #include "platform/user/frame.h"
@@ -11,7 +11,7 @@
 #include "platform/user/popupmenu.h"
 #include "platform/user/window.h"
 
-namespace inspect {
+namespace examine {
 
 std::optional<WindowInfo> Describe(HWND hwnd) {
   const user::Window* w = user::Find(hwnd);
@@ -118,4 +118,4 @@ WNDPROC ReplaceWindowProc(HWND hwnd, WNDPROC proc) {
   return had;
 }
 
-}  // namespace inspect
+}  // namespace examine

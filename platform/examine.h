@@ -9,8 +9,8 @@
 // Everything here is read-only but two calls: SetClientSize, which a script needs to
 // make sizes that MoveWindow's 16-bit arguments cannot, and ReplaceWindowProc, with
 // which the messages fuzzer wraps the main window's procedure.
-#ifndef TAVRINEL_PLATFORM_INSPECT_H
-#define TAVRINEL_PLATFORM_INSPECT_H
+#ifndef TAVRINEL_PLATFORM_EXAMINE_H
+#define TAVRINEL_PLATFORM_EXAMINE_H
 
 #include <optional>
 #include <string>
@@ -19,7 +19,7 @@
 #include "platform/gdi/geometry.h"
 #include "platform/winsys.h"
 
-namespace inspect {
+namespace examine {
 
 struct WindowInfo {
   HWND hwnd = 0;
@@ -123,6 +123,6 @@ void SetClientSize(HWND hwnd, int width, int height);
 // handle), so that a driver can see each message its procedure gets.
 WNDPROC ReplaceWindowProc(HWND hwnd, WNDPROC proc);
 
-}  // namespace inspect
+}  // namespace examine
 
 #endif

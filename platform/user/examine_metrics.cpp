@@ -1,11 +1,11 @@
-// The inspection door's frame and menu measures (platform/inspect.h): what metrics.h
+// The inspection door's frame and menu measures (platform/examine.h): what metrics.h
 // and frame.h say, in a file of their own so that a test that only measures links
 // none of the windows.
-#include "platform/inspect.h"
+#include "platform/examine.h"
 #include "platform/user/frame.h"
 #include "platform/user/metrics.h"
 
-namespace inspect {
+namespace examine {
 
 FrameMetrics Metrics() {
   FrameMetrics m;
@@ -24,4 +24,4 @@ gdi::Rect ClientRectFor(DWORD style, bool hasMenu, int width, int height) {
 
 COLORREF CaptionColor(bool active) { return active ? user::kActiveCaption : user::kInactiveCaption; }
 
-}  // namespace inspect
+}  // namespace examine
