@@ -10,11 +10,14 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <X11/extensions/sync.h>
 #include <X11/extensions/Xrandr.h>
+#include <xcb/randr.h>
+#include <xcb/sync.h>
 
+#include "platform/screen/x11/x11_monitors.h"
 #include "platform/screen/x11/x11_owners.h"
 
 namespace screen {
@@ -60,6 +63,7 @@ const char* const kAtomNames[kAtomCount] = {
     "_NET_STARTUP_ID",
     "_NET_STARTUP_INFO_BEGIN",
     "_NET_STARTUP_INFO",
+    "WM_LOCALE_NAME",
 };
 
 bool HostIsLittleEndian() { return std::endian::native == std::endian::little; }
@@ -69,22 +73,34 @@ bool HostIsLittleEndian() { return std::endian::native == std::endian::little; }
 void ClearXError() { trappedError = 0; }
 int LastXError() { return trappedError; }
 
-std::optional<Property> ReadProperty(Display* dpy, ::Window window, Atom name, Atom type, long maxItems) {
+xcb_get_property_cookie_t AskProperty(xcb_connection_t* c, ::Window window, Atom name, Atom type, long maxItems) {
+  return xcb_get_property(c, 0, static_cast<xcb_window_t>(window), static_cast<xcb_atom_t>(name),
+                          static_cast<xcb_atom_t>(type), 0, static_cast<uint32_t>(maxItems));
+}
+
+std::optional<Property> TakeProperty(xcb_connection_t* c, xcb_get_property_cookie_t asked, Atom type) {
+  XcbReply<xcb_get_property_reply_t> reply = TakeReply(c, asked, xcb_get_property_reply);
+  if (!reply || reply->type == XCB_NONE || (type != AnyPropertyType && reply->type != type)) return std::nullopt;
   Property p;
-  unsigned long count = 0, after = 0;
-  unsigned char* raw = nullptr;
-  ClearXError();
-  int r = XGetWindowProperty(dpy, window, name, 0, maxItems, False, type, &p.type, &p.format, &count, &after, &raw);
-  XMemory<unsigned char> data(raw);
-  if (r != Success || LastXError() || !data || (type != AnyPropertyType && p.type != type)) return std::nullopt;
+  p.type = reply->type;
+  p.format = reply->format;
+  const int length = xcb_get_property_value_length(reply.get());
+  const void* value = xcb_get_property_value(reply.get());
   if (p.format == 32) {
-    auto* items = reinterpret_cast<long*>(data.get());
-    p.items.assign(items, items + count);
+    const auto* items = static_cast<const uint32_t*>(value);
+    p.items.assign(items, items + length / 4);
   } else if (p.format == 8) {
-    p.bytes.assign(reinterpret_cast<char*>(data.get()), count);
+    p.bytes.assign(static_cast<const char*>(value), static_cast<size_t>(length));
   }
   return p;
 }
+
+struct ManagerQuery {
+  xcb_get_property_cookie_t check{};
+  bool checked = false;  // the check window is known: its own property and the root's list are asked
+  ::Window window = 0;
+  xcb_get_property_cookie_t self{}, supported{};
+};
 
 std::unique_ptr<Connection> Connection::Open(const char* displayName, std::string& error, bool sharedMemory) {
   const char* name = XDisplayName(displayName);
@@ -96,12 +112,24 @@ std::unique_ptr<Connection> Connection::Open(const char* displayName, std::strin
   }
   auto c = std::make_unique<Connection>();
   c->dpy = dpy;
+  c->xcb = XGetXCBConnection(dpy);
   c->screen = DefaultScreen(dpy);
   c->root = RootWindow(dpy, c->screen);
   std::snprintf(brokenMessage, sizeof brokenMessage, "tavrinel: the connection to the X server on %s was broken\n",
                 DisplayString(dpy));
   XSetErrorHandler(OnXError);
   XSetIOErrorHandler(OnIOError);
+  // A window manager that starts or ends sets the root's properties; a monitor that a
+  // desktop defines or deletes is told of by the root's ConfigureNotify alone.
+  XSelectInput(dpy, c->root, PropertyChangeMask | StructureNotifyMask);
+
+  // What the start needs to know goes out in a few rounds, each asking all it can
+  // before it waits once: requests made through xcb are answered later, while each of
+  // Xlib's own (the atoms, and the extensions whose events Xlib must know) waits, and
+  // the answers to everything sent before it arrive meanwhile.
+  xcb_prefetch_extension_data(c->xcb, &xcb_randr_id);
+  xcb_prefetch_extension_data(c->xcb, &xcb_sync_id);
+  xcb_flush(c->xcb);
 
   // A TrueColor visual, 24 bits deep where there is one.
   XVisualInfo vi{};
@@ -130,31 +158,54 @@ std::unique_ptr<Connection> Connection::Open(const char* displayName, std::strin
   // Our pixels' top byte is unused and holds anything: only a depth of 24 ignores it.
   c->directPixels = c->depth == 24 && c->bitsPerPixel == 32 && c->visual->red_mask == 0xFF0000 && c->visual->green_mask == 0xFF00 &&
                     c->visual->blue_mask == 0xFF;
+
+  // Round one: the atoms (Xlib keeps them for its own calls), with the extensions.
+  XInternAtoms(dpy, const_cast<char**>(kAtomNames), kAtomCount, False, c->atoms);
+
+  // Round two: the versions, and who manages the windows; Xlib sets RandR up for its
+  // events (its first extension also sets up the Generic Event Extension).
+  const xcb_query_extension_reply_t* randrExtension = xcb_get_extension_data(c->xcb, &xcb_randr_id);
+  const xcb_query_extension_reply_t* syncExtension = xcb_get_extension_data(c->xcb, &xcb_sync_id);
+  bool hasRandr = randrExtension && randrExtension->present;
+  bool hasSync = syncExtension && syncExtension->present;
+  xcb_randr_query_version_cookie_t randrVersion{};
+  if (hasRandr) randrVersion = xcb_randr_query_version(c->xcb, 1, 5);
+  xcb_sync_initialize_cookie_t syncVersion{};
+  if (hasSync) syncVersion = xcb_sync_initialize(c->xcb, 3, 1);
+  c->askManager();
+  xcb_flush(c->xcb);
+  int randrError = 0;
+  hasRandr = hasRandr && XRRQueryExtension(dpy, &c->randrEvent, &randrError);
+  if (hasRandr) {
+    if (auto v = TakeReply(c->xcb, randrVersion, xcb_randr_query_version_reply)) {
+      c->randr = v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 2);
+      c->randr15 = v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 5);
+    }
+  }
+  if (hasSync)
+    if (auto v = TakeReply(c->xcb, syncVersion, xcb_sync_initialize_reply)) c->sync = v->major_version == 3;
+
+  // Round three: the monitors and the manager's own word, while Xlib sets up MIT-SHM.
+  if (c->randr) {
+    XRRSelectInput(dpy, c->root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    c->startMonitors = AskMonitors(*c);
+  }
+  c->askManagerDetails();
+  xcb_flush(c->xcb);
   // Shared memory only works with a server on this machine, which then has our byte order.
   if (sharedMemory && c->directPixels && XShmQueryExtension(dpy) && ImageByteOrder(dpy) == c->hostByteOrder)
     c->shared = std::make_shared<SharedPixels>(dpy);
 
-  int randrError = 0, major = 0, minor = 0;
-  if (XRRQueryExtension(dpy, &c->randrEvent, &randrError) && XRRQueryVersion(dpy, &major, &minor) &&
-      (major > 1 || (major == 1 && minor >= 2))) {
-    c->randr = true;
-    XRRSelectInput(dpy, c->root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-  }
-
-  int syncEvent = 0, syncError = 0, syncMajor = 0, syncMinor = 0;
-  c->sync = XSyncQueryExtension(dpy, &syncEvent, &syncError) && XSyncInitialize(dpy, &syncMajor, &syncMinor);
+  // Round four: each monitor's outputs and CRTCs, while the keyboard is set up.
+  if (c->startMonitors) AskMonitorDetails(*c, *c->startMonitors);
+  c->takeManager();
+  xcb_flush(c->xcb);
+  Bool detectable = False;
+  XkbSetDetectableAutoRepeat(dpy, True, &detectable);  // a held key repeats as presses alone
 
   // Ours to end once our first window shows; not handed on to anything we start.
   if (const char* id = std::getenv("DESKTOP_STARTUP_ID"); id && *id) c->startupId = id;
   unsetenv("DESKTOP_STARTUP_ID");
-
-  XInternAtoms(dpy, const_cast<char**>(kAtomNames), kAtomCount, False, c->atoms);
-  Bool detectable = False;
-  XkbSetDetectableAutoRepeat(dpy, True, &detectable);  // a held key repeats as presses alone
-  // A window manager that starts or ends sets the root's properties; a monitor that a
-  // desktop defines or deletes is told of by the root's ConfigureNotify alone.
-  XSelectInput(dpy, c->root, PropertyChangeMask | StructureNotifyMask);
-  c->readManager();
   return c;
 }
 
@@ -175,20 +226,44 @@ GC Connection::gcFor(::Window window) {
 }
 
 void Connection::readManager() {
+  askManager();
+  askManagerDetails();
+  takeManager();
+}
+
+void Connection::askManager() {
   // A window manager that runs says so on the root window and on a check window of its
   // own that names itself; the root's _NET_SUPPORTED may outlive one that has gone.
+  managerAsked = std::make_shared<ManagerQuery>();
+  managerAsked->check = AskProperty(xcb, root, atom(kNetSupportingWmCheck), XA_WINDOW, 1);
+}
+
+void Connection::askManagerDetails() {
+  if (!managerAsked || managerAsked->checked) return;
+  ManagerQuery& q = *managerAsked;
+  q.checked = true;
+  auto check = TakeProperty(xcb, q.check, XA_WINDOW);
+  if (!check || check->format != 32 || check->items.size() != 1) return;
+  q.window = static_cast<::Window>(check->items[0]);
+  q.self = AskProperty(xcb, q.window, atom(kNetSupportingWmCheck), XA_WINDOW, 1);
+  q.supported = AskProperty(xcb, root, atom(kNetSupported), XA_ATOM, 4096);
+}
+
+void Connection::takeManager() {
   managerCheck = 0;
   managerSupported.clear();
-  auto check = ReadProperty(dpy, root, atom(kNetSupportingWmCheck), XA_WINDOW, 1);
-  if (!check || check->format != 32 || check->items.size() != 1) return;
-  auto window = static_cast<::Window>(check->items[0]);
-  auto self = ReadProperty(dpy, window, atom(kNetSupportingWmCheck), XA_WINDOW, 1);
-  if (!self || self->format != 32 || self->items.size() != 1 || static_cast<::Window>(self->items[0]) != window)
+  if (!managerAsked) return;
+  askManagerDetails();
+  std::shared_ptr<ManagerQuery> q = std::move(managerAsked);
+  if (!q->window) return;
+  auto self = TakeProperty(xcb, q->self, XA_WINDOW);
+  auto supported = TakeProperty(xcb, q->supported, XA_ATOM);
+  if (!self || self->format != 32 || self->items.size() != 1 || static_cast<::Window>(self->items[0]) != q->window)
     return;
-  managerCheck = window;
+  managerCheck = q->window;
   // Told when the check window goes, as it does when its manager ends.
   XSelectInput(dpy, managerCheck, StructureNotifyMask);
-  if (auto supported = ReadProperty(dpy, root, atom(kNetSupported), XA_ATOM, 4096); supported && supported->format == 32)
+  if (supported && supported->format == 32)
     for (long a : supported->items) managerSupported.push_back(static_cast<Atom>(a));
 }
 

@@ -4,6 +4,8 @@
 #ifndef TAVRINEL_SCREEN_X11_CONNECTION_H
 #define TAVRINEL_SCREEN_X11_CONNECTION_H
 
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include "platform/screen/screen_backend.h"
 
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include "platform/screen/x11/x11_shared_pixels.h"
 
@@ -42,6 +45,9 @@ enum AtomIndex {
   kNetStartupId,
   kNetStartupInfoBegin,
   kNetStartupInfo,
+  // Interned with the others only so that Xlib has it at hand when it sets a window's
+  // WM_LOCALE_NAME (XSetWMProperties), rather than asking the server then.
+  kWmLocaleName,
   kAtomCount
 };
 
@@ -51,15 +57,39 @@ enum AtomIndex {
 void ClearXError();
 int LastXError();
 
+// An answer that xcb allocated, freed with it; null when the server answered with an
+// error (which is dropped) or the connection broke.
+struct XcbFree {
+  void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using XcbReply = std::unique_ptr<T, XcbFree>;
+
+template <typename Reply, typename Cookie>
+XcbReply<Reply> TakeReply(xcb_connection_t* c, Cookie cookie, Reply* (*take)(xcb_connection_t*, Cookie, xcb_generic_error_t**)) {
+  xcb_generic_error_t* error = nullptr;
+  XcbReply<Reply> reply{take(c, cookie, &error)};
+  std::free(error);
+  return reply;
+}
+
 // A window property as the server gave it; nothing when the window or the property
-// is not there.
+// is not there. Asked for first and read later, so that other questions share the wait.
 struct Property {
   Atom type = 0;
   int format = 0;
   std::vector<long> items;  // format 32 (as longs, whatever their size)
   std::string bytes;        // format 8
 };
-std::optional<Property> ReadProperty(Display* dpy, ::Window window, Atom name, Atom type, long maxItems);
+xcb_get_property_cookie_t AskProperty(xcb_connection_t* c, ::Window window, Atom name, Atom type, long maxItems);
+std::optional<Property> TakeProperty(xcb_connection_t* c, xcb_get_property_cookie_t asked, Atom type);
+
+// The window manager as the root window names it, asked in two rounds (kept by the
+// connection until the second one's answers are read).
+struct ManagerQuery;
+
+// The monitors, asked for in two rounds (monitors.cpp).
+struct MonitorQuery;
 
 struct Connection {
   // Opens the display (nullptr: $DISPLAY). Null, with `error` set to a line to show,
@@ -72,13 +102,20 @@ struct Connection {
   GC gcFor(::Window window);
 
   // The window manager: read when we start, and again when the root window says a
-  // manager came or went.
+  // manager came or went. While connecting, its questions are asked with others
+  // (askManager, askManagerDetails, takeManager); readManager asks and waits at once.
   void readManager();
+  void askManager();
+  void askManagerDetails();
+  void takeManager();
   bool managerSupports(AtomIndex what) const;
   // Whether an event tells of a manager that came or went.
   bool managerChangedBy(const XEvent& ev) const;
 
   Display* dpy = nullptr;
+  // The same connection, for requests whose answers are read later: Xlib waits for
+  // each answer as it asks.
+  xcb_connection_t* xcb = nullptr;
   int screen = 0;
   ::Window root = 0;
   Visual* visual = nullptr;
@@ -102,7 +139,11 @@ struct Connection {
   std::string startupId;
 
   bool randr = false;
+  bool randr15 = false;  // RandR 1.5: the monitors a desktop defines
   int randrEvent = 0;
+  // The monitors asked for while connecting: taken by the first that asks for them.
+  std::shared_ptr<MonitorQuery> startMonitors;
+  std::shared_ptr<ManagerQuery> managerAsked;
 
   ::Window managerCheck = 0;          // the manager's own check window; 0: none runs
   std::vector<Atom> managerSupported;  // its _NET_SUPPORTED

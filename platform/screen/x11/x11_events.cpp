@@ -21,7 +21,7 @@ constexpr InputEvent::Kind kFocusOutEvent = InputEvent::Kind::FocusOut;
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
-#include <X11/extensions/sync.h>
+#include <xcb/sync.h>
 
 #include "platform/screen/x11/x11_cursor.h"
 #include "platform/screen/x11/x11_hints.h"
@@ -276,9 +276,9 @@ void X11Screen::State::answerSyncRequests() {
   for (auto& [h, w] : windows) {
     if (!w.syncPending || pending.hasConfigured(h)) continue;
     w.syncPending = false;
-    XSyncValue v;
-    XSyncIntsToValue(&v, static_cast<unsigned>(w.syncValue & 0xFFFFFFFF), static_cast<int>(w.syncValue >> 32));
-    XSyncSetCounter(dpy, w.syncCounter, v);
+    xcb_sync_int64_t v{static_cast<int32_t>(w.syncValue >> 32), static_cast<uint32_t>(w.syncValue & 0xFFFFFFFF)};
+    xcb_sync_set_counter(x->xcb, static_cast<xcb_sync_counter_t>(w.syncCounter), v);
+    xcb_flush(x->xcb);  // before we sleep: the manager waits for it
   }
 }
 

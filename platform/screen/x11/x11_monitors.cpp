@@ -1,27 +1,38 @@
 // The monitors, and which monitor's size a window's physical metrics come from.
 #include <algorithm>
+#include <map>
 
 #include "platform/screen/monitors.h"
-#include "platform/screen/x11/x11_owners.h"
+#include "platform/screen/x11/x11_monitors.h"
 #include "platform/screen/x11/x11_screen_state.h"
+
+#include <xcb/randr.h>
 
 namespace screen {
 
-namespace {
+struct MonitorQuery {
+  // First round.
+  xcb_randr_get_screen_resources_current_cookie_t resources{};
+  xcb_randr_get_output_primary_cookie_t primary{};
+  xcb_randr_get_monitors_cookie_t monitors{};
+  bool askedMonitors = false;
+  // Second round: every output and every CRTC of the screen, at once.
+  xcb_randr_output_t primaryOutput = 0;
+  std::vector<std::pair<xcb_randr_output_t, xcb_randr_get_output_info_cookie_t>> outputs;
+  std::map<xcb_randr_crtc_t, xcb_randr_get_crtc_info_cookie_t> crtcs;
+  XcbReply<xcb_randr_get_monitors_reply_t> monitorList;
+};
 
-using MonitorList = std::unique_ptr<XRRMonitorInfo, FreeWith<XRRFreeMonitors>>;
+namespace {
 
 // RandR 1.5 monitors: those the desktop (or `xrandr --setmonitor`) defined, with the
 // size they were given, each in place of the outputs it names; and for every other lit
 // CRTC the monitor that `crtcs` has for it (the server itself would make up a size for
 // an output that knows none, and give a turned one's the wrong way round).
-std::vector<MonitorInfo> QueryRandrMonitors(Connection& c, const std::vector<MonitorInfo>& crtcs) {
+std::vector<MonitorInfo> RandrMonitors(const xcb_randr_get_monitors_reply_t& list, const std::vector<MonitorInfo>& crtcs) {
   std::vector<MonitorInfo> monitors;
-  int count = 0;
-  MonitorList list{XRRGetMonitors(c.dpy, c.root, True, &count)};
-  if (!list) return monitors;
-  for (int i = 0; i < count; ++i) {
-    const XRRMonitorInfo& info = list.get()[i];
+  for (auto it = xcb_randr_get_monitors_monitors_iterator(&list); it.rem; xcb_randr_monitor_info_next(&it)) {
+    const xcb_randr_monitor_info_t& info = *it.data;
     if (info.width <= 0 || info.height <= 0) continue;
     MonitorInfo m;
     m.rect = {info.x, info.y, info.x + info.width, info.y + info.height};
@@ -29,8 +40,8 @@ std::vector<MonitorInfo> QueryRandrMonitors(Connection& c, const std::vector<Mon
       auto crtc = std::find_if(crtcs.begin(), crtcs.end(), [&](const MonitorInfo& o) { return o.rect == m.rect; });
       if (crtc != crtcs.end()) m = *crtc;
     } else {
-      m.widthMm = info.mwidth;
-      m.heightMm = info.mheight;
+      m.widthMm = static_cast<int>(info.width_in_millimeters);
+      m.heightMm = static_cast<int>(info.height_in_millimeters);
     }
     if (info.primary) monitors.insert(monitors.begin(), m);
     else monitors.push_back(m);
@@ -38,48 +49,81 @@ std::vector<MonitorInfo> QueryRandrMonitors(Connection& c, const std::vector<Mon
   return monitors;
 }
 
-// Before RandR 1.5: one monitor for each lit CRTC, sized by its first output that knows
-// its size.
-std::vector<MonitorInfo> QueryCrtcMonitors(Connection& c) {
+}  // namespace
+
+std::shared_ptr<MonitorQuery> AskMonitors(Connection& c) {
+  auto q = std::make_shared<MonitorQuery>();
+  if (!c.randr) return q;
+  auto root = static_cast<xcb_window_t>(c.root);
+  q->resources = xcb_randr_get_screen_resources_current(c.xcb, root);
+  q->primary = xcb_randr_get_output_primary(c.xcb, root);
+  if (c.randr15) {
+    q->monitors = xcb_randr_get_monitors(c.xcb, root, 1);
+    q->askedMonitors = true;
+  }
+  return q;
+}
+
+void AskMonitorDetails(Connection& c, MonitorQuery& q) {
+  if (!c.randr) return;
+  auto res = TakeReply(c.xcb, q.resources, xcb_randr_get_screen_resources_current_reply);
+  if (auto primary = TakeReply(c.xcb, q.primary, xcb_randr_get_output_primary_reply)) q.primaryOutput = primary->output;
+  if (q.askedMonitors) q.monitorList = TakeReply(c.xcb, q.monitors, xcb_randr_get_monitors_reply);
+  if (!res) return;
+  const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(res.get());
+  for (int i = 0; i < xcb_randr_get_screen_resources_current_outputs_length(res.get()); ++i)
+    q.outputs.emplace_back(outputs[i], xcb_randr_get_output_info(c.xcb, outputs[i], res->config_timestamp));
+  const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(res.get());
+  for (int i = 0; i < xcb_randr_get_screen_resources_current_crtcs_length(res.get()); ++i)
+    q.crtcs.emplace(crtcs[i], xcb_randr_get_crtc_info(c.xcb, crtcs[i], res->config_timestamp));
+}
+
+std::vector<MonitorInfo> TakeMonitors(Connection& c, MonitorQuery& q) {
+  // Before RandR 1.5, and for the CRTCs that RandR 1.5's automatic monitors stand for:
+  // one monitor for each lit CRTC, sized by its first output that knows its size.
+  std::map<xcb_randr_crtc_t, XcbReply<xcb_randr_get_crtc_info_reply_t>> crtcInfo;
+  for (auto& [id, cookie] : q.crtcs) crtcInfo[id] = TakeReply(c.xcb, cookie, xcb_randr_get_crtc_info_reply);
   std::vector<MonitorInfo> monitors;
-  ScreenResources res{XRRGetScreenResourcesCurrent(c.dpy, c.root)};
-  if (!res) return monitors;
-  RROutput primary = XRRGetOutputPrimary(c.dpy, c.root);
-  for (int i = 0; i < res->noutput; ++i) {
-    OutputInfo out{XRRGetOutputInfo(c.dpy, res.get(), res->outputs[i])};
-    if (!out || out->connection != RR_Connected || !out->crtc) continue;
-    CrtcInfo crtc{XRRGetCrtcInfo(c.dpy, res.get(), out->crtc)};
+  for (auto& [id, cookie] : q.outputs) {
+    auto out = TakeReply(c.xcb, cookie, xcb_randr_get_output_info_reply);
+    if (!out || out->connection != XCB_RANDR_CONNECTION_CONNECTED || !out->crtc) continue;
+    auto found = crtcInfo.find(out->crtc);
+    if (found == crtcInfo.end()) continue;
+    const auto& crtc = found->second;
     if (!crtc || !crtc->mode || !crtc->width || !crtc->height) continue;
     MonitorInfo m;
     m.rect = {crtc->x, crtc->y, crtc->x + static_cast<int>(crtc->width), crtc->y + static_cast<int>(crtc->height)};
     m.widthMm = static_cast<int>(out->mm_width);
     m.heightMm = static_cast<int>(out->mm_height);
-    m.rotated = (crtc->rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0;
+    m.rotated = (crtc->rotation & (XCB_RANDR_ROTATION_ROTATE_90 | XCB_RANDR_ROTATION_ROTATE_270)) != 0;
     // Outputs that mirror one CRTC show one monitor: the first that knows its size counts.
     auto same = std::find_if(monitors.begin(), monitors.end(), [&](const MonitorInfo& o) { return o.rect == m.rect; });
     if (same != monitors.end()) {
       if (same->widthMm <= 0 || same->heightMm <= 0) *same = m;
-    } else if (res->outputs[i] == primary) {
+    } else if (id == q.primaryOutput) {
       monitors.insert(monitors.begin(), m);
     } else {
       monitors.push_back(m);
     }
   }
+  q.outputs.clear();
+  q.crtcs.clear();
+  if (q.monitorList) {
+    std::vector<MonitorInfo> defined = RandrMonitors(*q.monitorList, monitors);
+    q.monitorList.reset();
+    if (!defined.empty()) return defined;
+  }
   return monitors;
 }
 
-}  // namespace
-
 std::vector<MonitorInfo> QueryMonitors(Connection& c) {
   if (!c.randr) return {};
-  int major = 0, minor = 0;
-  XRRQueryVersion(c.dpy, &major, &minor);  // answered from what the connection already asked
-  std::vector<MonitorInfo> crtcs = QueryCrtcMonitors(c);
-  if (major > 1 || (major == 1 && minor >= 5)) {
-    std::vector<MonitorInfo> monitors = QueryRandrMonitors(c, crtcs);
-    if (!monitors.empty()) return monitors;
+  std::shared_ptr<MonitorQuery> q = std::move(c.startMonitors);
+  if (!q) {
+    q = AskMonitors(c);
+    AskMonitorDetails(c, *q);
   }
-  return crtcs;
+  return TakeMonitors(c, *q);
 }
 
 gdi::Rect PlacementMonitor(const std::vector<MonitorInfo>& monitors, int pointerX, int pointerY, const gdi::Rect& screen) {

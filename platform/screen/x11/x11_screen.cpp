@@ -75,18 +75,24 @@ Metrics X11Screen::metricsAt(const gdi::Rect& where) {
 
 DefaultPlace X11Screen::defaultPlace() {
   State& s = *s_;
+  // The pointer, and without a window manager the root's windows, asked for with the
+  // monitors' last round.
+  xcb_query_pointer_cookie_t pointer = xcb_query_pointer(s.x->xcb, static_cast<xcb_window_t>(s.x->root));
+  std::optional<TopLevelsQuery> tops;
+  if (!s.x->managerCheck) tops = AskTopLevels(*s.x);
   if (!s.monitorsKnown) {
     s.monitors = QueryMonitors(*s.x);
     s.monitorsKnown = true;
   }
-  ::Window rootReturn = 0, childReturn = 0;
-  int px = -1, py = -1, wx = 0, wy = 0;
-  unsigned mask = 0;
-  XQueryPointer(s.dpy, s.x->root, &rootReturn, &childReturn, &px, &py, &wx, &wy, &mask);
+  int px = -1, py = -1;
+  if (auto p = TakeReply(s.x->xcb, pointer, xcb_query_pointer_reply)) {
+    px = p->root_x;
+    py = p->root_y;
+  }
   DefaultPlace place{PlacementMonitor(s.monitors, px, py, screenRect()), std::nullopt};
   // With a window manager it finds the place; without one the newest top-level window
   // of any copy of ours is where the next one cascades from.
-  if (!s.x->managerCheck) place.last = NewestTopLevelOfOurs(*s.x);
+  if (tops) place.last = NewestTopLevelOfOurs(*s.x, *tops);
   return place;
 }
 

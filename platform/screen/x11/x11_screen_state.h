@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "platform/screen/x11/x11_connection.h"
+#include "platform/screen/x11/x11_monitors.h"
 #include "platform/screen/x11/x11_pending_input.h"
 #include "platform/screen/x11/x11_screen.h"
 #include "platform/screen/x11/x11_window.h"
 
 namespace screen {
-
-// The monitors RandR reports (its monitors from 1.5 on, else its CRTCs), the primary
-// first; none without RandR 1.2.
-std::vector<MonitorInfo> QueryMonitors(Connection& c);
 
 struct X11Screen::State {
   std::unique_ptr<Connection> x;

@@ -9,7 +9,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/sync.h>
+#include <xcb/sync.h>
 
 #include "platform/screen/title_text.h"
 #include "platform/screen/x11/x11_hints.h"
@@ -73,11 +73,12 @@ void CreateXWindow(Connection& c, XWin& w, const TopLevel& t, ::Window ownerId, 
     Atom protocols[3] = {c.atom(kWmDeleteWindow), c.atom(kNetWmPing), c.atom(kNetWmSyncRequest)};
     int count = 2;
     if (c.sync) {
-      XSyncValue zero;
-      XSyncIntToValue(&zero, 0);
-      w.syncCounter = XSyncCreateCounter(c.dpy, zero);
-      auto counter = static_cast<long>(w.syncCounter);
-      SetCardinals(c, w.id, c.atom(kNetWmSyncRequestCounter), XA_CARDINAL, &counter, 1);
+      // Through xcb: Xlib's own calls would first ask the server about the extension.
+      auto counter = static_cast<xcb_sync_counter_t>(xcb_generate_id(c.xcb));
+      xcb_sync_create_counter(c.xcb, counter, xcb_sync_int64_t{0, 0});
+      w.syncCounter = counter;
+      auto value = static_cast<long>(w.syncCounter);
+      SetCardinals(c, w.id, c.atom(kNetWmSyncRequestCounter), XA_CARDINAL, &value, 1);
       count = 3;
     }
     XSetWMProtocols(c.dpy, w.id, protocols, count);
@@ -94,7 +95,7 @@ void CreateXWindow(Connection& c, XWin& w, const TopLevel& t, ::Window ownerId, 
 }
 
 void DestroyXWindow(Connection& c, XWin& w) {
-  if (w.syncCounter) XSyncDestroyCounter(c.dpy, w.syncCounter);
+  if (w.syncCounter) xcb_sync_destroy_counter(c.xcb, static_cast<xcb_sync_counter_t>(w.syncCounter));
   w.syncCounter = 0;
   XDestroyWindow(c.dpy, w.id);
 }
@@ -201,25 +202,45 @@ void SetNormalHints(Connection& c, const XWin& w, const TopLevel& t) {
   XSetWMNormalHints(c.dpy, w.id, size.get());
 }
 
-std::optional<std::pair<int, int>> NewestTopLevelOfOurs(Connection& c) {
-  ::Window rootReturn = 0, parent = 0, *raw = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(c.dpy, c.root, &rootReturn, &parent, &raw, &count)) return std::nullopt;
-  XMemory<::Window> children(raw);
-  for (unsigned i = count; i-- > 0;) {
-    ::Window w = children.get()[i];
-    XWindowAttributes a{};
-    ClearXError();
-    if (!XGetWindowAttributes(c.dpy, w, &a) || LastXError() || a.map_state != IsViewable || a.override_redirect)
+TopLevelsQuery AskTopLevels(Connection& c) { return {xcb_query_tree(c.xcb, static_cast<xcb_window_t>(c.root))}; }
+
+std::optional<std::pair<int, int>> NewestTopLevelOfOurs(Connection& c, const TopLevelsQuery& asked) {
+  XcbReply<xcb_query_tree_reply_t> tree = TakeReply(c.xcb, asked.tree, xcb_query_tree_reply);
+  if (!tree) return std::nullopt;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const int count = xcb_query_tree_children_length(tree.get());
+  struct Asked {
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_get_property_cookie_t cls, transientFor;
+  };
+  std::vector<Asked> about;
+  about.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i)
+    about.push_back({xcb_get_window_attributes(c.xcb, children[i]), xcb_get_geometry(c.xcb, children[i]),
+                     AskProperty(c.xcb, children[i], XA_WM_CLASS, XA_STRING, 1024),
+                     AskProperty(c.xcb, children[i], XA_WM_TRANSIENT_FOR, XA_WINDOW, 1)});
+  // Every answer is read, the topmost window first, so that none is left waiting.
+  std::optional<std::pair<int, int>> found;
+  for (int i = count; i-- > 0;) {
+    auto attributes = TakeReply(c.xcb, about[i].attributes, xcb_get_window_attributes_reply);
+    auto geometry = TakeReply(c.xcb, about[i].geometry, xcb_get_geometry_reply);
+    auto cls = TakeProperty(c.xcb, about[i].cls, XA_STRING);
+    auto transientFor = TakeProperty(c.xcb, about[i].transientFor, XA_WINDOW);
+    if (found || !attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+        attributes->override_redirect)
       continue;
-    XClassHint cls{};
-    if (!XGetClassHint(c.dpy, w, &cls)) continue;
-    XMemory<char> name(cls.res_name), klass(cls.res_class);
-    ::Window owner = 0;
-    if (!klass || std::string(klass.get()) != "tavrinel" || XGetTransientForHint(c.dpy, w, &owner)) continue;
-    return std::make_pair(a.x, a.y);
+    // WM_CLASS: the instance's name, then the class, each ended by a NUL.
+    if (!cls || cls->format != 8) continue;
+    size_t nameEnd = cls->bytes.find('\0');
+    if (nameEnd == std::string::npos) continue;
+    std::string klass = cls->bytes.substr(nameEnd + 1);
+    klass = klass.substr(0, klass.find('\0'));
+    bool transient = transientFor && transientFor->format == 32 && !transientFor->items.empty();
+    if (klass != "tavrinel" || transient) continue;
+    found = std::make_pair(static_cast<int>(geometry->x), static_cast<int>(geometry->y));
   }
-  return std::nullopt;
+  return found;
 }
 
 }  // namespace screen

@@ -3,7 +3,9 @@
 #ifndef TAVRINEL_SCREEN_X11_WINDOW_H
 #define TAVRINEL_SCREEN_X11_WINDOW_H
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/screen/screen_backend.h"
 #include "platform/screen/x11/x11_connection.h"
@@ -52,8 +54,13 @@ void SendIconSizes(Connection& c, XWin& w, size_t upTo);
 void SetNormalHints(Connection& c, const XWin& w, const TopLevel& t);
 
 // The top-left corner of the topmost shown overlapped window of any copy of ours (our
-// class, not a pop-up), straight on the root window; none if there is none.
-std::optional<std::pair<int, int>> NewestTopLevelOfOurs(Connection& c);
+// class, not a pop-up), straight on the root window; none if there is none. The root's
+// windows are asked for first (AskTopLevels), then everything about all of them at once.
+struct TopLevelsQuery {
+  xcb_query_tree_cookie_t tree{};
+};
+TopLevelsQuery AskTopLevels(Connection& c);
+std::optional<std::pair<int, int>> NewestTopLevelOfOurs(Connection& c, const TopLevelsQuery& asked);
 
 }  // namespace screen
 

@@ -1,0 +1,29 @@
+// The monitors RandR reports (its monitors from 1.5 on, else its CRTCs), the primary
+// first; none without RandR 1.2. Asked for in two rounds, the screen's resources and
+// monitors first, then each output and CRTC, so that other questions can share each
+// round's wait.
+#ifndef TAVRINEL_SCREEN_X11_MONITORS_H
+#define TAVRINEL_SCREEN_X11_MONITORS_H
+
+#include <memory>
+#include <vector>
+
+#include "platform/screen/x11/x11_connection.h"
+#include "platform/screen/x11/x11_screen.h"
+
+namespace screen {
+
+// The first round, sent.
+std::shared_ptr<MonitorQuery> AskMonitors(Connection& c);
+// The first round's answers read, the second round sent.
+void AskMonitorDetails(Connection& c, MonitorQuery& q);
+// The second round's answers read: the monitors.
+std::vector<MonitorInfo> TakeMonitors(Connection& c, MonitorQuery& q);
+
+// All of it at once; the monitors asked for while connecting where nobody has taken
+// them yet.
+std::vector<MonitorInfo> QueryMonitors(Connection& c);
+
+}  // namespace screen
+
+#endif
