@@ -18,10 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "platform/gdi/draw.h"
 #include "platform/gdi/font.h"
@@ -86,8 +84,7 @@ std::string MatchSystemFont(FcConfig* config, int& index) {
   return path;
 }
 
-// The file of the system font, or "" with `failure` saying why there is none.
-std::string FindFontFile(int& index, std::string& failure) {
+std::string FindFontFile(int& index) {
   std::string path;
   if (FcConfig* lean = FcConfigCreate()) {
     if (FcConfigParseAndLoadFromMemory(lean, reinterpret_cast<const FcChar8*>(kLeanConfig), FcFalse) &&
@@ -97,66 +94,24 @@ std::string FindFontFile(int& index, std::string& failure) {
   }
   if (path.empty()) {
     // Fonts somewhere else: the host's whole configuration knows where.
-    if (!FcInit()) {
-      failure = "fontconfig could not be initialised";
-      return "";
-    }
+    if (!FcInit()) Fail("fontconfig could not be initialised");
     path = MatchSystemFont(nullptr, index);
   }
   FcFini();  // nothing else asks fontconfig anything
-  if (path.empty()) failure = "DejaVu Sans not found (the Debian package fonts-dejavu-core provides it)";
+  if (path.empty()) Fail("DejaVu Sans not found (the Debian package fonts-dejavu-core provides it)");
   return path;
 }
-
-// The system font's face, opened: the slow part of making the font (fontconfig's
-// caches read, the file opened and its tables parsed), which needs nothing of the
-// screen or the scale. Without a face, `failure` says why.
-struct OpenedFace {
-  FT_Library library = nullptr;
-  FT_Face face = nullptr;
-  std::string failure;
-};
-
-OpenedFace OpenSystemFace() {
-  static FT_MemoryRec_ memory{nullptr, FtAlloc, FtFree, FtRealloc};
-  OpenedFace out;
-  if (FT_New_Library(&memory, &out.library)) {
-    out.library = nullptr;
-    out.failure = "FreeType could not be initialised";
-    return out;
-  }
-  FT_Add_Default_Modules(out.library);
-  int index = 0;
-  std::string path = FindFontFile(index, out.failure);
-  if (path.empty()) return out;
-  if (FT_New_Face(out.library, path.c_str(), index, &out.face)) {
-    out.face = nullptr;
-    out.failure = "cannot open " + path;
-  } else if (!FT_IS_SCALABLE(out.face)) {
-    out.failure = "not a scalable font: " + path;
-  }
-  return out;
-}
-
-// The face being opened on a thread of its own (PrepareSystemFont), until the font is
-// made; its future hands the face over, and waits for the thread at the end of the
-// process should nobody have asked.
-std::future<OpenedFace>& PendingFace() {
-  static std::future<OpenedFace> pending;
-  return pending;
-}
-
-bool fontMade = false;
 
 class SystemFont {
  public:
   SystemFont() {
-    fontMade = true;
-    std::future<OpenedFace>& pending = PendingFace();
-    OpenedFace opened = pending.valid() ? pending.get() : OpenSystemFace();
-    if (!opened.failure.empty()) Fail(opened.failure.c_str());
-    library_ = opened.library;
-    face_ = opened.face;
+    static FT_MemoryRec_ memory{nullptr, FtAlloc, FtFree, FtRealloc};
+    if (FT_New_Library(&memory, &library_)) Fail("FreeType could not be initialised");
+    FT_Add_Default_Modules(library_);
+    int index = 0;
+    std::string path = FindFontFile(index);
+    if (FT_New_Face(library_, path.c_str(), index, &face_)) Fail(("cannot open " + path).c_str());
+    if (!FT_IS_SCALABLE(face_)) Fail(("not a scalable font: " + path).c_str());
     ChooseSize();
     // Advances only: a glyph is rendered when it is first drawn.
     int widest = 0;
@@ -249,16 +204,6 @@ SystemFont& Font() {
 }
 
 }  // namespace
-
-void PrepareSystemFont() {
-  std::future<OpenedFace>& pending = PendingFace();
-  if (fontMade || pending.valid()) return;
-  try {
-    pending = std::async(std::launch::async, OpenSystemFace);
-  } catch (const std::system_error&) {
-    // No thread to spare: the font is opened when first used.
-  }
-}
 
 const FontMetrics& SystemFontMetrics() { return Font().metrics(); }
 

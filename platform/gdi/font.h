@@ -21,12 +21,6 @@ struct Glyph {
 // character. Rendered on first use and kept.
 const Glyph& GlyphFor(unsigned char c);
 
-// Begins finding and opening the system font's file on a thread of its own, so that
-// the font is ready sooner where the caller has other work to wait for first (a
-// connection to a display server); the first use of the font waits for it. The font
-// and its pixels are the same either way.
-void PrepareSystemFont();
-
 // The default character, drawn for bytes that have no character of their own.
 constexpr unsigned char kDefaultChar = 127;
 

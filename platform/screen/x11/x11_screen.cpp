@@ -13,7 +13,6 @@
 
 #include <X11/cursorfont.h>
 
-#include "platform/gdi/font.h"
 #include "platform/screen/pointer_shapes.h"
 #include "platform/screen/x11/x11_cursor.h"
 #include "platform/screen/x11/x11_hints.h"
@@ -22,8 +21,6 @@
 namespace screen {
 
 std::unique_ptr<X11Screen> X11Screen::Open(const char* displayName, std::string& error, bool sharedMemory) {
-  // The font needs nothing of the server: it is found and opened while the server answers.
-  gdi::PrepareSystemFont();
   auto s = std::make_unique<State>();
   s->x = Connection::Open(displayName, error, sharedMemory);
   if (!s->x) return nullptr;
