@@ -1,6 +1,5 @@
 // Solid fills, inversions and frames, and the public calls built on them.
 #include <algorithm>
-#include <cstring>
 
 #include "platform/gdi/draw.h"
 #include "platform/gdi/objects.h"
@@ -10,31 +9,9 @@ namespace gdi {
 
 namespace {
 
-// A colour whose four bytes are alike (black, white) is a memset: the C library's
-// fill stores the widest blocks the machine has, where a loop of pixel stores at -O2
-// writes four bytes at a time.
-bool ByteUniform(Pixel value) { return value == (value & 0xFF) * 0x01010101u; }
-
-// Any other colour: the first row is filled and copied into the rows below it, the
-// C library's copy moving wide blocks too.
-void FillRows(Pixel* first, size_t width, size_t rows, size_t stride, Pixel value) {
-  if (ByteUniform(value)) {
-    if (width == stride) {
-      std::memset(first, static_cast<int>(value & 0xFF), width * rows * sizeof(Pixel));
-      return;
-    }
-    for (size_t y = 0; y < rows; ++y) std::memset(first + y * stride, static_cast<int>(value & 0xFF), width * sizeof(Pixel));
-    return;
-  }
-  std::fill(first, first + width, value);
-  for (size_t y = 1; y < rows; ++y) std::memcpy(first + y * stride, first, width * sizeof(Pixel));
-}
-
+// The surface keeps a large fill as a solid rectangle rather than writing its pixels.
 void FillWindowRect(DeviceContext& dc, const Rect& r, Pixel value) {
-  ForEachVisible(dc, r, [&](const Rect& p) {
-    FillRows(dc.surface->pixel(p.left, p.top), static_cast<size_t>(p.width()), static_cast<size_t>(p.height()),
-             static_cast<size_t>(dc.surface->area.width()), value);
-  });
+  ForEachVisibleArea(dc, r, [&](const Rect& p) { dc.surface->fill(p, value); });
 }
 
 void InvertWindowPixel(DeviceContext& dc, int x, int y) {
@@ -44,8 +21,6 @@ void InvertWindowPixel(DeviceContext& dc, int x, int y) {
 constexpr COLORREF kStockColors[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
 
 }  // namespace
-
-void FillPixels(Pixel* first, size_t count, Pixel value) { FillRows(first, count, 1, count, value); }
 
 void FillSolid(DeviceContext& dc, const Rect& r, COLORREF color) {
   FillWindowRect(dc, r.offset(dc.originX, dc.originY), PixelFromColorRef(color));

@@ -11,9 +11,11 @@
 namespace gdi {
 
 // Calls f(piece) for each part of the window-relative rectangle `r` that the context
-// may touch (its clip region, within the surface's pixels), then marks it dirty.
+// may touch (its clip region, within the surface's pixels), then marks it dirty. The
+// piece's pixels may be anywhere the surface keeps them: for what writes a whole
+// piece through the surface (a solid fill).
 template <class F>
-void ForEachVisible(DeviceContext& dc, const Rect& r, F&& f) {
+void ForEachVisibleArea(DeviceContext& dc, const Rect& r, F&& f) {
   if (!dc.surface || r.empty()) return;
   Rect within = r.intersect(dc.surface->area);
   if (within.empty()) return;
@@ -23,6 +25,16 @@ void ForEachVisible(DeviceContext& dc, const Rect& r, F&& f) {
     f(piece);
     dc.surface->markDirty(piece);
   }
+}
+
+// The same, with each piece's pixels in memory first: for what reads or writes them
+// (text blended over what lies below, icons, inversions).
+template <class F>
+void ForEachVisible(DeviceContext& dc, const Rect& r, F&& f) {
+  ForEachVisibleArea(dc, r, [&](const Rect& piece) {
+    dc.surface->materialize(piece);
+    f(piece);
+  });
 }
 
 // `fg` over `bg` by coverage `a` (0..255), each channel on its own, rounded.

@@ -3,8 +3,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 #include <new>
 
 namespace gdi {
@@ -22,26 +25,78 @@ size_t CapacityFor(size_t needed, size_t current) {
   return grown > needed ? grown : needed;
 }
 
-// Calls f(y, left, right) for each run of row y within `keep` and outside `skip`,
-// rows from the top (or the bottom when `upwards`), runs from the left (the right).
+// A colour whose four bytes are alike (black, white) is a memset: the C library's
+// fill stores the widest blocks the machine has, where a loop of pixel stores at -O2
+// writes four bytes at a time.
+bool ByteUniform(Pixel value) { return value == (value & 0xFF) * 0x01010101u; }
+
+// Any other colour: the first row is filled and copied into the rows below it, the
+// C library's copy moving wide blocks too.
+void FillRows(Pixel* first, size_t width, size_t rows, size_t stride, Pixel value) {
+  if (ByteUniform(value)) {
+    if (width == stride) {
+      std::memset(first, static_cast<int>(value & 0xFF), width * rows * sizeof(Pixel));
+      return;
+    }
+    for (size_t y = 0; y < rows; ++y) std::memset(first + y * stride, static_cast<int>(value & 0xFF), width * sizeof(Pixel));
+    return;
+  }
+  std::fill(first, first + width, value);
+  for (size_t y = 1; y < rows; ++y) std::memcpy(first + y * stride, first, width * sizeof(Pixel));
+}
+
+// Fills of fewer pixels than this are written at once; larger ones are kept as solid
+// rectangles. Small enough that the frame's one-pixel lines (which cross every row,
+// and so every page, of the memory) are kept too.
+constexpr long long kSolidPixels = 64;
+
+// More solid rectangles than this, and the smallest are written out.
+constexpr size_t kMostSolids = 64;
+
+long long PixelCount(const Rect& r) { return static_cast<long long>(r.width()) * r.height(); }
+
+// Appends the parts of `r` outside `cut` (at most four), each with `value`.
+void AppendDifference(const Rect& r, const Rect& cut, Pixel value, std::vector<SolidRect>& out) {
+  const Rect c = r.intersect(cut);
+  if (c.empty()) {
+    out.push_back({r, value});
+    return;
+  }
+  if (r.top < c.top) out.push_back({{r.left, r.top, r.right, c.top}, value});
+  if (c.bottom < r.bottom) out.push_back({{r.left, c.bottom, r.right, r.bottom}, value});
+  if (r.left < c.left) out.push_back({{r.left, c.top, c.left, c.bottom}, value});
+  if (c.right < r.right) out.push_back({{c.right, c.top, r.right, c.bottom}, value});
+}
+
+// Calls f(y, left, right) for each run of row y within `keep` and outside every one of
+// `holes`, rows from the top (or the bottom when `upwards`), runs from the left (the
+// right).
 template <class F>
-void ForEachRun(const Rect& keep, const Rect& skip, bool upwards, F&& f) {
+void ForEachRun(const Rect& keep, const std::vector<Rect>& holes, bool upwards, F&& f) {
   if (keep.empty()) return;
+  std::vector<Rect> near;
+  for (const Rect& h : holes)
+    if (Rect c = h.intersect(keep); !c.empty()) near.push_back(c);
+  std::vector<std::pair<int, int>> cuts, runs;
   for (int i = 0; i < keep.height(); ++i) {
     const int y = upwards ? keep.bottom - 1 - i : keep.top + i;
-    if (y < skip.top || y >= skip.bottom || skip.right <= keep.left || skip.left >= keep.right) {
+    cuts.clear();
+    for (const Rect& h : near)
+      if (y >= h.top && y < h.bottom) cuts.emplace_back(h.left, h.right);
+    if (cuts.empty()) {
       f(y, keep.left, keep.right);
       continue;
     }
-    const int a = skip.left > keep.left ? skip.left : keep.left;
-    const int b = skip.right < keep.right ? skip.right : keep.right;
-    if (upwards) {
-      if (b < keep.right) f(y, b, keep.right);
-      if (keep.left < a) f(y, keep.left, a);
-    } else {
-      if (keep.left < a) f(y, keep.left, a);
-      if (b < keep.right) f(y, b, keep.right);
+    std::sort(cuts.begin(), cuts.end());
+    runs.clear();
+    int x = keep.left;
+    for (const auto& [a, b] : cuts) {
+      if (a > x) runs.emplace_back(x, a);
+      x = std::max(x, b);
     }
+    if (x < keep.right) runs.emplace_back(x, keep.right);
+    if (upwards) std::reverse(runs.begin(), runs.end());
+    for (const auto& [a, b] : runs) f(y, a, b);
   }
 }
 
@@ -49,12 +104,13 @@ size_t Offset(const Rect& area, int x, int y) {
   return static_cast<size_t>(y - area.top) * static_cast<size_t>(area.width()) + static_cast<size_t>(x - area.left);
 }
 
-// Moves the pixels of `keep` (outside `skip`) within one buffer from their places in
-// the layout of `from` to those in the layout of `to`. How far a row moves changes
-// linearly from row to row, so the rows that move towards the start, taken from the
-// top, and then those that move towards the end, taken from the bottom, never
-// overwrite a row that has still to move.
-void MoveWithin(Pixel* data, const Rect& from, const Rect& to, const Rect& keep, const Rect& skip) {
+// Moves the pixels of `keep` (outside `holes`) within one buffer from their places in
+// the layout of `from` to those in the layout of `to`. How far a pixel moves depends
+// on its row alone and changes linearly from row to row, so the rows that move towards
+// the start, taken from the top, and then those that move towards the end, taken from
+// the bottom (their runs from the right), never overwrite a pixel that has still to
+// move.
+void MoveWithin(Pixel* data, const Rect& from, const Rect& to, const Rect& keep, const std::vector<Rect>& holes) {
   auto moves = [&](int y) {
     return static_cast<long long>(Offset(to, keep.left, y)) - static_cast<long long>(Offset(from, keep.left, y));
   };
@@ -62,10 +118,10 @@ void MoveWithin(Pixel* data, const Rect& from, const Rect& to, const Rect& keep,
     std::memmove(data + Offset(to, left, y), data + Offset(from, left, y),
                  static_cast<size_t>(right - left) * sizeof(Pixel));
   };
-  ForEachRun(keep, skip, false, [&](int y, int left, int right) {
+  ForEachRun(keep, holes, false, [&](int y, int left, int right) {
     if (moves(y) <= 0) move(y, left, right);
   });
-  ForEachRun(keep, skip, true, [&](int y, int left, int right) {
+  ForEachRun(keep, holes, true, [&](int y, int left, int right) {
     if (moves(y) > 0) move(y, left, right);
   });
 }
@@ -88,11 +144,6 @@ PixelBuffer::PixelBuffer(size_t count, size_t capacity, std::shared_ptr<PixelMem
   size_ = count;
   touched_ = count;
   capacity_ = capacity;
-}
-
-PixelBuffer::PixelBuffer(size_t count, Pixel fill, std::shared_ptr<PixelMemory> memory)
-    : PixelBuffer(count, count, std::move(memory)) {
-  this->fill(fill);
 }
 
 PixelBuffer::~PixelBuffer() {
@@ -122,40 +173,118 @@ void PixelBuffer::swap(PixelBuffer& other) noexcept {
   std::swap(memory_, other.memory_);
 }
 
+void FillPixels(Pixel* first, size_t count, Pixel value) { FillRows(first, count, 1, count, value); }
+
+Pixel Surface::at(int x, int y) const {
+  for (const SolidRect& s : solids_)
+    if (s.rect.contains(x, y)) return s.value;
+  return *pixel(x, y);
+}
+
+void Surface::writeSolid(const Rect& r, Pixel value) const {
+  auto* first = const_cast<Pixel*>(pixel(r.left, r.top));
+  FillRows(first, static_cast<size_t>(r.width()), static_cast<size_t>(r.height()), static_cast<size_t>(area.width()),
+           value);
+}
+
+void Surface::fill(const Rect& r, Pixel value) {
+  const Rect c = r.intersect(area);
+  if (c.empty()) return;
+  if (PixelCount(c) < kSolidPixels) {
+    materialize(c);
+    writeSolid(c, value);
+    return;
+  }
+  std::vector<SolidRect> next;
+  next.reserve(solids_.size() + 4);
+  for (const SolidRect& s : solids_) {
+    // Already that colour: nothing changes (the cells behind a line of text, on a
+    // background of their colour).
+    if (s.value == value && s.rect.intersect(c) == c) return;
+    AppendDifference(s.rect, c, s.value, next);
+  }
+  next.push_back({c, value});
+  solids_.swap(next);
+  keepSolidsBounded();
+}
+
+// Each solid rectangle that meets `r` is written in the rows it shares with `r`, across
+// its whole width, and keeps the rows above and below: so it splits into at most two,
+// and a line of text, glyph by glyph, brings in one band.
+void Surface::materialize(const Rect& r) const {
+  if (solids_.empty()) return;
+  const Rect c = r.intersect(area);
+  if (c.empty()) return;
+  std::vector<SolidRect> next;
+  bool changed = false;
+  for (const SolidRect& s : solids_) {
+    const Rect& o = s.rect;
+    if (o.intersect(c).empty()) {
+      next.push_back(s);
+      continue;
+    }
+    const Rect band{o.left, std::max(o.top, c.top), o.right, std::min(o.bottom, c.bottom)};
+    writeSolid(band, s.value);
+    if (o.top < band.top) next.push_back({{o.left, o.top, o.right, band.top}, s.value});
+    if (band.bottom < o.bottom) next.push_back({{o.left, band.bottom, o.right, o.bottom}, s.value});
+    changed = true;
+  }
+  if (changed) solids_.swap(next);
+}
+
+void Surface::keepSolidsBounded() {
+  while (solids_.size() > kMostSolids) {
+    auto smallest = std::min_element(solids_.begin(), solids_.end(), [](const SolidRect& a, const SolidRect& b) {
+      return PixelCount(a.rect) < PixelCount(b.rect);
+    });
+    writeSolid(smallest->rect, smallest->value);
+    solids_.erase(smallest);
+  }
+}
+
 void Surface::setArea(const Rect& newArea, Pixel fill, const Rect& redrawn) {
   Rect target = newArea.empty() ? Rect{} : newArea;
   if (target == area) return;
   const size_t needed = static_cast<size_t>(target.width()) * static_cast<size_t>(target.height());
   const Rect keep = area.intersect(target);
-  const Rect skip = redrawn.intersect(target);
+  // Solid rectangles stay where they are (in window-relative places) as far as they
+  // are kept; memory is moved only for the rest, and not for what is about to be drawn.
+  std::vector<SolidRect> kept;
+  std::vector<Rect> holes{redrawn.intersect(target)};
+  for (const SolidRect& s : solids_)
+    if (Rect c = s.rect.intersect(keep); !c.empty()) {
+      kept.push_back({c, s.value});
+      holes.push_back(c);
+    }
   const size_t capacity = pixels.capacity();
   if (needed <= capacity && capacity <= kShrinkFactor * needed) {
-    MoveWithin(pixels.data(), area, target, keep, skip);
+    MoveWithin(pixels.data(), area, target, keep, holes);
     pixels.resize(needed);
   } else {
     PixelBuffer next(needed, needed <= capacity ? needed : CapacityFor(needed, capacity), memory);
-    ForEachRun(keep, skip, false, [&](int y, int left, int right) {
+    ForEachRun(keep, holes, false, [&](int y, int left, int right) {
       std::memcpy(next.data() + Offset(target, left, y), pixel(left, y), static_cast<size_t>(right - left) * sizeof(Pixel));
     });
     pixels.swap(next);
   }
-  // What is new, and not about to be drawn anyway, takes the fill: the rows above and
-  // below those kept, and the runs beside them.
-  auto fillRuns = [&](const Rect& band) {
-    ForEachRun(band, skip, false, [&](int y, int left, int right) {
-      FillPixels(pixels.data() + Offset(target, left, y), static_cast<size_t>(right - left), fill);
-    });
+  // What is new takes the fill, as solid rectangles: the rows above and below those
+  // kept, and the parts beside them. (Where it is about to be drawn, the fill is never
+  // written at all.)
+  solids_.swap(kept);
+  auto add = [&](const Rect& band) {
+    if (!band.empty()) solids_.push_back({band, fill});
   };
   if (keep.empty()) {
-    fillRuns(target);
+    add(target);
   } else {
-    fillRuns({target.left, target.top, target.right, keep.top});
-    fillRuns({target.left, keep.top, keep.left, keep.bottom});
-    fillRuns({keep.right, keep.top, target.right, keep.bottom});
-    fillRuns({target.left, keep.bottom, target.right, target.bottom});
+    add({target.left, target.top, target.right, keep.top});
+    add({target.left, keep.top, keep.left, keep.bottom});
+    add({keep.right, keep.top, target.right, keep.bottom});
+    add({target.left, keep.bottom, target.right, target.bottom});
   }
   area = target;
   dirty = dirty.intersect(area);
+  keepSolidsBounded();
 }
 
 }  // namespace gdi

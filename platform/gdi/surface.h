@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/gdi/geometry.h"
 
@@ -55,7 +56,6 @@ class PixelBuffer {
   PixelBuffer() = default;
   // Room for `capacity` pixels, `count` of them in use; their values are undefined.
   PixelBuffer(size_t count, size_t capacity, std::shared_ptr<PixelMemory> memory);
-  PixelBuffer(size_t count, Pixel fill, std::shared_ptr<PixelMemory> memory);
   PixelBuffer(PixelBuffer&& other) noexcept { swap(other); }
   PixelBuffer& operator=(PixelBuffer&& other) noexcept {
     PixelBuffer(std::move(other)).swap(*this);
@@ -71,7 +71,6 @@ class PixelBuffer {
   // a few of them, are given back to the system (and come back as zeros when touched
   // again), so that a surface keeping room to grow costs no memory for it.
   void resize(size_t count);
-  void fill(Pixel value) { FillPixels(data_, size_, value); }
   void swap(PixelBuffer& other) noexcept;
 
  private:
@@ -82,20 +81,46 @@ class PixelBuffer {
   std::shared_ptr<PixelMemory> memory_;  // where data_ came from; null: the heap
 };
 
+// A part of a surface that is all one colour, kept as that colour rather than written
+// into the pixels' memory.
+struct SolidRect {
+  Rect rect;
+  Pixel value;
+};
+
+// The pixels of one top-level window. Solid fills of more than a few pixels are not
+// written out: the surface notes "this rectangle is colour C" (`solids()`), and the
+// memory under such a rectangle holds nothing that counts. Whatever reads or writes
+// the memory of a part first brings that part in (`materialize`), so every reader
+// sees the same picture as if each fill had been written out. The X11 screen sends
+// the solid parts as fills that the server draws, and memory never written costs
+// neither our memory nor the copy to the server.
 struct Surface {
   Rect area;           // window-relative rectangle that has pixels
-  PixelBuffer pixels;  // area.width() * area.height(), row-major
+  PixelBuffer pixels;  // area.width() * area.height(), row-major; see materialize
   Rect dirty;          // changed since the screen was last shown them
   std::shared_ptr<PixelMemory> memory;  // where new pixels come from (null: the heap)
 
-  // The pixel at window-relative (x, y), which must lie inside `area`.
+  // The memory of the pixel at window-relative (x, y), which must lie inside `area`,
+  // and inside a part brought into memory by materialize.
   Pixel* pixel(int x, int y) {
     return pixels.data() + static_cast<size_t>(y - area.top) * area.width() + (x - area.left);
   }
   const Pixel* pixel(int x, int y) const {
     return pixels.data() + static_cast<size_t>(y - area.top) * area.width() + (x - area.left);
   }
-  Pixel at(int x, int y) const { return *pixel(x, y); }
+  // The colour of the pixel at (x, y) inside `area`, wherever it is kept.
+  Pixel at(int x, int y) const;
+
+  // `r` (window-relative, clipped to the area) becomes `value`: noted as a solid
+  // rectangle when it is more than a few pixels, else written.
+  void fill(const Rect& r, Pixel value);
+  // Writes the solid colours that lie in `r` (clipped to the area) into memory:
+  // afterwards pixel() may be read and written there. What the surface shows does not
+  // change, so this is allowed on a surface seen as const.
+  void materialize(const Rect& r) const;
+  // The solid rectangles, disjoint, inside the area; every other pixel is in memory.
+  const std::vector<SolidRect>& solids() const { return solids_; }
 
   // Gives the surface a new area; pixels in both the old and the new area are kept,
   // the rest are set to `fill`, except those in `redrawn` (window-relative), which are
@@ -104,6 +129,12 @@ struct Surface {
   // grows by half again, so that a window being sized seldom needs new memory.
   void setArea(const Rect& newArea, Pixel fill = kWhitePixel, const Rect& redrawn = Rect{});
   void markDirty(const Rect& r) { dirty = dirty.unite(r.intersect(area)); }
+
+ private:
+  void writeSolid(const Rect& r, Pixel value) const;
+  void keepSolidsBounded();
+  // Mutable: bringing a part into memory changes how it is kept, not what it shows.
+  mutable std::vector<SolidRect> solids_;
 };
 
 }  // namespace gdi

@@ -16,6 +16,7 @@ using gdi::Surface;
 Pixel Pattern(int x, int y) { return static_cast<Pixel>((x & 0xFFF) << 12 | (y & 0xFFF)); }
 
 void Paint(Surface& s) {
+  s.materialize(s.area);
   for (int y = s.area.top; y < s.area.bottom; ++y)
     for (int x = s.area.left; x < s.area.right; ++x) *s.pixel(x, y) = Pattern(x, y);
 }
@@ -97,7 +98,7 @@ TEST_F(GdiTest, SolidFillsOfAnyColourCoverExactlyTheirRectangle) {
   const Rect rects[] = {{3, 2, 41, 19}, {-kOx, 7, 320 - kOx, 30}, {5, 5, 6, 6}};
   for (Pixel color : {0x000000u, 0xFFFFFFu, 0x123456u, 0x00FF00u}) {
     for (const Rect& r : rects) {
-      surface.pixels.fill(kBack);
+      surface.fill(surface.area, kBack);
       gdi::FillSolid(dc, r, color);
       const Pixel expected = gdi::PixelFromColorRef(color);
       EXPECT_EQ(CountNot(expected, r, true), 0) << std::hex << color;

@@ -96,21 +96,30 @@ TEST_F(X11ScreenTest, MetricsAreTheScreensWhereTheMonitorHasNoSize) {
   EXPECT_EQ(m.heightMm, DisplayHeightMM(dpy_, 0));
 }
 
-// Only the part that changed goes to the server, through shared memory and without.
+// Only the part that changed goes to the server, through shared memory and without,
+// whether the surface keeps it as a solid colour (sent as a fill) or in memory.
 TEST_F(X11ScreenTest, PresentSendsTheDirtyPartOnly) {
   for (bool sharedMemory : {true, false}) {
-    SCOPED_TRACE(sharedMemory ? "MIT-SHM" : "XPutImage");
-    Open(sharedMemory);
-    EXPECT_EQ(x11_->usesSharedMemory(), sharedMemory);
-    Show(1, 0xFF0000);
-    EXPECT_EQ(surface_->memory != nullptr, sharedMemory) << "the surface's pixels are not shared with the server";
-    x11_->present(1, *surface_, surface_->area);
-    surface_->pixels.fill(0x0000FF);
-    x11_->present(1, *surface_, {40, 30, 50, 40});
-    EXPECT_EQ(ScreenPixel(10 + 45, 20 + 35, 0x0000FF), 0x0000FFu);
-    EXPECT_EQ(ScreenPixel(10 + 5, 20 + 5, 0xFF0000), 0xFF0000u);
-    EXPECT_EQ(ScreenPixel(10 + 55, 20 + 35, 0xFF0000), 0xFF0000u);
-    x11_->windowDestroyed(1);
+    for (bool solid : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (sharedMemory ? "MIT-SHM" : "XPutImage") << (solid ? ", solid" : ", in memory"));
+      Open(sharedMemory);
+      EXPECT_EQ(x11_->usesSharedMemory(), sharedMemory);
+      Show(1, 0xFF0000);
+      EXPECT_EQ(surface_->memory != nullptr, sharedMemory) << "the surface's pixels are not shared with the server";
+      x11_->present(1, *surface_, surface_->area);
+      if (solid) {
+        surface_->fill(surface_->area, 0x0000FF);
+      } else {
+        surface_->materialize(surface_->area);
+        for (int y = 0; y < surface_->area.height(); ++y)
+          for (int x = 0; x < surface_->area.width(); ++x) *surface_->pixel(x, y) = 0x0000FF;
+      }
+      x11_->present(1, *surface_, {40, 30, 50, 40});
+      EXPECT_EQ(ScreenPixel(10 + 45, 20 + 35, 0x0000FF), 0x0000FFu);
+      EXPECT_EQ(ScreenPixel(10 + 5, 20 + 5, 0xFF0000), 0xFF0000u);
+      EXPECT_EQ(ScreenPixel(10 + 55, 20 + 35, 0xFF0000), 0xFF0000u);
+      x11_->windowDestroyed(1);
+    }
   }
 }
 

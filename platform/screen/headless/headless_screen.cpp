@@ -62,6 +62,7 @@ std::vector<gdi::Pixel> HeadlessScreen::picture() const {
     const TopLevel& t = it->second;
     const gdi::Surface& s = *t.surface;
     gdi::Rect onScreen = s.area.offset(t.rect.left, t.rect.top).intersect(screen);
+    s.materialize(onScreen.offset(-t.rect.left, -t.rect.top));
     for (int y = onScreen.top; y < onScreen.bottom; ++y) {
       const gdi::Pixel* from = s.pixel(onScreen.left - t.rect.left, y - t.rect.top);
       gdi::Pixel* to = out.data() + static_cast<size_t>(y) * w + onScreen.left;

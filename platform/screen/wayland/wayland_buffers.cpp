@@ -79,6 +79,7 @@ void BufferSet::fill(ShmBuffer& b, const gdi::Surface& surface, const gdi::Rect&
   bool opaque = b.padded();  // the buffer's alpha counts: ours is made opaque
   for (const gdi::Rect& r : b.stale.rects()) {
     gdi::Rect c = r.intersect(all).intersect({0, 0, area.width(), area.height()});
+    surface.materialize(c.offset(area.left, area.top));
     for (int y = c.top; y < c.bottom; ++y) {
       gdi::Pixel* row = to + static_cast<size_t>(y) * b.paddedWidth + c.left;
       const gdi::Pixel* from = surface.pixel(area.left + c.left, area.top + y);

@@ -1,7 +1,11 @@
-// Our surfaces' pixels on the screen: through MIT-SHM where the surface lies in memory
-// the server shares, else by XPutImage, converted where the visual's layout is not ours.
+// Our surfaces' pixels on the screen: the parts kept as solid colours as fills that
+// the server draws, the rest through MIT-SHM where the surface lies in memory the
+// server shares, else by XPutImage, converted where the visual's layout is not ours.
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "platform/screen/x11/x11_owners.h"
 #include "platform/screen/x11/x11_screen_state.h"
@@ -20,6 +24,12 @@ unsigned long PlaceChannel(unsigned v, unsigned long mask) {
   return (value << shift) & mask;
 }
 
+// Our pixel's colour in the visual's layout.
+unsigned long VisualPixel(const Visual& visual, gdi::Pixel p) {
+  return PlaceChannel((p >> 16) & 0xFF, visual.red_mask) | PlaceChannel((p >> 8) & 0xFF, visual.green_mask) |
+         PlaceChannel(p & 0xFF, visual.blue_mask);
+}
+
 }  // namespace
 
 void X11Screen::State::putConverted(XWin& w, const gdi::Surface& s, const gdi::Rect& d) {
@@ -31,10 +41,8 @@ void X11Screen::State::putConverted(XWin& w, const gdi::Surface& s, const gdi::R
   if (!img->data) return;
   for (int py = d.top; py < d.bottom; ++py) {
     for (int px = d.left; px < d.right; ++px) {
-      gdi::Pixel p = s.at(px, py);
-      unsigned long v = PlaceChannel((p >> 16) & 0xFF, visual->red_mask) |
-                        PlaceChannel((p >> 8) & 0xFF, visual->green_mask) | PlaceChannel(p & 0xFF, visual->blue_mask);
-      XPutPixel(img.get(), px - d.left, py - d.top, v);
+      gdi::Pixel p = *s.pixel(px, py);
+      XPutPixel(img.get(), px - d.left, py - d.top, VisualPixel(*visual, p));
     }
   }
   XPutImage(dpy, w.id, x->gcFor(w.id), img.get(), 0, 0, d.left, d.top, static_cast<unsigned>(d.width()),
@@ -63,22 +71,49 @@ void X11Screen::State::presentPixels(HWND hwnd, const gdi::Surface& surface, con
   if (d.empty()) return;
   w->paintedSerial = NextRequest(s.dpy);
   w->paintedArea = d;
-  int sx = d.left - shown.left;
-  auto width = static_cast<unsigned>(d.width());
+  GC gc = c.gcFor(w->id);
+
+  // The parts that the surface keeps as solid colours are filled by the server, one
+  // request for each colour; only the rest of the pixels are sent. The two never
+  // overlap, so their order makes no difference to the picture.
+  gdi::Region inMemory(d);
+  std::vector<std::pair<gdi::Pixel, XRectangle>> fills;
+  for (const gdi::SolidRect& solid : surface.solids()) {
+    const gdi::Rect r = solid.rect.intersect(d);
+    if (r.empty()) continue;
+    fills.push_back({gdi::RgbOf(solid.value),
+                     XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                static_cast<unsigned short>(r.width()), static_cast<unsigned short>(r.height())}});
+    inMemory.subtract(r);
+  }
+  if (!fills.empty()) {
+    std::stable_sort(fills.begin(), fills.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<XRectangle> rects;
+    for (size_t i = 0; i < fills.size();) {
+      const gdi::Pixel rgb = fills[i].first;
+      rects.clear();
+      for (; i < fills.size() && fills[i].first == rgb; ++i) rects.push_back(fills[i].second);
+      XSetForeground(s.dpy, gc, c.directPixels ? rgb : VisualPixel(*c.visual, rgb));
+      XFillRectangles(s.dpy, w->id, gc, rects.data(), static_cast<int>(rects.size()));
+    }
+  }
+  if (inMemory.empty()) return;
+
   if (!c.directPixels) {
-    s.putConverted(*w, surface, d);
+    for (const gdi::Rect& r : inMemory.rects()) s.putConverted(*w, surface, r);
     return;
   }
-  GC gc = c.gcFor(w->id);
   auto* data = reinterpret_cast<char*>(const_cast<gdi::Pixel*>(surface.pixels.data()));
   auto areaWidth = static_cast<unsigned>(shown.width()), areaHeight = static_cast<unsigned>(shown.height());
   if (XShmSegmentInfo* segment = c.shared ? c.shared->segmentOf(surface.pixels.data()) : nullptr) {
-    // The surface is in memory the server reads itself: one request, nothing copied.
+    // The surface is in memory the server reads itself: one request a piece, nothing
+    // copied.
     XImageOverPixels img{XShmCreateImage(s.dpy, c.visual, static_cast<unsigned>(c.depth), ZPixmap, data, segment,
                                          areaWidth, areaHeight)};
     if (img) {
-      XShmPutImage(s.dpy, w->id, gc, img.get(), sx, d.top - shown.top, d.left, d.top, width,
-                   static_cast<unsigned>(d.height()), False);
+      for (const gdi::Rect& r : inMemory.rects())
+        XShmPutImage(s.dpy, w->id, gc, img.get(), r.left - shown.left, r.top - shown.top, r.left, r.top,
+                     static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), False);
       c.shared->waitForServer();
       return;
     }
@@ -88,8 +123,9 @@ void X11Screen::State::presentPixels(HWND hwnd, const gdi::Surface& surface, con
                                     areaHeight, 32, shown.width() * 4)};
   if (!img) return;
   img->byte_order = c.hostByteOrder;
-  XPutImage(s.dpy, w->id, gc, img.get(), sx, d.top - shown.top, d.left, d.top, width,
-            static_cast<unsigned>(d.height()));
+  for (const gdi::Rect& r : inMemory.rects())
+    XPutImage(s.dpy, w->id, gc, img.get(), r.left - shown.left, r.top - shown.top, r.left, r.top,
+              static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()));
 }
 
 }  // namespace screen
