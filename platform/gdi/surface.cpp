@@ -70,34 +70,48 @@ void AppendDifference(const Rect& r, const Rect& cut, Pixel value, std::vector<S
 
 // Calls f(y, left, right) for each run of row y within `keep` and outside every one of
 // `holes`, rows from the top (or the bottom when `upwards`), runs from the left (the
-// right).
+// right). The rows fall into spans crossed by the same holes, whose runs are worked
+// out once for the span.
 template <class F>
 void ForEachRun(const Rect& keep, const std::vector<Rect>& holes, bool upwards, F&& f) {
   if (keep.empty()) return;
   std::vector<Rect> near;
+  std::vector<int> edges{keep.top, keep.bottom};
   for (const Rect& h : holes)
-    if (Rect c = h.intersect(keep); !c.empty()) near.push_back(c);
-  std::vector<std::pair<int, int>> cuts, runs;
-  for (int i = 0; i < keep.height(); ++i) {
-    const int y = upwards ? keep.bottom - 1 - i : keep.top + i;
+    if (Rect c = h.intersect(keep); !c.empty()) {
+      near.push_back(c);
+      edges.push_back(c.top);
+      edges.push_back(c.bottom);
+    }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  struct Span {
+    int top, bottom;
+    std::vector<std::pair<int, int>> runs;
+  };
+  std::vector<Span> spans;
+  std::vector<std::pair<int, int>> cuts;
+  for (size_t i = 0; i + 1 < edges.size(); ++i) {
+    Span span{edges[i], edges[i + 1], {}};
     cuts.clear();
     for (const Rect& h : near)
-      if (y >= h.top && y < h.bottom) cuts.emplace_back(h.left, h.right);
-    if (cuts.empty()) {
-      f(y, keep.left, keep.right);
-      continue;
-    }
+      if (h.top <= span.top && span.top < h.bottom) cuts.emplace_back(h.left, h.right);
     std::sort(cuts.begin(), cuts.end());
-    runs.clear();
     int x = keep.left;
     for (const auto& [a, b] : cuts) {
-      if (a > x) runs.emplace_back(x, a);
+      if (a > x) span.runs.emplace_back(x, a);
       x = std::max(x, b);
     }
-    if (x < keep.right) runs.emplace_back(x, keep.right);
-    if (upwards) std::reverse(runs.begin(), runs.end());
-    for (const auto& [a, b] : runs) f(y, a, b);
+    if (x < keep.right) span.runs.emplace_back(x, keep.right);
+    if (upwards) std::reverse(span.runs.begin(), span.runs.end());
+    if (!span.runs.empty()) spans.push_back(std::move(span));
   }
+  if (upwards) std::reverse(spans.begin(), spans.end());
+  for (const Span& span : spans)
+    for (int i = 0; i < span.bottom - span.top; ++i) {
+      const int y = upwards ? span.bottom - 1 - i : span.top + i;
+      for (const auto& [a, b] : span.runs) f(y, a, b);
+    }
 }
 
 size_t Offset(const Rect& area, int x, int y) {
@@ -212,11 +226,12 @@ void Surface::fill(const Rect& r, Pixel value) {
 // its whole width, and keeps the rows above and below: so it splits into at most two,
 // and a line of text, glyph by glyph, brings in one band.
 void Surface::materialize(const Rect& r) const {
-  if (solids_.empty()) return;
   const Rect c = r.intersect(area);
   if (c.empty()) return;
+  if (std::none_of(solids_.begin(), solids_.end(), [&](const SolidRect& s) { return !s.rect.intersect(c).empty(); }))
+    return;
   std::vector<SolidRect> next;
-  bool changed = false;
+  next.reserve(solids_.size() + 1);
   for (const SolidRect& s : solids_) {
     const Rect& o = s.rect;
     if (o.intersect(c).empty()) {
@@ -227,9 +242,8 @@ void Surface::materialize(const Rect& r) const {
     writeSolid(band, s.value);
     if (o.top < band.top) next.push_back({{o.left, o.top, o.right, band.top}, s.value});
     if (band.bottom < o.bottom) next.push_back({{o.left, band.bottom, o.right, o.bottom}, s.value});
-    changed = true;
   }
-  if (changed) solids_.swap(next);
+  solids_.swap(next);
 }
 
 void Surface::keepSolidsBounded() {

@@ -2,8 +2,12 @@
 // repaint, and memory kept while it is large enough.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "platform/gdi/draw.h"
 #include "platform/gdi/surface.h"
+#include "platform/gdi/pixels.h"
 #include "tests/gdi/gdi_fixture.h"
 
 namespace {
@@ -62,6 +66,109 @@ TEST(SurfaceTest, ChangesOfAreaKeepWhatBothShareAndFillTheRest) {
       EXPECT_EQ(s.pixels.size(), static_cast<size_t>(c.to.width()) * c.to.height());
       ExpectArea(s, c.from, c.redrawn, 0xABCDEF);
     }
+  }
+}
+
+// Solid rectangles change nothing that is drawn: each case is drawn on a surface that
+// keeps its solid fills and on one whose every pixel is brought into memory after each
+// step, and the two must show the same picture and, once brought in, hold the same
+// memory.
+TEST(SurfaceTest, SolidFillsGiveThePicturesOfWrittenOnes) {
+  struct Pair {
+    Surface lazy, eager;
+  };
+  using Step = std::function<void(gdi::DeviceContext&, Surface&)>;
+  auto fill = [](Rect r, COLORREF c) -> Step {
+    return [=](gdi::DeviceContext& dc, Surface&) { gdi::FillSolid(dc, r, c); };
+  };
+  auto text = [](int x, int y, COLORREF fg, COLORREF bg, bool opaque) -> Step {
+    return [=](gdi::DeviceContext& dc, Surface&) { gdi::DrawTextLine(dc, x, y, "600 pixels by 450 pixels", -1, fg, bg, opaque); };
+  };
+  auto resize = [](Rect to, Pixel with, Rect redrawn) -> Step {
+    // What the resize leaves undefined is drawn over at once, as the window system does.
+    return [=](gdi::DeviceContext&, Surface& s) {
+      s.setArea(to, with, redrawn);
+      s.fill(redrawn, 0x00FF00);
+    };
+  };
+  kernel::IconImage icon;
+  icon.width = icon.height = 12;
+  for (int i = 0; i < 144; ++i) {
+    icon.andMask.push_back(i % 3 == 0);
+    icon.xorMask.push_back(i % 5 < 2);
+  }
+  std::vector<Step> many;
+  unsigned seed = 7;
+  auto next = [&](int n) { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % n; };
+  for (int i = 0; i < 150; ++i) {
+    const int x = next(200) - 10, y = next(120) - 10;
+    many.push_back(fill({x, y, x + 2 + next(60), y + 1 + next(40)}, static_cast<COLORREF>(next(4) * 0x404040 + i)));
+  }
+  many.push_back(text(20, 50, 0x000000, 0xFFFFFF, false));
+  const char* const check[] = {"#..#", ".##.", "#..#"};
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"background, then the line opaque and transparent",
+       {fill({0, 0, 200, 120}, 0xFFFFFF), text(10, 16, 0x000000, 0xFFFFFF, true), text(30, 60, 0x0000FF, 0, false)}},
+      {"white on black", {fill({0, 0, 200, 120}, 0x000000), text(10, 16, 0xFFFFFF, 0x000000, true)}},
+      {"overlapping fills, small and large, of several colours",
+       {fill({0, 0, 200, 120}, 0x808080), fill({20, 10, 180, 100}, 0x123456), fill({40, 20, 60, 30}, 0x123456),
+        fill({50, 50, 53, 53}, 0xFF0000), fill({0, 40, 200, 42}, 0x00FF00), fill({100, 0, 101, 120}, 0x0000FF),
+        fill({-20, -20, 30, 30}, 0xFFFFFF)}},
+      {"inversions, icons, dotted frames and patterns over solid colours",
+       {fill({0, 0, 200, 120}, 0xFFFFFF), fill({10, 10, 90, 70}, 0x000000),
+        [](gdi::DeviceContext& dc, Surface&) { gdi::InvertRect(dc, {50, 30, 150, 50}); },
+        [&](gdi::DeviceContext& dc, Surface&) { gdi::DrawIconImage(dc, 80, 60, icon); },
+        [](gdi::DeviceContext& dc, Surface&) { gdi::DottedFrame(dc, {5, 5, 120, 90}); },
+        [&](gdi::DeviceContext& dc, Surface&) { gdi::FillPattern(dc, 140, 20, check, 4, 3, 16, 12, 0x0000FF); },
+        fill({60, 40, 70, 48}, 0x000000)}},
+      {"more fills than are kept as rectangles", many},
+      {"resizes: larger, smaller, off the screen at the left and top",
+       {fill({0, 0, 200, 120}, 0xFFFFFF), text(10, 16, 0, 0xFFFFFF, true), resize({0, 0, 260, 150}, 0xABCDEF, {}),
+        resize({0, 0, 240, 140}, 0xFFFFFF, {10, 20, 230, 130}), text(15, 30, 0, 0xFFFFFF, true),
+        resize({30, 20, 180, 100}, 0xFFFFFF, {}), resize({0, 0, 200, 120}, 0x336699, {40, 30, 190, 110}),
+        fill({0, 0, 60, 60}, 0x000000)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pair p;
+    std::vector<HDC> contexts;
+    for (Surface* s : {&p.lazy, &p.eager}) {
+      s->setArea({0, 0, 200, 120}, 0x336699);
+      gdi::DcSetup setup;
+      setup.window = 1;
+      setup.clientArea = true;
+      setup.surface = s;
+      // A clip of two pieces, as around a child window.
+      gdi::Region clip(Rect{0, 0, 400, 60});
+      clip.add({0, 60, 150, 400});
+      setup.clip = clip;
+      contexts.push_back(gdi::CreateContext(setup));
+    }
+    for (const Step& step : c.steps) {
+      step(*gdi::LookupContext(contexts[0]), p.lazy);
+      step(*gdi::LookupContext(contexts[1]), p.eager);
+      p.eager.materialize(p.eager.area);
+      ASSERT_TRUE(p.eager.solids().empty());
+    }
+    for (HDC h : contexts) gdi::DeleteContext(h);
+    ASSERT_EQ(p.lazy.area, p.eager.area);
+    const std::vector<gdi::SolidRect>& solids = p.lazy.solids();
+    EXPECT_LE(solids.size(), 64u);
+    for (size_t i = 0; i < solids.size(); ++i) {
+      EXPECT_EQ(solids[i].rect.intersect(p.lazy.area), solids[i].rect) << "outside the area";
+      for (size_t j = i + 1; j < solids.size(); ++j)
+        EXPECT_TRUE(solids[i].rect.intersect(solids[j].rect).empty()) << "solid rectangles overlap";
+    }
+    const Rect& a = p.lazy.area;
+    for (int y = a.top; y < a.bottom; ++y)
+      for (int x = a.left; x < a.right; ++x) ASSERT_EQ(p.lazy.at(x, y), p.eager.at(x, y)) << x << "," << y;
+    p.lazy.materialize(a);
+    EXPECT_TRUE(p.lazy.solids().empty());
+    for (int y = a.top; y < a.bottom; ++y)
+      for (int x = a.left; x < a.right; ++x) ASSERT_EQ(*p.lazy.pixel(x, y), *p.eager.pixel(x, y)) << x << "," << y;
   }
 }
 

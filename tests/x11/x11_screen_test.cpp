@@ -123,6 +123,30 @@ TEST_F(X11ScreenTest, PresentSendsTheDirtyPartOnly) {
   }
 }
 
+// A fill of the colour the window already shows there is not sent again; once another
+// window has covered that part, the server has lost it, and the same picture brings
+// the colour back.
+TEST_F(X11ScreenTest, AColourLostUnderAnotherWindowIsFilledAgain) {
+  Show(1, 0xFF0000);
+  x11_->present(1, *surface_, surface_->area);
+  ASSERT_EQ(ScreenPixel(70, 65, 0xFF0000), 0xFF0000u);
+  x11_->present(1, *surface_, surface_->area);
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = BlackPixel(dpy_, 0);
+  ::Window cover = XCreateWindow(dpy_, DefaultRootWindow(dpy_), 40, 40, 60, 50, 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+  XMapRaised(dpy_, cover);
+  XSync(dpy_, False);
+  ASSERT_EQ(ScreenPixel(70, 65, 0x000000), 0x000000u);
+  XDestroyWindow(dpy_, cover);
+  XSync(dpy_, False);
+  EXPECT_EQ(Next(Kind::Exposed).kind, Kind::Exposed);
+  x11_->present(1, *surface_, surface_->area);
+  EXPECT_EQ(ScreenPixel(70, 65, 0xFF0000), 0xFF0000u);
+  x11_->windowDestroyed(1);
+}
+
 // A picture sent right behind the map request covers the map's exposure: no repaint is
 // asked for. An exposure after the picture still is.
 TEST_F(X11ScreenTest, OnlyExposuresAfterTheLastPictureAskForARepaint) {

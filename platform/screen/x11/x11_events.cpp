@@ -45,6 +45,7 @@ void X11Screen::State::onExpose(const XExposeEvent& e) {
   XWin* w = findId(e.window);
   if (!w) return;
   gdi::Rect area{e.x, e.y, e.x + e.width, e.y + e.height};
+  ForgetShownSolids(*w, area);
   // The first map's exposure, say, when the picture went out right behind the map.
   if (ExposureIsPainted(e.serial, w->paintedSerial, w->paintedArea, area)) return;
   pending.pushExposed(w->hwnd, area);

@@ -30,7 +30,21 @@ unsigned long VisualPixel(const Visual& visual, gdi::Pixel p) {
          PlaceChannel(p & 0xFF, visual.blue_mask);
 }
 
+// Bounds what a window remembers of the colours it shows.
+constexpr size_t kMostShownSolids = 128;
+
 }  // namespace
+
+void ForgetShownSolids(XWin& w, const gdi::Rect& area) {
+  if (!w.skippedArea.intersect(area).empty()) w.paintedArea = gdi::Rect{};
+  std::vector<gdi::SolidRect> next;
+  for (const gdi::SolidRect& old : w.shownSolids) {
+    gdi::Region kept(old.rect);
+    kept.subtract(area);
+    for (const gdi::Rect& r : kept.rects()) next.push_back({r, old.value});
+  }
+  w.shownSolids.swap(next);
+}
 
 void X11Screen::State::putConverted(XWin& w, const gdi::Surface& s, const gdi::Rect& d) {
   Visual* visual = x->visual;
@@ -74,18 +88,46 @@ void X11Screen::State::presentPixels(HWND hwnd, const gdi::Surface& surface, con
   GC gc = c.gcFor(w->id);
 
   // The parts that the surface keeps as solid colours are filled by the server, one
-  // request for each colour; only the rest of the pixels are sent. The two never
-  // overlap, so their order makes no difference to the picture.
+  // request for each colour, and not at all where the window shows that colour from an
+  // earlier fill (the background of a window being sized, say); only the rest of the
+  // pixels are sent. The two never overlap, so their order makes no difference.
+  if (!w->mapped) w->shownSolids.clear();
+  std::vector<gdi::SolidRect> stillShown;
+  for (const gdi::SolidRect& old : w->shownSolids) {
+    // The server keeps no more of the window than the part on the screen, and all of
+    // `d` is drawn now.
+    gdi::Region kept(old.rect.intersect(shown));
+    kept.subtract(d);
+    for (const gdi::Rect& r : kept.rects()) stillShown.push_back({r, old.value});
+  }
   gdi::Region inMemory(d);
   std::vector<std::pair<gdi::Pixel, XRectangle>> fills;
+  gdi::Rect skipped;
   for (const gdi::SolidRect& solid : surface.solids()) {
     const gdi::Rect r = solid.rect.intersect(d);
     if (r.empty()) continue;
-    fills.push_back({gdi::RgbOf(solid.value),
-                     XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
-                                static_cast<unsigned short>(r.width()), static_cast<unsigned short>(r.height())}});
     inMemory.subtract(r);
+    const gdi::Pixel rgb = gdi::RgbOf(solid.value);
+    gdi::Region send(r);
+    for (const gdi::SolidRect& old : w->shownSolids)
+      if (gdi::RgbOf(old.value) == rgb && !old.rect.intersect(r).empty()) {
+        send.subtract(old.rect);
+        skipped = skipped.unite(old.rect.intersect(r));
+      }
+    for (const gdi::Rect& p : send.rects())
+      fills.push_back({rgb, XRectangle{static_cast<short>(p.left), static_cast<short>(p.top),
+                                       static_cast<unsigned short>(p.width()), static_cast<unsigned short>(p.height())}});
+    stillShown.push_back({r, rgb});
   }
+  // Forgetting is always safe: the smallest go when there are many.
+  while (stillShown.size() > kMostShownSolids) {
+    stillShown.erase(std::min_element(stillShown.begin(), stillShown.end(), [](const auto& a, const auto& b) {
+      return static_cast<long long>(a.rect.width()) * a.rect.height() <
+             static_cast<long long>(b.rect.width()) * b.rect.height();
+    }));
+  }
+  w->shownSolids.swap(stillShown);
+  w->skippedArea = skipped;
   if (!fills.empty()) {
     std::stable_sort(fills.begin(), fills.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<XRectangle> rects;

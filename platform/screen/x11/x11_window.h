@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/screen/screen_backend.h"
 #include "platform/screen/x11/x11_connection.h"
@@ -36,7 +37,17 @@ struct XWin {
   // window it covered. An exposure older than that request has been drawn by it.
   unsigned long paintedSerial = 0;
   gdi::Rect paintedArea;
+  // What the server shows of the window as solid colours from our fills, kept while
+  // the server keeps the window's pixels (x11_present.cpp): a fill of a colour already
+  // shown there is not sent again.
+  std::vector<gdi::SolidRect> shownSolids;
+  gdi::Rect skippedArea;  // bounds of what the last picture did not send, being shown
 };
+
+// The server lost what `area` of the window showed (an exposure): it shows no colour
+// of ours there any more, and where the last picture left out a fill as being shown,
+// that picture does not cover the exposure.
+void ForgetShownSolids(XWin& w, const gdi::Rect& area);
 
 // Makes the X window for `t`, with every property the manager reads before the map.
 // `ownerId` is the X window of its owner (0: none), `cursor` the pointer's shape over it.
