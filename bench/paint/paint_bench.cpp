@@ -1,6 +1,12 @@
 // One paint of a 1920 by 1080 client area, as the main window does it (the whole area
 // filled white, then the measurement line centred and broken at blanks), beside a plain
-// memset of the same pixels. The paint should take at most twice the memset's time.
+// memset of the same pixels:
+//   BM_Paint       the paint with every pixel brought into memory, as a screen that
+//                  reads the pixels pays for it (headless, Wayland): at most 1.1 times
+//                  BM_Memset
+//   BM_PaintSolid  the paint alone, the background kept as a solid rectangle, as the
+//                  X11 screen takes it (it has the server fill the background)
+//   BM_Memset      a memset of the client's pixels
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -24,7 +30,7 @@ void BM_Memset(benchmark::State& state) {
 }
 BENCHMARK(BM_Memset);
 
-void BM_Paint(benchmark::State& state) {
+void Paint(benchmark::State& state, bool intoMemory) {
   gdi::Surface surface;
   surface.setArea({0, 0, kWidth, kHeight});
   gdi::DcSetup setup;
@@ -38,12 +44,18 @@ void BM_Paint(benchmark::State& state) {
     PatBlt(hdc, 0, 0, kWidth, kHeight, WHITENESS);
     RECT r{8, 16, kWidth - 8, kHeight - 16};
     DrawText(hdc, line, sizeof line - 1, &r, DT_CENTER | DT_WORDBREAK);
+    if (intoMemory) surface.materialize(surface.area);
     benchmark::DoNotOptimize(surface.pixels.data());
     benchmark::ClobberMemory();
   }
   gdi::DeleteContext(hdc);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
 }
+
+void BM_Paint(benchmark::State& state) { Paint(state, true); }
 BENCHMARK(BM_Paint);
+
+void BM_PaintSolid(benchmark::State& state) { Paint(state, false); }
+BENCHMARK(BM_PaintSolid);
 
 }  // namespace

@@ -45,12 +45,9 @@ void FillRows(Pixel* first, size_t width, size_t rows, size_t stride, Pixel valu
   for (size_t y = 1; y < rows; ++y) std::memcpy(first + y * stride, first, width * sizeof(Pixel));
 }
 
-// Fills of fewer pixels than this are written at once; larger ones are kept as solid
-// rectangles. Small enough that the frame's one-pixel lines (which cross every row,
-// and so every page, of the memory) are kept too.
-constexpr long long kSolidPixels = 64;
-
-// More solid rectangles than this, and the smallest are written out.
+// More solid rectangles than this, and the smallest are written out. Every fill is
+// kept, however small: a corner pixel of the frame written out would bring in a page
+// of memory at a place that moves with the window's size.
 constexpr size_t kMostSolids = 64;
 
 long long PixelCount(const Rect& r) { return static_cast<long long>(r.width()) * r.height(); }
@@ -204,11 +201,6 @@ void Surface::writeSolid(const Rect& r, Pixel value) const {
 void Surface::fill(const Rect& r, Pixel value) {
   const Rect c = r.intersect(area);
   if (c.empty()) return;
-  if (PixelCount(c) < kSolidPixels) {
-    materialize(c);
-    writeSolid(c, value);
-    return;
-  }
   std::vector<SolidRect> next;
   next.reserve(solids_.size() + 4);
   for (const SolidRect& s : solids_) {
@@ -222,31 +214,24 @@ void Surface::fill(const Rect& r, Pixel value) {
   keepSolidsBounded();
 }
 
-// Each solid rectangle that meets `r` is written in the rows it shares with `r`, across
-// its whole width, and keeps the rows above and below: so it splits into at most two,
-// and a line of text, glyph by glyph, brings in one band.
+// Of each solid rectangle that meets `r`, just the part inside `r` is written; the rest
+// stays solid, in at most four pieces.
 void Surface::materialize(const Rect& r) const {
   const Rect c = r.intersect(area);
   if (c.empty()) return;
   if (std::none_of(solids_.begin(), solids_.end(), [&](const SolidRect& s) { return !s.rect.intersect(c).empty(); }))
     return;
   std::vector<SolidRect> next;
-  next.reserve(solids_.size() + 1);
+  next.reserve(solids_.size() + 3);
   for (const SolidRect& s : solids_) {
-    const Rect& o = s.rect;
-    if (o.intersect(c).empty()) {
-      next.push_back(s);
-      continue;
-    }
-    const Rect band{o.left, std::max(o.top, c.top), o.right, std::min(o.bottom, c.bottom)};
-    writeSolid(band, s.value);
-    if (o.top < band.top) next.push_back({{o.left, o.top, o.right, band.top}, s.value});
-    if (band.bottom < o.bottom) next.push_back({{o.left, band.bottom, o.right, o.bottom}, s.value});
+    if (Rect in = s.rect.intersect(c); !in.empty()) writeSolid(in, s.value);
+    AppendDifference(s.rect, c, s.value, next);
   }
   solids_.swap(next);
+  keepSolidsBounded();
 }
 
-void Surface::keepSolidsBounded() {
+void Surface::keepSolidsBounded() const {
   while (solids_.size() > kMostSolids) {
     auto smallest = std::min_element(solids_.begin(), solids_.end(), [](const SolidRect& a, const SolidRect& b) {
       return PixelCount(a.rect) < PixelCount(b.rect);

@@ -88,8 +88,7 @@ struct SolidRect {
   Pixel value;
 };
 
-// The pixels of one top-level window. Solid fills of more than a few pixels are not
-// written out: the surface notes "this rectangle is colour C" (`solids()`), and the
+// The pixels of one top-level window. Solid fills are not written out: the surface notes "this rectangle is colour C" (`solids()`), and the
 // memory under such a rectangle holds nothing that counts. Whatever reads or writes
 // the memory of a part first brings that part in (`materialize`), so every reader
 // sees the same picture as if each fill had been written out. The X11 screen sends
@@ -112,8 +111,8 @@ struct Surface {
   // The colour of the pixel at (x, y) inside `area`, wherever it is kept.
   Pixel at(int x, int y) const;
 
-  // `r` (window-relative, clipped to the area) becomes `value`: noted as a solid
-  // rectangle when it is more than a few pixels, else written.
+  // `r` (window-relative, clipped to the area) becomes `value`, noted as a solid
+  // rectangle.
   void fill(const Rect& r, Pixel value);
   // Writes the solid colours that lie in `r` (clipped to the area) into memory:
   // afterwards pixel() may be read and written there. What the surface shows does not
@@ -132,7 +131,7 @@ struct Surface {
 
  private:
   void writeSolid(const Rect& r, Pixel value) const;
-  void keepSolidsBounded();
+  void keepSolidsBounded() const;
   // Mutable: bringing a part into memory changes how it is kept, not what it shows.
   mutable std::vector<SolidRect> solids_;
 };

@@ -16,6 +16,15 @@ int DrawTextLine(DeviceContext& dc, int x, int y, const char* text, int count, C
   if (opaque) FillSolid(dc, {x, y, x + width, y + SystemFontMetrics().height}, bg);
   const Pixel fgPixel = PixelFromColorRef(fg);
   Surface& surface = *dc.surface;
+  // The glyphs blend into what lies below them: that is brought into memory for the
+  // whole line at once rather than glyph by glyph.
+  Rect line;
+  for (int i = 0, pen = wx; (count < 0 || i < count) && text[i]; ++i) {
+    const Glyph& g = GlyphFor(static_cast<unsigned char>(text[i]));
+    line = line.unite({pen + g.left, wy + g.top, pen + g.left + g.width, wy + g.top + g.height});
+    pen += g.advance;
+  }
+  surface.materialize(line.intersect(dc.clip.bounds()));
   int pen = wx;
   for (int i = 0; (count < 0 || i < count) && text[i]; ++i) {
     const Glyph& g = GlyphFor(static_cast<unsigned char>(text[i]));
