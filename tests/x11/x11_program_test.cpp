@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "tests/support/error_line.h"
+#include "tests/support/png_read.h"
 #include "tests/support/scenario.h"
 #include "platform/screen/headless/headless_screen.h"
 #include "tests/x11/x11_support.h"
@@ -186,6 +187,45 @@ TEST_F(X11Program, ShowsWhatTheHeadlessScreenShowsAsItIsSized) {
       "print\n"
       "size 1000 800\n"
       "print\n");
+}
+
+// After resizes, larger, smaller and back, the window shows exactly the golden picture
+// of its size: what the server fills and what is sent as pixels, together.
+TEST_F(X11Program, AfterResizesTheWindowShowsItsGoldenPicture) {
+  std::vector<gdi::Pixel> golden;
+  int gw = 0, gh = 0;
+  ASSERT_TRUE(harness::ReadPng(std::string(TAVRINEL_GOLDEN_DIR) + "/main_black_on_white.png", golden, gw, gh));
+  // The window in the golden picture: what is not the headless desktop's grey.
+  gdi::Rect g;
+  for (int y = 0; y < gh; ++y)
+    for (int x = 0; x < gw; ++x)
+      if (golden[static_cast<size_t>(y) * gw + x] != 0x808080) g = g.unite({x, y, x + 1, y + 1});
+  ASSERT_FALSE(g.empty());
+  ASSERT_TRUE(Launch());
+  const std::pair<int, int> sizes[] = {{g.width() + 200, g.height() + 150}, {g.width() - 20, g.height() - 10},
+                                       {g.width(), g.height()}};
+  for (const auto& [width, height] : sizes) {
+    ASSERT_EQ(Xdotool(xvfb_.display(), {"windowsize", std::to_string(main_), std::to_string(width), std::to_string(height)}), 0);
+    XSync(dpy_, False);
+    WaitIdle(child_.pid());
+  }
+  long differ = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int w = 0, h = 0;
+    std::vector<gdi::Pixel> shown = GrabScreen(dpy_, w, h);
+    const gdi::Rect at = WindowRect(dpy_, main_);
+    ASSERT_EQ(at.width(), g.width());
+    ASSERT_EQ(at.height(), g.height());
+    ASSERT_EQ(at.intersect({0, 0, w, h}), at) << "the window is not wholly on the screen";
+    differ = 0;
+    for (int y = 0; y < g.height(); ++y)
+      for (int x = 0; x < g.width(); ++x)
+        differ += shown[static_cast<size_t>(at.top + y) * w + at.left + x] !=
+                  golden[static_cast<size_t>(g.top + y) * gw + g.left + x];
+    if (differ == 0) break;
+    WaitIdle(child_.pid(), 50);
+  }
+  EXPECT_EQ(differ, 0) << "pixels of the window differ from the golden picture";
 }
 
 // 60 pixels wide, the menu bar on two lines: a click on "Units" opens the Units dialog.
