@@ -184,8 +184,6 @@ void PixelBuffer::swap(PixelBuffer& other) noexcept {
   std::swap(memory_, other.memory_);
 }
 
-void FillPixels(Pixel* first, size_t count, Pixel value) { FillRows(first, count, 1, count, value); }
-
 Pixel Surface::at(int x, int y) const {
   for (const SolidRect& s : solids_)
     if (s.rect.contains(x, y)) return s.value;

@@ -45,9 +45,6 @@ class PixelMemory {
   virtual void release(Pixel* pixels) = 0;
 };
 
-// `count` pixels at `first` set to `value`, at the speed of a memset.
-void FillPixels(Pixel* first, size_t count, Pixel value);
-
 // The pixels of a surface: from the heap, or from a PixelMemory that it keeps alive.
 // It has room for `capacity()` pixels, of which the first `size()` are in use, so that
 // a surface can change its size within that room without new memory.
@@ -88,12 +85,13 @@ struct SolidRect {
   Pixel value;
 };
 
-// The pixels of one top-level window. Solid fills are not written out: the surface notes "this rectangle is colour C" (`solids()`), and the
-// memory under such a rectangle holds nothing that counts. Whatever reads or writes
-// the memory of a part first brings that part in (`materialize`), so every reader
-// sees the same picture as if each fill had been written out. The X11 screen sends
-// the solid parts as fills that the server draws, and memory never written costs
-// neither our memory nor the copy to the server.
+// The pixels of one top-level window. Solid fills are not written out: the surface
+// notes "this rectangle is colour C" (`solids()`), and the memory under such a
+// rectangle holds nothing that counts. Whatever reads or writes the memory of a part
+// first brings that part in (`materialize`), so every reader sees the same picture as
+// if each fill had been written out. The X11 screen sends the solid parts as fills
+// that the server draws, and memory never written costs neither our memory nor the
+// copy to the server.
 struct Surface {
   Rect area;           // window-relative rectangle that has pixels
   PixelBuffer pixels;  // area.width() * area.height(), row-major; see materialize
