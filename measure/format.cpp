@@ -453,7 +453,7 @@ inline char* WriteWhole(char* out, uint64_t v, int k) {
 // no piece is stored and read back, and no branch depends on its length.
 
 struct ShortText {
-  Uint128 bytes;  // the characters from the lowest byte up, zeros after them
+  uint64_t low, high;  // the characters from the lowest byte up, zeros after them
   int length;
 };
 
@@ -564,7 +564,7 @@ constexpr std::array<ThousandthsStep, 10> kThousandthsSteps = MakeThousandthsSte
                               static_cast<uint64_t>('0' + magnitude / 100) << 16 |
                               static_cast<uint64_t>(lastTwo) << 24;
     text |= static_cast<Uint128>(exponent) << (8 * at);
-    return ShortText{text, at + 5};
+    return ShortText{static_cast<uint64_t>(text), static_cast<uint64_t>(text >> 64), at + 5};
   }
   // Thousandths, at most 10^7 since |v| < 10^4 here (-5 <= k0 <= 4).
   const ThousandthsStep& step = kThousandthsSteps[static_cast<std::size_t>(k0 + 5)];
@@ -588,24 +588,115 @@ constexpr std::array<ThousandthsStep, 10> kThousandthsSteps = MakeThousandthsSte
     length = digits + kThousandths.length[fraction];
   }
   const Uint128 text = sign ? (static_cast<Uint128>(number) << 8 | '-') : static_cast<Uint128>(number);
-  return ShortText{text, length + sign};
+  return ShortText{static_cast<uint64_t>(text), static_cast<uint64_t>(text >> 64), length + sign};
 }
+
+// ---------------------------------------------------------------------------
+// "%.3G" of the magnitudes that a measurement has, from 1000 * |v| in fixed point.
+//
+// For 2^-14 <= |v| < 2^17, Y = 1000 * |v| * 2^64 = 125 * m * 2^(biased - 1008) is a
+// whole number below 2^91: `hi` = floor(1000 * |v|) and `lo` its fraction in 64
+// bits, both exact. The two roundings (at the 16th digit, then at the last shown
+// place) come to one on Y:
+//   fixed form, where 10^(k-1) <= |v| < 10^k before the 16th-digit carry: the
+//     thousandths are floor(1000 * |v| + 1/2 + 5 * 10^(k-14)), which is hi + 1 when
+//     lo >= 2^63 and hi when lo lies below 2^63 by more than 5 * 10^-10 * 2^64;
+//     between, the answer depends on k, and the value takes the general way;
+//   exponent form with 10^4 <= |v| < 10^5 ("d.dddE+004"): the four digits are
+//     floor(|v| / 10 + 1/2 + 5 * 10^-13) = floor((hi + 5000 + c) / 10^4), where c
+//     is 1 when lo / 2^64 + 5 * 10^-9 reaches 1.
+// No multiplication wider than 64 bits is needed, and every bound is exact.
+constexpr int kScaledLow = 1023 - 14;   // 2^-14, about 6.1e-5
+constexpr int kScaledHigh = 1023 + 16;  // up to below 2^17
+// Y below this (1000 * (10^-4 - 5 * 10^-21) * 2^64, rounded up) is in the exponent
+// form: below 10^-4 even after the rounding at the 16th digit.
+constexpr uint64_t kFixedFrom = 1844674407370955070ull;
+// lo from 2^63 - kUndecided up to below 2^63 leaves the fixed form's rounding open.
+constexpr uint64_t kUndecided = 9223372037ull;  // 5 * 10^-10 * 2^64, rounded up
+// lo from here makes lo / 2^64 + 5 * 10^-9 reach 1.
+constexpr uint64_t kExponentCarryFrom = 18446743981475831248ull;
+
+// The text, or length 0 when the value takes another way.
+[[gnu::always_inline]] inline ShortText ComposeRealG3Scaled(uint64_t bits, bool capitalExponent) {
+  const unsigned biased = static_cast<unsigned>((bits >> 52) & 0x7FF);
+  ShortText text{0, 0};
+  if (biased - kScaledLow > static_cast<unsigned>(kScaledHigh - kScaledLow)) {
+    return text;
+  }
+  const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  const uint64_t scaled = 125 * mantissa;  // below 2^60
+  const int shift = static_cast<int>(biased) - 1008;  // 1 to 31
+  const uint64_t hi = scaled >> (64 - shift);
+  const uint64_t lo = scaled << shift;
+
+  const bool exponentForm = hi >= 9999999;
+  const uint64_t fixedUnits = hi + (lo >> 63);
+  const uint64_t exponentUnits = hi + 5000 + (lo >= kExponentCarryFrom ? 1 : 0);
+  const bool fixedServes = hi < 9999999 && (hi != 0 || lo >= kFixedFrom) && lo - ((uint64_t{1} << 63) - kUndecided) >= kUndecided;
+  // 10^7 <= hi and no carry to 10.000 (which raises the exponent).
+  const bool exponentServes = hi >= 10000000 && exponentUnits < 100000000;
+  if (!(fixedServes || exponentServes)) [[unlikely]] {
+    return text;
+  }
+  const uint32_t units = static_cast<uint32_t>(exponentForm ? exponentUnits / 10000 : fixedUnits);
+  const uint32_t whole = units / 1000;  // one digit in the exponent form
+  const uint32_t fraction = units - whole * 1000;
+
+  const int digits = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000);
+  uint16_t pairs[2];
+  std::memcpy(&pairs[0], kDigitPairs + 2 * (whole / 100), 2);
+  std::memcpy(&pairs[1], kDigitPairs + 2 * (whole % 100), 2);
+  const uint64_t wholeText =
+      (static_cast<uint64_t>(pairs[0]) | static_cast<uint64_t>(pairs[1]) << 16) >> (8 * (4 - digits));
+  uint32_t fractionText;
+  std::memcpy(&fractionText, kThousandths.text[fraction], 4);
+  const int number = digits + kThousandths.length[fraction];  // 1 to 8 characters
+  const uint64_t numberText = wholeText | static_cast<uint64_t>(fractionText) << (8 * digits);
+
+  // "E+004" after at most five characters ("d.ddd"); nothing in the fixed form.
+  const uint64_t exponentText =
+      exponentForm ? (static_cast<uint64_t>(capitalExponent ? 'E' : 'e') | uint64_t{0x3430302B} << 8) : 0;
+  text.low = numberText | exponentText << ((8 * number) & 63);
+  text.high = exponentText >> ((64 - 8 * number) & 63);
+  text.length = number + (exponentForm ? 5 : 0);
+  if ((bits >> 63) != 0) {
+    text.high = text.high << 8 | text.low >> 56;
+    text.low = text.low << 8 | '-';
+    ++text.length;
+  }
+  return text;
+}
+
+// The bytes of 16 that follow a text of 0 to 15 characters and its zero.
+struct KeptBytes {
+  uint64_t mask[2];
+};
+
+constexpr std::array<KeptBytes, 16> MakeKeptBytes() {
+  std::array<KeptBytes, 16> table{};
+  for (int length = 0; length < 16; ++length) {
+    for (int i = length + 1; i < 16; ++i) {
+      table[static_cast<std::size_t>(length)].mask[i / 8] |= uint64_t{0xFF} << (8 * (i % 8));
+    }
+  }
+  return table;
+}
+
+constexpr std::array<KeptBytes, 16> kKeptBytes = MakeKeptBytes();
 
 // The text and its terminating zero at out, which has room for 16 bytes; when
 // `keepRest`, the bytes after the zero keep their values. Without, the two halves are
 // stored from their registers one by one: put together on the stack and read back as
 // one 16-byte value, they would wait for the two stores to finish.
 inline void StoreShortText(char* out, const ShortText& text, bool keepRest) {
-  Uint128 bytes = text.bytes;
+  uint64_t low = text.low, high = text.high;
   if (keepRest) {
-    Uint128 old;
-    std::memcpy(&old, out, 16);
-    const Uint128 mine = (static_cast<Uint128>(1) << (8 * (text.length + 1))) - 1;
-    bytes |= old & ~mine;
-    std::memcpy(out, &bytes, 16);
-    return;
+    uint64_t old[2];
+    std::memcpy(old, out, 16);
+    const KeptBytes& keep = kKeptBytes[static_cast<std::size_t>(text.length)];
+    low |= old[0] & keep.mask[0];
+    high |= old[1] & keep.mask[1];
   }
-  const uint64_t low = static_cast<uint64_t>(bytes), high = static_cast<uint64_t>(bytes >> 64);
   std::memcpy(out, &low, 8);
   std::memcpy(out + 8, &high, 8);
 }
@@ -778,10 +869,15 @@ namespace {
 
 int FormatRealG(double value, int precision, bool capitalExponent, char* out, std::size_t outSize) {
   const uint64_t bits = std::bit_cast<uint64_t>(value);
-  if (precision == 3 && outSize >= 16 && kLittleEndian && ShortTextServes(bits)) {
-    const ShortText text = ComposeRealG3(bits, capitalExponent);
-    StoreShortText(out, text, true);
-    return text.length;
+  if (precision == 3 && outSize >= 16 && kLittleEndian) {
+    ShortText text = ComposeRealG3Scaled(bits, capitalExponent);
+    if (text.length == 0 && ShortTextServes(bits)) {
+      text = ComposeRealG3(bits, capitalExponent);
+    }
+    if (text.length != 0) {
+      StoreShortText(out, text, true);
+      return text.length;
+    }
   }
   return FormatRealGInBuffer(value, precision, capitalExponent, out, outSize);
 }
@@ -848,11 +944,16 @@ int FormatPrint(char* out, std::size_t outSize, const char* format, ...) {
       const std::size_t room = static_cast<std::size_t>(limit - o);
       // With room for a 16-byte store, the text goes straight into place; what it
       // writes past its end is overwritten by what follows or lies beyond the line.
-      if (precision == 3 && kLittleEndian && room >= 15 && ShortTextServes(bits)) {
-        const ShortText text = ComposeRealG3(bits, capital);
-        StoreShortText(o, text, false);
-        o += text.length;
-        continue;
+      if (precision == 3 && kLittleEndian && room >= 15) {
+        ShortText text = ComposeRealG3Scaled(bits, capital);
+        if (text.length == 0 && ShortTextServes(bits)) {
+          text = ComposeRealG3(bits, capital);
+        }
+        if (text.length != 0) {
+          StoreShortText(o, text, false);
+          o += text.length;
+          continue;
+        }
       }
       o += FormatRealG(value, precision, capital, o, room + 1);
       continue;
