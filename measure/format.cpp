@@ -642,10 +642,12 @@ constexpr uint64_t kExponentCarryFrom = 18446743981475831248ull;
   const uint32_t whole = units / 1000;  // one digit in the exponent form
   const uint32_t fraction = units - whole * 1000;
 
-  const int digits = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000);
+  const int digits = 1 + (units >= 10000) + (units >= 100000) + (units >= 1000000);
+  // The two pairs of whole, the first straight from units (one step less to wait for).
+  const uint32_t firstPair = units / 100000;
   uint16_t pairs[2];
-  std::memcpy(&pairs[0], kDigitPairs + 2 * (whole / 100), 2);
-  std::memcpy(&pairs[1], kDigitPairs + 2 * (whole % 100), 2);
+  std::memcpy(&pairs[0], kDigitPairs + 2 * firstPair, 2);
+  std::memcpy(&pairs[1], kDigitPairs + 2 * (whole - firstPair * 100), 2);
   const uint64_t wholeText =
       (static_cast<uint64_t>(pairs[0]) | static_cast<uint64_t>(pairs[1]) << 16) >> (8 * (4 - digits));
   uint32_t fractionText;
@@ -893,6 +895,8 @@ int FormatPrint(char* out, std::size_t outSize, const char* format, ...) {
   va_list args;
   va_start(args, format);
   const char* f = format;
+  const char* lastText = nullptr;
+  std::size_t lastLength = 0;
   for (;;) {
     char c = *f;
     // Ordinary characters, stored without a branch on the room left.
@@ -908,7 +912,13 @@ int FormatPrint(char* out, std::size_t outSize, const char* format, ...) {
     if (*f == 's') {
       ++f;
       const char* text = va_arg(args, const char*);
-      const std::size_t length = std::strlen(text);
+      // The measurement line names its unit twice: the second time, the same text's
+      // length is known.
+      if (text != lastText) {
+        lastText = text;
+        lastLength = std::strlen(text);
+      }
+      const std::size_t length = lastLength;
       const std::size_t room = static_cast<std::size_t>(limit - o);
       const std::size_t kept = length < room ? length : room;
       CopyBytes(o, text, kept);
