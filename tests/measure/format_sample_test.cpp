@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
+#include "measure/format.h"
 #include "tests/measure/reference_format.h"
 
 namespace {
@@ -54,6 +58,40 @@ TEST(FormatReference, AgreesOnOtherPrecisions) {
     EXPECT_EQ(CompareWithReference(EverySixtyFourth, 0, size, precision, Threads()), 0u)
         << "precision " << precision;
   }
+}
+
+// Doubles with more digits than a binary32 number has, around the bounds where the
+// text of a double is decided: halves at the third decimal and at the fourth
+// significant digit (where the rounding at the 16th digit comes first), the form
+// switches and the ends of the magnitudes that the program's values take. FormatRealG
+// and FormatPrint agree with the text that the digit helpers spell out.
+TEST(FormatRealG, DoublesAroundTheBoundsAgreeWithTheDigitHelpers) {
+  const double centres[] = {
+      0.0005,   0.0015,  0.0125,  0.1235, 1.0005, 1.2345,  12.3455,  123.4565, 1023.0625,
+      1234.5675, 9999.9985, 9999.9995, 0.001,  0.0001, 0.00009999999999999999, 10000,
+      10005,    12345,   99985,   99995,  0x1p-14, 0x1p17,  0x1p-36,  0x1p52,
+  };
+  int mismatches = 0;
+  for (double centre : centres) {
+    for (double sign : {1.0, -1.0}) {
+      double v = sign * centre;
+      for (int i = 0; i < 64; ++i) {
+        v = std::nextafter(v, 0.0);
+      }
+      for (int i = -64; i <= 64; ++i, v = std::nextafter(v, sign * INFINITY)) {
+        char want[128], got[32], line[64];
+        HelperFormatG(v, 3, want);
+        FormatRealG(v, 3, true, got, sizeof got);
+        FormatPrint(line, sizeof line, "%.3G", v);
+        if (std::strcmp(got, want) != 0 || std::strcmp(line, want) != 0) {
+          if (++mismatches <= 5) {
+            ADD_FAILURE() << std::hexfloat << v << ": " << got << " / " << line << ", not " << want;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
