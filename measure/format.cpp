@@ -448,9 +448,11 @@ inline char* WriteWhole(char* out, uint64_t v, int k) {
 // ---------------------------------------------------------------------------
 // "%.3G", the program's own precision, composed in registers.
 //
-// The text of "%.3G" has at most 11 characters, so it is put together in one 128-bit
-// integer, its first character in the lowest byte, and stored with one 16-byte write:
-// no piece is stored and read back, and no branch depends on its length.
+// The text of "%.3G" has at most 11 characters, so it is put together in two 64-bit
+// words, its first character in the lowest byte, and stored with two 8-byte writes:
+// no piece is stored and read back, and no branch depends on its length. Values
+// from 2^-14 to 2^17 take the shortest way (ComposeRealG3Scaled, below); the rest of
+// 2^-36 to 2^52 ComposeRealG3.
 
 struct ShortText {
   uint64_t low, high;  // the characters from the lowest byte up, zeros after them
