@@ -634,8 +634,11 @@ constexpr uint64_t kExponentCarryFrom = 18446743981475831248ull;
   const bool exponentForm = hi >= 9999999;
   const uint64_t fixedUnits = hi + (lo >> 63);
   const uint64_t exponentUnits = hi + 5000 + (lo >= kExponentCarryFrom ? 1 : 0);
-  const bool fixedServes = hi < 9999999 && (hi != 0 || lo >= kFixedFrom) && lo - ((uint64_t{1} << 63) - kUndecided) >= kUndecided;
-  // 10^7 <= hi and no carry to 10.000 (which raises the exponent).
+  // Fixed: from 10^-4 on (after the 16th-digit carry) and below 9999.999, where a
+  // rounding up could reach 10000, with a rounding that does not depend on k.
+  const bool decided = lo - ((uint64_t{1} << 63) - kUndecided) >= kUndecided;
+  const bool fixedServes = hi < 9999999 && (hi != 0 || lo >= kFixedFrom) && decided;
+  // Exponent: 10^7 <= hi and no carry to 10.000 (which raises the exponent).
   const bool exponentServes = hi >= 10000000 && exponentUnits < 100000000;
   if (!(fixedServes || exponentServes)) [[unlikely]] {
     return text;
