@@ -15,7 +15,7 @@
 #include "platform/kernel/task.h"
 #include "platform/screen/x11/x11_screen.h"
 #ifdef TAVRINEL_HAVE_WAYLAND
-#include "platform/screen/wayland/wayland_screen.h"
+#include "programs/tavrinel/wayland_loader.h"
 #endif
 
 namespace {
@@ -35,11 +35,10 @@ bool OpenX11(Opened& out, std::string& error) {
 
 bool OpenWayland(Opened& out, std::string& error) {
 #ifdef TAVRINEL_HAVE_WAYLAND
-  std::unique_ptr<screen::WaylandScreen> wayland = screen::WaylandScreen::Open(nullptr, error);
-  if (!wayland) return false;
-  out.display = wayland->displayName();
-  out.backend = std::move(wayland);
-  return true;
+  // From a module of its own, loaded only now: on an X display the program loads none
+  // of the Wayland libraries.
+  out.backend = tavrinel::OpenWaylandModule(out.display, error);
+  return out.backend != nullptr;
 #else
   error = "tavrinel: this tavrinel was built without Wayland";
   return false;

@@ -7,11 +7,13 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/screen/headless/headless_screen.h"
 #include "platform/screen/wayland/wayland_screen.h"
 #include "platform/examine.h"
 #include "tests/support/error_line.h"
+#include "tests/support/private_dir.h"
 #include "tests/support/scenario.h"
 #include "tests/wayland/wayland_support.h"
 
@@ -361,20 +363,49 @@ TEST_F(WaylandProgram, EndsWithOneLineWhenTheCompositorGoes) {
 }
 
 TEST(WaylandProgramWithoutCompositor, SaysInOneLineThatThereIsNone) {
-  // Wayland asked for where there is no compositor; a backend that does not exist; and
-  // neither a compositor nor an X display.
-  const std::vector<std::vector<std::string>> cases = {
-      {"TAVRINEL_BACKEND=wayland", "WAYLAND_DISPLAY=tavrinel-nowhere", "XDG_RUNTIME_DIR=/tmp"},
-      {"TAVRINEL_BACKEND=quartz", "WAYLAND_DISPLAY", "DISPLAY"},
-      {"TAVRINEL_BACKEND", "WAYLAND_DISPLAY=tavrinel-nowhere", "XDG_RUNTIME_DIR=/tmp", "DISPLAY"},
+  // Wayland asked for where there is no compositor (the Wayland screen's module loads
+  // and says so); a backend that does not exist; and neither a compositor nor an X
+  // display.
+  struct Case {
+    std::vector<std::string> env;
+    const char* says;
   };
-  for (const auto& env : cases) {
-    SCOPED_TRACE(env[0] + " " + env[1]);
-    process::Child c({TAVRINEL_X11}, {.env = env, .output = process::Stream::Null});
+  const std::vector<Case> cases = {
+      {{"TAVRINEL_BACKEND=wayland", "WAYLAND_DISPLAY=tavrinel-nowhere", "XDG_RUNTIME_DIR=/tmp"},
+       "cannot reach a Wayland compositor"},
+      {{"TAVRINEL_BACKEND=quartz", "WAYLAND_DISPLAY", "DISPLAY"}, "quartz"},
+      {{"TAVRINEL_BACKEND", "WAYLAND_DISPLAY=tavrinel-nowhere", "XDG_RUNTIME_DIR=/tmp", "DISPLAY"}, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.env[0] + " " + k.env[1]);
+    process::Child c({TAVRINEL_X11}, {.env = k.env, .output = process::Stream::Null});
     ASSERT_TRUE(c.wait(5000));
     EXPECT_EQ(c.status(), 3);
     EXPECT_TRUE(support::IsOneErrorLine(c.err()));
+    EXPECT_NE(c.err().find(k.says), std::string::npos) << c.err();
   }
+}
+
+// The program's file copied away from its Wayland module: asked for Wayland, it says in
+// one line that it cannot load it (naming where it looked); left to choose, it goes on
+// to the X display, as it does when no compositor answers.
+TEST(WaylandProgramWithoutCompositor, SaysInOneLineWhenItsModuleIsMissing) {
+  support::PrivateDir dir("module");
+  ASSERT_FALSE(dir.path().empty());
+  std::filesystem::copy_file(TAVRINEL_X11, dir / "tavrinel");
+  process::Child forced({dir / "tavrinel"}, {.env = {"TAVRINEL_BACKEND=wayland", "WAYLAND_DISPLAY=wayland-0"},
+                                             .output = process::Stream::Null});
+  ASSERT_TRUE(forced.wait(5000));
+  EXPECT_EQ(forced.status(), 3);
+  EXPECT_TRUE(support::IsOneErrorLine(forced.err()));
+  EXPECT_NE(forced.err().find("cannot load the Wayland screen"), std::string::npos) << forced.err();
+  EXPECT_NE(forced.err().find("lib/tavrinel/tavrinel-wayland.so"), std::string::npos) << forced.err();
+
+  process::Child chosen({dir / "tavrinel"}, {.env = {"TAVRINEL_BACKEND", "WAYLAND_DISPLAY=wayland-0", "DISPLAY"},
+                                             .output = process::Stream::Null});
+  ASSERT_TRUE(chosen.wait(5000));
+  EXPECT_EQ(chosen.status(), 3);
+  EXPECT_NE(chosen.err().find("DISPLAY"), std::string::npos) << chosen.err();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "tests/support/error_line.h"
 #include "tests/support/png_read.h"
@@ -144,6 +145,19 @@ TEST_F(X11Program, OpensItsWindowWithTheDesktopsConventions) {
       std::find(protocols.begin(), protocols.end(), static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False))),
       protocols.end());
   EXPECT_FALSE(OverrideRedirect(dpy_, main_));
+}
+
+// On an X display the Wayland screen, a module of its own, is never loaded, nor the
+// libraries it needs.
+TEST_F(X11Program, LoadsNothingOfWayland) {
+  ASSERT_TRUE(Launch());
+  std::ifstream maps("/proc/" + std::to_string(child_.pid()) + "/maps");
+  std::string line;
+  for (int lines = 0; std::getline(maps, line); ++lines) {
+    for (const char* name : {"tavrinel-wayland", "libwayland", "libxkbcommon", "libffi"})
+      EXPECT_EQ(line.find(name), std::string::npos) << line;
+    ASSERT_LT(lines, 100000);
+  }
 }
 
 // The host's two ways of ending the program: its close request, and Alt+F4 typed.

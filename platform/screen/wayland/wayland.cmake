@@ -1,8 +1,15 @@
 # The Wayland screen. Included from platform/CMakeLists.txt when TAVRINEL_WAYLAND is on.
 #
-#   platform_wayland    static library: the Wayland backend (wayland_*.cpp), on Debian's
-#                       shared libwayland-client, libwayland-cursor and libxkbcommon
+#   platform_wayland_objects  the Wayland backend (wayland_*.cpp), compiled once, as
+#                       position-independent code, for the two below
+#   platform_wayland    static library of them, on Debian's shared libwayland-client,
+#                       libwayland-cursor and libxkbcommon, for the tests that link the
+#                       backend directly
 #   platform_wayland_inside  the same with the backend's inner headers, for its tests
+#   tavrinel-wayland    the module tavrinel loads when it shows its windows on a
+#                       compositor (wayland_module.h): the backend alone, with its
+#                       libraries; what it needs of the window system it takes from
+#                       the program that loads it, so there is one window system
 #
 # The protocols' client code is made at build time by wayland-scanner from Debian's
 # wayland-protocols into wayland-protocols/ in the build tree. That folder is on this
@@ -37,7 +44,7 @@ foreach(_xml
   list(APPEND _wl_generated ${_wl_gen}/${_name}-client-protocol.h ${_wl_gen}/${_name}-protocol.c)
 endforeach()
 
-add_library(platform_wayland STATIC
+add_library(platform_wayland_objects OBJECT
   ${_wl_dir}/wayland_screen.cpp
   ${_wl_dir}/wayland_windows.cpp
   ${_wl_dir}/wayland_buffers.cpp
@@ -45,8 +52,24 @@ add_library(platform_wayland STATIC
   ${_wl_dir}/wayland_outputs.cpp
   ${_wl_dir}/wayland_activation.cpp
   ${_wl_generated})
-target_include_directories(platform_wayland PRIVATE ${_wl_gen})
+target_include_directories(platform_wayland_objects PRIVATE ${_wl_gen})
+target_link_libraries(platform_wayland_objects PRIVATE PkgConfig::WAYLAND)
+# Only the module's door is seen from outside the module.
+set_target_properties(platform_wayland_objects PROPERTIES POSITION_INDEPENDENT_CODE ON
+                      CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+add_library(platform_wayland STATIC $<TARGET_OBJECTS:platform_wayland_objects>)
 target_link_libraries(platform_wayland PUBLIC platform_core platform_screen_shared PRIVATE PkgConfig::WAYLAND)
+
+# Next to the program in the build tree; installed by programs/tavrinel/. Only where
+# there is a program to load it.
+if(TAVRINEL_X11)
+  add_library(tavrinel-wayland MODULE ${_wl_dir}/wayland_module.cpp $<TARGET_OBJECTS:platform_wayland_objects>)
+  target_link_libraries(tavrinel-wayland PRIVATE PkgConfig::WAYLAND)
+  set_target_properties(tavrinel-wayland PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(tavrinel-wayland PRIVATE -Wl,--as-needed -Wl,-O1)
+endif()
 # For tests of the backend's own handlers: what its files share (wayland_state.h).
 add_library(platform_wayland_inside INTERFACE)
 target_include_directories(platform_wayland_inside INTERFACE ${_wl_gen})
