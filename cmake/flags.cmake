@@ -24,3 +24,10 @@ if(TAVRINEL_FUZZ)
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# Each function and object in a section of its own, and the linker keeps only those
+# something reaches: the static archives bring whole files of which a program calls a
+# part. (Not in the fuzz build, whose coverage sections the fuzzer wants whole.)
+if(NOT TAVRINEL_FUZZ)
+  add_compile_options(-ffunction-sections -fdata-sections)
+  add_link_options(-Wl,--gc-sections)
+endif()
