@@ -28,3 +28,9 @@ if(TAVRINEL_X11)
                                                 X11::xcb_randr ${TAVRINEL_XCB_SYNC_LIB})
   target_include_directories(tavrinel_xlib INTERFACE ${TAVRINEL_XCB_SYNC_INCLUDE})
 endif()
+# The X11 screen loads the cursor library (Xcursor, above, for the headers and the
+# tests) itself, when the first themed pointer is wanted (x11_cursor.cpp): the program's
+# link, with --as-needed, then names it no more.
+if(TAVRINEL_X11)
+  target_link_libraries(tavrinel_xlib INTERFACE ${CMAKE_DL_LIBS})
+endif()

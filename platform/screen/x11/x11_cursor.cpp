@@ -1,5 +1,7 @@
 #include "platform/screen/x11/x11_cursor.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -16,10 +18,44 @@ namespace screen {
 
 namespace {
 
+// The cursor library, loaded when the first themed pointer is wanted rather than with
+// the program: the first picture needs no pointer shape, and the library brings
+// libXfixes with it. Where it cannot be loaded, every shape is the server's own.
+struct CursorLibrary {
+  decltype(&XcursorGetTheme) getTheme = nullptr;
+  decltype(&XcursorGetDefaultSize) getDefaultSize = nullptr;
+  decltype(&XcursorLibraryLoadImages) libraryLoadImages = nullptr;
+  decltype(&XcursorImagesLoadCursor) imagesLoadCursor = nullptr;
+  decltype(&XcursorImagesDestroy) imagesDestroy = nullptr;
+
+  bool loaded() const { return getTheme && getDefaultSize && libraryLoadImages && imagesLoadCursor && imagesDestroy; }
+};
+
+template <typename F>
+void Take(void* library, const char* name, F& to) {
+  to = reinterpret_cast<F>(dlsym(library, name));
+}
+
+// Loaded once, on first use, and kept.
+const CursorLibrary& Xcursor() {
+  static const CursorLibrary library = [] {
+    CursorLibrary l;
+    if (void* so = dlopen("libXcursor.so.1", RTLD_LAZY | RTLD_LOCAL)) {
+      Take(so, "XcursorGetTheme", l.getTheme);
+      Take(so, "XcursorGetDefaultSize", l.getDefaultSize);
+      Take(so, "XcursorLibraryLoadImages", l.libraryLoadImages);
+      Take(so, "XcursorImagesLoadCursor", l.imagesLoadCursor);
+      Take(so, "XcursorImagesDestroy", l.imagesDestroy);
+    }
+    return l;
+  }();
+  return library;
+}
+
 // Kept apart from the screen's own owners (x11_owners.h): the protocol header below
 // does not mix with the window system's types.
 struct ImagesFree {
-  void operator()(XcursorImages* images) const { XcursorImagesDestroy(images); }
+  void operator()(XcursorImages* images) const { Xcursor().imagesDestroy(images); }
 };
 using CursorImages = std::unique_ptr<XcursorImages, ImagesFree>;
 
@@ -50,17 +86,19 @@ bool NamesASize(const char* text) { return text && std::atoi(text) > 0; }
 int ThemeCursorSize(Display* dpy) {
   if (!NamesASize(std::getenv("XCURSOR_SIZE")) && !NamesASize(XGetDefault(dpy, "Xcursor", "size")))
     if (std::optional<int> dpi = ChosenDpi(dpy)) return CursorSizeAtDpi(*dpi);
-  return XcursorGetDefaultSize(dpy);
+  return Xcursor().getDefaultSize(dpy);
 }
 
 }  // namespace
 
 Cursor LoadThemedCursor(Display* dpy, const char* const* names, int count, unsigned fontGlyph) {
-  const char* theme = XcursorGetTheme(dpy);
+  const CursorLibrary& xcursor = Xcursor();
+  if (!xcursor.loaded()) return CoreCursor(dpy, fontGlyph);
+  const char* theme = xcursor.getTheme(dpy);
   int size = ThemeCursorSize(dpy);
   for (int i = 0; i < count; ++i)
-    if (CursorImages images{XcursorLibraryLoadImages(names[i], theme, size)})
-      if (Cursor themed = XcursorImagesLoadCursor(dpy, images.get())) return themed;
+    if (CursorImages images{xcursor.libraryLoadImages(names[i], theme, size)})
+      if (Cursor themed = xcursor.imagesLoadCursor(dpy, images.get())) return themed;
   return CoreCursor(dpy, fontGlyph);
 }
 
