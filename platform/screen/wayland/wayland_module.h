@@ -3,8 +3,8 @@
 // loads none of libwayland, libxkbcommon and libffi.
 //
 // The module holds the Wayland backend alone; the window system it serves is the
-// program's own, whose functions the program gives the module (programs/tavrinel/
-// module_exports.list names them).
+// program's own, whose functions the module calls the program exports to it
+// (cmake/module_exports.cmake lists them at build time).
 #ifndef TAVRINEL_SCREEN_WAYLAND_MODULE_H
 #define TAVRINEL_SCREEN_WAYLAND_MODULE_H
 
