@@ -196,19 +196,44 @@ void Surface::writeSolid(const Rect& r, Pixel value) const {
            value);
 }
 
+namespace {
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+// The solids from `first` on are taken out and put back as their parts outside `c`
+// (those before `first` do not meet `c`): the order stays that of a pass over all of
+// them, and nothing is allocated once the two lists have grown to their usual size.
+void Surface::cutSolids(size_t first, const Rect& c, bool write) const {
+  scratch_.assign(solids_.begin() + static_cast<std::ptrdiff_t>(first), solids_.end());
+  solids_.resize(first);
+  for (const SolidRect& s : scratch_) {
+    if (!Overlap(s.rect, c)) {
+      solids_.push_back(s);
+      continue;
+    }
+    if (write) writeSolid(s.rect.intersect(c), s.value);
+    AppendDifference(s.rect, c, s.value, solids_);
+  }
+}
+
 void Surface::fill(const Rect& r, Pixel value) {
   const Rect c = r.intersect(area);
   if (c.empty()) return;
-  std::vector<SolidRect> next;
-  next.reserve(solids_.size() + 4);
-  for (const SolidRect& s : solids_) {
+  size_t first = solids_.size();
+  for (size_t i = 0; i < solids_.size(); ++i) {
+    const SolidRect& s = solids_[i];
+    if (!Overlap(s.rect, c)) continue;
     // Already that colour: nothing changes (the cells behind a line of text, on a
-    // background of their colour).
+    // background of their colour). The solids are disjoint, so no other one meets c.
     if (s.value == value && s.rect.intersect(c) == c) return;
-    AppendDifference(s.rect, c, s.value, next);
+    if (first == solids_.size()) first = i;
   }
-  next.push_back({c, value});
-  solids_.swap(next);
+  if (first < solids_.size()) cutSolids(first, c, false);
+  solids_.push_back({c, value});
   keepSolidsBounded();
 }
 
@@ -217,16 +242,12 @@ void Surface::fill(const Rect& r, Pixel value) {
 void Surface::materialize(const Rect& r) const {
   const Rect c = r.intersect(area);
   if (c.empty()) return;
-  if (std::none_of(solids_.begin(), solids_.end(), [&](const SolidRect& s) { return !s.rect.intersect(c).empty(); }))
-    return;
-  std::vector<SolidRect> next;
-  next.reserve(solids_.size() + 3);
-  for (const SolidRect& s : solids_) {
-    if (Rect in = s.rect.intersect(c); !in.empty()) writeSolid(in, s.value);
-    AppendDifference(s.rect, c, s.value, next);
-  }
-  solids_.swap(next);
-  keepSolidsBounded();
+  for (size_t i = 0; i < solids_.size(); ++i)
+    if (Overlap(solids_[i].rect, c)) {
+      cutSolids(i, c, true);
+      keepSolidsBounded();
+      return;
+    }
 }
 
 void Surface::keepSolidsBounded() const {
