@@ -65,75 +65,99 @@ void AppendDifference(const Rect& r, const Rect& cut, Pixel value, std::vector<S
   if (c.right < r.right) out.push_back({{c.right, c.top, r.right, c.bottom}, value});
 }
 
-// Calls f(y, left, right) for each run of row y within `keep` and outside every one of
-// `holes`, rows from the top (or the bottom when `upwards`), runs from the left (the
-// right). The rows fall into spans crossed by the same holes, whose runs are worked
-// out once for the span.
-template <class F>
-void ForEachRun(const Rect& keep, const std::vector<Rect>& holes, bool upwards, F&& f) {
-  if (keep.empty()) return;
-  std::vector<Rect> near;
-  std::vector<int> edges{keep.top, keep.bottom};
-  for (const Rect& h : holes)
-    if (Rect c = h.intersect(keep); !c.empty()) {
-      near.push_back(c);
-      edges.push_back(c.top);
-      edges.push_back(c.bottom);
-    }
-  std::sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+// The pixels of `keep` outside every one of `holes`, as runs of rows: the rows fall
+// into spans crossed by the same holes, whose runs are worked out once for the span.
+struct Runs {
   struct Span {
     int top, bottom;
-    std::vector<std::pair<int, int>> runs;
+    size_t begin, end;  // its runs in `runs`, from the left
   };
-  std::vector<Span> spans;
+  std::vector<Span> spans;  // from the top
+  std::vector<std::pair<int, int>> runs;
+  // Worked out anew each time; the lists keep their memory.
+  std::vector<Rect> near;
+  std::vector<int> edges;
   std::vector<std::pair<int, int>> cuts;
-  for (size_t i = 0; i + 1 < edges.size(); ++i) {
-    Span span{edges[i], edges[i + 1], {}};
-    cuts.clear();
-    for (const Rect& h : near)
-      if (h.top <= span.top && span.top < h.bottom) cuts.emplace_back(h.left, h.right);
-    std::sort(cuts.begin(), cuts.end());
-    int x = keep.left;
-    for (const auto& [a, b] : cuts) {
-      if (a > x) span.runs.emplace_back(x, a);
-      x = std::max(x, b);
+
+  void collect(const Rect& keep, const std::vector<Rect>& holes) {
+    spans.clear();
+    runs.clear();
+    if (keep.empty()) return;
+    near.clear();
+    edges.assign({keep.top, keep.bottom});
+    for (const Rect& h : holes)
+      if (Rect c = h.intersect(keep); !c.empty()) {
+        near.push_back(c);
+        edges.push_back(c.top);
+        edges.push_back(c.bottom);
+      }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+      const int top = edges[i];
+      cuts.clear();
+      for (const Rect& h : near)
+        if (h.top <= top && top < h.bottom) cuts.emplace_back(h.left, h.right);
+      std::sort(cuts.begin(), cuts.end());
+      const size_t begin = runs.size();
+      int x = keep.left;
+      for (const auto& [l, r] : cuts) {
+        if (l > x) runs.emplace_back(x, l);
+        x = std::max(x, r);
+      }
+      if (x < keep.right) runs.emplace_back(x, keep.right);
+      if (runs.size() > begin) spans.push_back({top, edges[i + 1], begin, runs.size()});
     }
-    if (x < keep.right) span.runs.emplace_back(x, keep.right);
-    if (upwards) std::reverse(span.runs.begin(), span.runs.end());
-    if (!span.runs.empty()) spans.push_back(std::move(span));
   }
-  if (upwards) std::reverse(spans.begin(), spans.end());
-  for (const Span& span : spans)
-    for (int i = 0; i < span.bottom - span.top; ++i) {
-      const int y = upwards ? span.bottom - 1 - i : span.top + i;
-      for (const auto& [a, b] : span.runs) f(y, a, b);
+
+  // Calls f(y, left, right) for each run, rows from the top (or the bottom when
+  // `upwards`), runs from the left (the right).
+  template <class F>
+  void forEach(bool upwards, F&& f) const {
+    if (!upwards) {
+      for (const Span& span : spans)
+        for (int y = span.top; y < span.bottom; ++y)
+          for (size_t k = span.begin; k < span.end; ++k) f(y, runs[k].first, runs[k].second);
+      return;
     }
+    for (size_t i = spans.size(); i-- > 0;) {
+      const Span& span = spans[i];
+      for (int y = span.bottom - 1; y >= span.top; --y)
+        for (size_t k = span.end; k-- > span.begin;) f(y, runs[k].first, runs[k].second);
+    }
+  }
+};
+
+// One set of lists for every surface: surfaces are sized on the window system's one
+// thread.
+Runs& SharedRuns() {
+  static thread_local Runs runs;
+  return runs;
 }
 
 size_t Offset(const Rect& area, int x, int y) {
   return static_cast<size_t>(y - area.top) * static_cast<size_t>(area.width()) + static_cast<size_t>(x - area.left);
 }
 
-// Moves the pixels of `keep` (outside `holes`) within one buffer from their places in
-// the layout of `from` to those in the layout of `to`. How far a pixel moves depends
-// on its row alone and changes linearly from row to row, so the rows that move towards
-// the start, taken from the top, and then those that move towards the end, taken from
-// the bottom (their runs from the right), never overwrite a pixel that has still to
-// move.
-void MoveWithin(Pixel* data, const Rect& from, const Rect& to, const Rect& keep, const std::vector<Rect>& holes) {
+// Moves the pixels of the runs within one buffer from their places in the layout of
+// `from` to those in the layout of `to`. How far a pixel moves depends on its row
+// alone and changes linearly from row to row, so the rows that move towards the
+// start, taken from the top, and then those that move towards the end, taken from the
+// bottom (their runs from the right), never overwrite a pixel that has still to move.
+void MoveWithin(Pixel* data, const Rect& from, const Rect& to, const Runs& runs) {
+  if (runs.spans.empty()) return;
+  const int left = runs.runs.front().first;
   auto moves = [&](int y) {
-    return static_cast<long long>(Offset(to, keep.left, y)) - static_cast<long long>(Offset(from, keep.left, y));
+    return static_cast<long long>(Offset(to, left, y)) - static_cast<long long>(Offset(from, left, y));
   };
-  auto move = [&](int y, int left, int right) {
-    std::memmove(data + Offset(to, left, y), data + Offset(from, left, y),
-                 static_cast<size_t>(right - left) * sizeof(Pixel));
+  auto move = [&](int y, int l, int r) {
+    std::memmove(data + Offset(to, l, y), data + Offset(from, l, y), static_cast<size_t>(r - l) * sizeof(Pixel));
   };
-  ForEachRun(keep, holes, false, [&](int y, int left, int right) {
-    if (moves(y) <= 0) move(y, left, right);
+  runs.forEach(false, [&](int y, int l, int r) {
+    if (moves(y) <= 0) move(y, l, r);
   });
-  ForEachRun(keep, holes, true, [&](int y, int left, int right) {
-    if (moves(y) > 0) move(y, left, right);
+  runs.forEach(true, [&](int y, int l, int r) {
+    if (moves(y) > 0) move(y, l, r);
   });
 }
 
@@ -196,19 +220,44 @@ void Surface::writeSolid(const Rect& r, Pixel value) const {
            value);
 }
 
+namespace {
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+// The solids from `first` on are taken out and put back as their parts outside `c`
+// (those before `first` do not meet `c`): the order stays that of a pass over all of
+// them, and nothing is allocated once the two lists have grown to their usual size.
+void Surface::cutSolids(size_t first, const Rect& c, bool write) const {
+  scratch_.assign(solids_.begin() + static_cast<std::ptrdiff_t>(first), solids_.end());
+  solids_.resize(first);
+  for (const SolidRect& s : scratch_) {
+    if (!Overlap(s.rect, c)) {
+      solids_.push_back(s);
+      continue;
+    }
+    if (write) writeSolid(s.rect.intersect(c), s.value);
+    AppendDifference(s.rect, c, s.value, solids_);
+  }
+}
+
 void Surface::fill(const Rect& r, Pixel value) {
   const Rect c = r.intersect(area);
   if (c.empty()) return;
-  std::vector<SolidRect> next;
-  next.reserve(solids_.size() + 4);
-  for (const SolidRect& s : solids_) {
+  size_t first = solids_.size();
+  for (size_t i = 0; i < solids_.size(); ++i) {
+    const SolidRect& s = solids_[i];
+    if (!Overlap(s.rect, c)) continue;
     // Already that colour: nothing changes (the cells behind a line of text, on a
-    // background of their colour).
+    // background of their colour). The solids are disjoint, so no other one meets c.
     if (s.value == value && s.rect.intersect(c) == c) return;
-    AppendDifference(s.rect, c, s.value, next);
+    if (first == solids_.size()) first = i;
   }
-  next.push_back({c, value});
-  solids_.swap(next);
+  if (first < solids_.size()) cutSolids(first, c, false);
+  solids_.push_back({c, value});
   keepSolidsBounded();
 }
 
@@ -217,16 +266,12 @@ void Surface::fill(const Rect& r, Pixel value) {
 void Surface::materialize(const Rect& r) const {
   const Rect c = r.intersect(area);
   if (c.empty()) return;
-  if (std::none_of(solids_.begin(), solids_.end(), [&](const SolidRect& s) { return !s.rect.intersect(c).empty(); }))
-    return;
-  std::vector<SolidRect> next;
-  next.reserve(solids_.size() + 3);
-  for (const SolidRect& s : solids_) {
-    if (Rect in = s.rect.intersect(c); !in.empty()) writeSolid(in, s.value);
-    AppendDifference(s.rect, c, s.value, next);
-  }
-  solids_.swap(next);
-  keepSolidsBounded();
+  for (size_t i = 0; i < solids_.size(); ++i)
+    if (Overlap(solids_[i].rect, c)) {
+      cutSolids(i, c, true);
+      keepSolidsBounded();
+      return;
+    }
 }
 
 void Surface::keepSolidsBounded() const {
@@ -246,20 +291,24 @@ void Surface::setArea(const Rect& newArea, Pixel fill, const Rect& redrawn) {
   const Rect keep = area.intersect(target);
   // Solid rectangles stay where they are (in window-relative places) as far as they
   // are kept; memory is moved only for the rest, and not for what is about to be drawn.
-  std::vector<SolidRect> kept;
-  std::vector<Rect> holes{redrawn.intersect(target)};
+  std::vector<SolidRect>& kept = scratch_;
+  static thread_local std::vector<Rect> holes;
+  kept.clear();
+  holes.assign(1, redrawn.intersect(target));
   for (const SolidRect& s : solids_)
     if (Rect c = s.rect.intersect(keep); !c.empty()) {
       kept.push_back({c, s.value});
       holes.push_back(c);
     }
+  Runs& runs = SharedRuns();
+  runs.collect(keep, holes);
   const size_t capacity = pixels.capacity();
   if (needed <= capacity && capacity <= kShrinkFactor * needed) {
-    MoveWithin(pixels.data(), area, target, keep, holes);
+    MoveWithin(pixels.data(), area, target, runs);
     pixels.resize(needed);
   } else {
     PixelBuffer next(needed, needed <= capacity ? needed : CapacityFor(needed, capacity), memory);
-    ForEachRun(keep, holes, false, [&](int y, int left, int right) {
+    runs.forEach(false, [&](int y, int left, int right) {
       std::memcpy(next.data() + Offset(target, left, y), pixel(left, y), static_cast<size_t>(right - left) * sizeof(Pixel));
     });
     pixels.swap(next);

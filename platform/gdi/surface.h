@@ -129,9 +129,11 @@ struct Surface {
 
  private:
   void writeSolid(const Rect& r, Pixel value) const;
+  void cutSolids(size_t first, const Rect& c, bool write) const;
   void keepSolidsBounded() const;
   // Mutable: bringing a part into memory changes how it is kept, not what it shows.
   mutable std::vector<SolidRect> solids_;
+  mutable std::vector<SolidRect> scratch_;  // kept for its memory, between two calls
 };
 
 }  // namespace gdi

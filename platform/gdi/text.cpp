@@ -5,6 +5,44 @@
 
 namespace gdi {
 
+namespace {
+
+// Blend(fg, bg, a) for every coverage a, for one pair of colours: a glyph's pixels
+// mostly lie on the line's background, and a lookup is far cheaper than three
+// channels of arithmetic each. The few pairs in use (the client's scheme, the
+// caption's, the menus') are kept.
+struct BlendTable {
+  Pixel fg = 0, bg = 0;
+  bool made = false;
+  Pixel over[256];
+};
+
+const BlendTable& BlendTableFor(Pixel fg, Pixel bg) {
+  static BlendTable tables[4];
+  static unsigned next = 0;
+  for (const BlendTable& t : tables)
+    if (t.made && t.fg == fg && SameColor(t.bg, bg)) return t;
+  BlendTable& t = tables[next++ % 4];
+  t.fg = fg;
+  t.bg = bg;
+  t.made = true;
+  for (unsigned a = 0; a < 256; ++a) t.over[a] = Blend(fg, bg, a);
+  return t;
+}
+
+// One row of a glyph's coverage over the pixels at `out`. Coverage 0 leaves a pixel
+// as it is; a pixel of the table's background takes the table's value; any other
+// (where glyphs overlap, or a transparent line over a picture) is blended.
+void BlendRow(Pixel* out, const uint8_t* cov, int n, const BlendTable& t) {
+  for (int k = 0; k < n; ++k) {
+    const unsigned a = cov[k];
+    if (a == 0) continue;
+    out[k] = SameColor(out[k], t.bg) ? t.over[a] : Blend(t.fg, out[k], a);
+  }
+}
+
+}  // namespace
+
 int DrawTextLine(DeviceContext& dc, int x, int y, const char* text, int count, COLORREF fg, COLORREF bg,
                  bool opaque) {
   if (!text) return 0;
@@ -14,7 +52,6 @@ int DrawTextLine(DeviceContext& dc, int x, int y, const char* text, int count, C
   // The whole line's cells first, so a glyph that reaches into its neighbour's cell
   // is not painted over by that cell's background.
   if (opaque) FillSolid(dc, {x, y, x + width, y + SystemFontMetrics().height}, bg);
-  const Pixel fgPixel = PixelFromColorRef(fg);
   Surface& surface = *dc.surface;
   // The glyphs blend into what lies below them: that is brought into memory for the
   // whole line at once rather than glyph by glyph.
@@ -24,17 +61,23 @@ int DrawTextLine(DeviceContext& dc, int x, int y, const char* text, int count, C
     line = line.unite({pen + g.left, wy + g.top, pen + g.left + g.width, wy + g.top + g.height});
     pen += g.advance;
   }
-  surface.materialize(line.intersect(dc.clip.bounds()));
+  const Rect visible = line.intersect(dc.clip.bounds());
+  if (visible.empty()) return width;
+  surface.materialize(visible);
+  // Transparent text lies mostly on whatever was there: the colour of the line's first
+  // visible pixel stands in for the background.
+  const BlendTable& table =
+      BlendTableFor(PixelFromColorRef(fg), opaque ? PixelFromColorRef(bg) : surface.at(visible.left, visible.top));
   int pen = wx;
   for (int i = 0; (count < 0 || i < count) && text[i]; ++i) {
     const Glyph& g = GlyphFor(static_cast<unsigned char>(text[i]));
     const Rect box{pen + g.left, wy + g.top, pen + g.left + g.width, wy + g.top + g.height};
-    ForEachVisible(dc, box, [&](const Rect& p) {
-      for (int py = p.top; py < p.bottom; ++py) {
-        Pixel* out = surface.pixel(p.left, py);
-        const uint8_t* cov = g.coverage.data() + static_cast<size_t>(py - box.top) * g.width + (p.left - box.left);
-        for (int k = 0; k < p.width(); ++k) out[k] = Blend(fgPixel, out[k], cov[k]);
-      }
+    // Every piece lies in `visible`, already in memory.
+    ForEachVisibleArea(dc, box, [&](const Rect& p) {
+      for (int py = p.top; py < p.bottom; ++py)
+        BlendRow(surface.pixel(p.left, py),
+                 g.coverage.data() + static_cast<size_t>(py - box.top) * g.width + (p.left - box.left), p.width(),
+                 table);
     });
     pen += g.advance;
   }
