@@ -1,6 +1,8 @@
 // The program's icon as the desktop wants it: ARGB pixels.
 #include "platform/screen/x11/x11_screen.h"
 
+#include <cstring>
+
 namespace screen {
 
 std::vector<uint32_t> IconToArgb(const kernel::IconImage& icon) {
@@ -16,17 +18,29 @@ std::vector<uint32_t> IconToArgb(const kernel::IconImage& icon) {
   return argb;
 }
 
+void ScaleArgbInto(const uint32_t* argb, int width, int height, int size, uint32_t* out) {
+  // The centre of each new pixel, in the picture: the columns once, and a row that
+  // comes from the same row of the picture as the one above is a copy of it.
+  std::vector<int> columns(static_cast<size_t>(size));
+  for (int x = 0; x < size; ++x) columns[x] = static_cast<int>((2LL * x + 1) * width / (2LL * size));
+  int previous = -1;
+  for (int y = 0; y < size; ++y) {
+    int sy = static_cast<int>((2LL * y + 1) * height / (2LL * size));
+    uint32_t* row = out + static_cast<size_t>(y) * size;
+    if (sy == previous) {
+      std::memcpy(row, row - size, static_cast<size_t>(size) * sizeof *row);
+      continue;
+    }
+    const uint32_t* from = argb + static_cast<size_t>(sy) * width;
+    for (int x = 0; x < size; ++x) row[x] = from[columns[x]];
+    previous = sy;
+  }
+}
+
 std::vector<uint32_t> ScaleArgb(const std::vector<uint32_t>& argb, int width, int height, int size) {
   if (width <= 0 || height <= 0 || size <= 0 || argb.size() != static_cast<size_t>(width) * height) return {};
   std::vector<uint32_t> out(static_cast<size_t>(size) * size);
-  for (int y = 0; y < size; ++y) {
-    // The centre of each new pixel, in the picture.
-    int sy = static_cast<int>((2LL * y + 1) * height / (2LL * size));
-    for (int x = 0; x < size; ++x) {
-      int sx = static_cast<int>((2LL * x + 1) * width / (2LL * size));
-      out[static_cast<size_t>(y) * size + x] = argb[static_cast<size_t>(sy) * width + sx];
-    }
-  }
+  ScaleArgbInto(argb.data(), width, height, size, out.data());
   return out;
 }
 

@@ -44,6 +44,8 @@ inline constexpr size_t kIconSizesBeforePaint = 3;  // 16, 32 and 48: what a tit
 // ARGB pixels of `width` by `height` scaled to `size` by `size`, each pixel taken from
 // the nearest one of the picture: edges stay sharp, no colour is made up.
 std::vector<uint32_t> ScaleArgb(const std::vector<uint32_t>& argb, int width, int height, int size);
+// The same into `out`, room for size * size pixels (width, height and size above 0).
+void ScaleArgbInto(const uint32_t* argb, int width, int height, int size, uint32_t* out);
 
 class X11Screen : public ScreenBackend {
  public:

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <iterator>
 
 #include <string>
@@ -153,29 +154,26 @@ void SendRestOfIcon(Connection& c, XWin& w) {
 void SendIconSizes(Connection& c, XWin& w, size_t upTo) {
   std::vector<uint32_t> argb = IconToArgb(*w.icon);
   // The picture in every size the desktop asks for, so that none is blurred by scaling.
-  // Xlib takes 32-bit items as longs; they go out a slice at a time, appended to the
-  // property, so that the 256-pixel size never stands in memory twice over as longs.
-  constexpr size_t kSlice = 4096;
-  std::vector<long> slice;
-  slice.reserve(kSlice);
-  int mode = w.iconSizesSent == 0 ? PropModeReplace : PropModeAppend;
-  auto send = [&] {
-    XChangeProperty(c.dpy, w.id, c.atom(kNetWmIcon), XA_CARDINAL, 32, mode,
-                    reinterpret_cast<const unsigned char*>(slice.data()), static_cast<int>(slice.size()));
-    mode = PropModeAppend;
-    slice.clear();
-  };
+  // Each size is scaled straight into the 32-bit items that go to the server, and is
+  // appended to the property in one request where the server takes requests that large
+  // (through xcb: Xlib would want the items as longs, twice the bytes): the server
+  // copies the whole property at each append, so few appends spare it most of the work.
+  const uint32_t mostItems = xcb_get_maximum_request_length(c.xcb) - 8;  // less the request's own words
+  uint8_t mode = w.iconSizesSent == 0 ? XCB_PROP_MODE_REPLACE : XCB_PROP_MODE_APPEND;
+  std::vector<uint32_t> items;
   for (; w.iconSizesSent < upTo && w.iconSizesSent < std::size(kDesktopIconSizes); ++w.iconSizesSent) {
-    int size = kDesktopIconSizes[w.iconSizesSent];
-    std::vector<uint32_t> scaled = ScaleArgb(argb, w.icon->width, w.icon->height, size);
-    slice.push_back(size);
-    slice.push_back(size);
-    for (uint32_t p : scaled) {
-      if (slice.size() == kSlice) send();
-      slice.push_back(static_cast<long>(p));
+    const int size = kDesktopIconSizes[w.iconSizesSent];
+    items.resize(2 + static_cast<size_t>(size) * size);
+    items[0] = static_cast<uint32_t>(size);
+    items[1] = static_cast<uint32_t>(size);
+    ScaleArgbInto(argb.data(), w.icon->width, w.icon->height, size, items.data() + 2);
+    for (size_t at = 0; at < items.size(); at += mostItems) {
+      const auto n = static_cast<uint32_t>(std::min<size_t>(mostItems, items.size() - at));
+      xcb_change_property(c.xcb, mode, static_cast<xcb_window_t>(w.id), static_cast<xcb_atom_t>(c.atom(kNetWmIcon)),
+                          XCB_ATOM_CARDINAL, 32, n, items.data() + at);
+      mode = XCB_PROP_MODE_APPEND;
     }
   }
-  if (!slice.empty()) send();
 }
 
 void SetNormalHints(Connection& c, const XWin& w, const TopLevel& t) {
