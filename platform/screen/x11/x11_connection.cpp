@@ -196,12 +196,13 @@ std::unique_ptr<Connection> Connection::Open(const char* displayName, std::strin
   if (sharedMemory && c->directPixels && XShmQueryExtension(dpy) && ImageByteOrder(dpy) == c->hostByteOrder)
     c->shared = std::make_shared<SharedPixels>(dpy);
 
-  // Round four: each monitor's outputs and CRTCs, while the keyboard is set up.
+  // Round four: each monitor's outputs and CRTCs, the pointer and the root's windows;
+  // their answers are read when the first window is placed.
   if (c->startMonitors) AskMonitorDetails(*c, *c->startMonitors);
+  c->startPointer = xcb_query_pointer(c->xcb, static_cast<xcb_window_t>(c->root));
+  c->startTree = xcb_query_tree(c->xcb, static_cast<xcb_window_t>(c->root));
   c->takeManager();
   xcb_flush(c->xcb);
-  Bool detectable = False;
-  XkbSetDetectableAutoRepeat(dpy, True, &detectable);  // a held key repeats as presses alone
 
   // Ours to end once our first window shows; not handed on to anything we start.
   if (const char* id = std::getenv("DESKTOP_STARTUP_ID"); id && *id) c->startupId = id;
@@ -265,6 +266,13 @@ void Connection::takeManager() {
   XSelectInput(dpy, managerCheck, StructureNotifyMask);
   if (supported && supported->format == 32)
     for (long a : supported->items) managerSupported.push_back(static_cast<Atom>(a));
+}
+
+void Connection::askDetectableRepeat() {
+  if (repeatAsked) return;
+  repeatAsked = true;
+  Bool detectable = False;
+  XkbSetDetectableAutoRepeat(dpy, True, &detectable);
 }
 
 bool Connection::managerSupports(AtomIndex what) const {

@@ -109,6 +109,9 @@ struct Connection {
   void askManagerDetails();
   void takeManager();
   bool managerSupports(AtomIndex what) const;
+  // Asks the server, once, to repeat a held key as presses alone: done before the
+  // first events are read rather than while connecting, since it waits for an answer.
+  void askDetectableRepeat();
   // Whether an event tells of a manager that came or went.
   bool managerChangedBy(const XEvent& ev) const;
 
@@ -143,7 +146,12 @@ struct Connection {
   int randrEvent = 0;
   // The monitors asked for while connecting: taken by the first that asks for them.
   std::shared_ptr<MonitorQuery> startMonitors;
+  // The pointer and the root's windows, asked for while connecting for the first
+  // window's default place (defaultPlace takes them).
+  std::optional<xcb_query_pointer_cookie_t> startPointer;
+  std::optional<xcb_query_tree_cookie_t> startTree;
   std::shared_ptr<ManagerQuery> managerAsked;
+  bool repeatAsked = false;
 
   ::Window managerCheck = 0;          // the manager's own check window; 0: none runs
   std::vector<Atom> managerSupported;  // its _NET_SUPPORTED

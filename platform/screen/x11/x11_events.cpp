@@ -301,6 +301,7 @@ void X11Screen::State::readEvents() {
 
 InputEvent X11Screen::waitForInput() {
   State& s = *s_;
+  s.x->askDetectableRepeat();
   for (;;) {
     if (std::optional<InputEvent> e = s.pending.take()) return *e;
     // Everything taken has been drawn by now.
@@ -319,6 +320,7 @@ InputEvent X11Screen::waitForInput() {
 
 bool X11Screen::pollInput(InputEvent& event) {
   State& s = *s_;
+  s.x->askDetectableRepeat();
   XFlush(s.dpy);
   if (s.pending.empty()) s.readEvents();
   std::optional<InputEvent> e = s.pending.take();

@@ -73,10 +73,15 @@ Metrics X11Screen::metricsAt(const gdi::Rect& where) {
 DefaultPlace X11Screen::defaultPlace() {
   State& s = *s_;
   // The pointer, and without a window manager the root's windows, asked for with the
-  // monitors' last round.
-  xcb_query_pointer_cookie_t pointer = xcb_query_pointer(s.x->xcb, static_cast<xcb_window_t>(s.x->root));
+  // monitors' last round; the first window's were asked for while connecting.
+  xcb_query_pointer_cookie_t pointer = s.x->startPointer ? *s.x->startPointer
+                                                         : xcb_query_pointer(s.x->xcb, static_cast<xcb_window_t>(s.x->root));
   std::optional<TopLevelsQuery> tops;
-  if (!s.x->managerCheck) tops = AskTopLevels(*s.x);
+  if (s.x->startTree && s.x->managerCheck) xcb_discard_reply(s.x->xcb, s.x->startTree->sequence);
+  else if (s.x->startTree) tops = TopLevelsQuery{*s.x->startTree};
+  else if (!s.x->managerCheck) tops = AskTopLevels(*s.x);
+  s.x->startPointer.reset();
+  s.x->startTree.reset();
   if (!s.monitorsKnown) {
     s.monitors = QueryMonitors(*s.x);
     s.monitorsKnown = true;
