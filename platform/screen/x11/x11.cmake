@@ -11,6 +11,7 @@ add_library(platform_x11 STATIC
   ${_x11_dir}/x11_pending_input.cpp
   ${_x11_dir}/x11_present.cpp
   ${_x11_dir}/x11_monitors.cpp
+  ${_x11_dir}/x11_randr_events.cpp
   ${_x11_dir}/x11_dpi.cpp
   ${_x11_dir}/x11_icon.cpp
   ${_x11_dir}/x11_cursor.cpp

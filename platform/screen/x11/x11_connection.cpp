@@ -12,13 +12,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-#include <X11/extensions/Xrandr.h>
 #include <xcb/randr.h>
+#include <xcb/shm.h>
 #include <xcb/sync.h>
 
 #include "platform/screen/x11/x11_monitors.h"
 #include "platform/screen/x11/x11_owners.h"
+#include "platform/screen/x11/x11_randr_events.h"
 
 namespace screen {
 
@@ -125,9 +125,10 @@ std::unique_ptr<Connection> Connection::Open(const char* displayName, std::strin
 
   // What the start needs to know goes out in a few rounds, each asking all it can
   // before it waits once: requests made through xcb are answered later, while each of
-  // Xlib's own (the atoms, and the extensions whose events Xlib must know) waits, and
-  // the answers to everything sent before it arrive meanwhile.
+  // Xlib's own (the atoms) waits, and the answers to everything sent before it arrive
+  // meanwhile.
   xcb_prefetch_extension_data(c->xcb, &xcb_randr_id);
+  xcb_prefetch_extension_data(c->xcb, &xcb_shm_id);
   xcb_prefetch_extension_data(c->xcb, &xcb_sync_id);
   xcb_flush(c->xcb);
 
@@ -162,20 +163,23 @@ std::unique_ptr<Connection> Connection::Open(const char* displayName, std::strin
   // Round one: the atoms (Xlib keeps them for its own calls), with the extensions.
   XInternAtoms(dpy, const_cast<char**>(kAtomNames), kAtomCount, False, c->atoms);
 
-  // Round two: the versions, and who manages the windows; Xlib sets RandR up for its
-  // events (its first extension also sets up the Generic Event Extension).
+  // Round two: the versions, and who manages the windows.
   const xcb_query_extension_reply_t* randrExtension = xcb_get_extension_data(c->xcb, &xcb_randr_id);
   const xcb_query_extension_reply_t* syncExtension = xcb_get_extension_data(c->xcb, &xcb_sync_id);
+  const xcb_query_extension_reply_t* shmExtension = xcb_get_extension_data(c->xcb, &xcb_shm_id);
   bool hasRandr = randrExtension && randrExtension->present;
   bool hasSync = syncExtension && syncExtension->present;
+  // Shared memory only works with a server on this machine, which then has our byte order.
+  bool wantShared = sharedMemory && c->directPixels && shmExtension && shmExtension->present &&
+                    ImageByteOrder(dpy) == c->hostByteOrder;
   xcb_randr_query_version_cookie_t randrVersion{};
   if (hasRandr) randrVersion = xcb_randr_query_version(c->xcb, 1, 5);
   xcb_sync_initialize_cookie_t syncVersion{};
   if (hasSync) syncVersion = xcb_sync_initialize(c->xcb, 3, 1);
+  xcb_shm_query_version_cookie_t shmVersion{};
+  if (wantShared) shmVersion = xcb_shm_query_version(c->xcb);
   c->askManager();
   xcb_flush(c->xcb);
-  int randrError = 0;
-  hasRandr = hasRandr && XRRQueryExtension(dpy, &c->randrEvent, &randrError);
   if (hasRandr) {
     if (auto v = TakeReply(c->xcb, randrVersion, xcb_randr_query_version_reply)) {
       c->randr = v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 2);
@@ -184,17 +188,21 @@ std::unique_ptr<Connection> Connection::Open(const char* displayName, std::strin
   }
   if (hasSync)
     if (auto v = TakeReply(c->xcb, syncVersion, xcb_sync_initialize_reply)) c->sync = v->major_version == 3;
+  if (wantShared && TakeReply(c->xcb, shmVersion, xcb_shm_query_version_reply))
+    c->shared = std::make_shared<SharedPixels>(dpy);
 
-  // Round three: the monitors and the manager's own word, while Xlib sets up MIT-SHM.
+  // Round three: the monitors and the manager's own word. Xlib reads RandR's events
+  // only once told how.
   if (c->randr) {
-    XRRSelectInput(dpy, c->root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    c->randrEvent = randrExtension->first_event;
+    KeepRandrEvents(dpy, c->randrEvent);
+    xcb_randr_select_input(c->xcb, static_cast<xcb_window_t>(c->root),
+                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
     c->startMonitors = AskMonitors(*c);
   }
   c->askManagerDetails();
   xcb_flush(c->xcb);
-  // Shared memory only works with a server on this machine, which then has our byte order.
-  if (sharedMemory && c->directPixels && XShmQueryExtension(dpy) && ImageByteOrder(dpy) == c->hostByteOrder)
-    c->shared = std::make_shared<SharedPixels>(dpy);
 
   // Round four: each monitor's outputs and CRTCs, the pointer and the root's windows;
   // their answers are read when the first window is placed.

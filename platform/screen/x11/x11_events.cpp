@@ -20,11 +20,12 @@ constexpr InputEvent::Kind kFocusOutEvent = InputEvent::Kind::FocusOut;
 // otherwise meet our own names.
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xrandr.h>
+#include <xcb/randr.h>
 #include <xcb/sync.h>
 
 #include "platform/screen/x11/x11_cursor.h"
 #include "platform/screen/x11/x11_hints.h"
+#include "platform/screen/x11/x11_randr_events.h"
 #include "platform/screen/x11/x11_screen_state.h"
 #include "platform/screen/x11/x11_startup.h"
 
@@ -242,14 +243,16 @@ void X11Screen::State::translate(XEvent& ev) {
       XRefreshKeyboardMapping(&ev.xmapping);
       break;
     default:
-      if (x->randr && (ev.type == x->randrEvent + RRScreenChangeNotify || ev.type == x->randrEvent + RRNotify))
+      if (x->randr &&
+          (ev.type == x->randrEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY || ev.type == x->randrEvent + XCB_RANDR_NOTIFY))
         onDisplaysChanged(ev);
       break;
   }
 }
 
 void X11Screen::State::onDisplaysChanged(XEvent& ev) {
-  if (x->randr) XRRUpdateConfiguration(&ev);  // the screen's size as Xlib keeps it
+  if (x->randr && ev.type == x->randrEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY)
+    TakeScreenSize(dpy, ev);  // the screen's size as Xlib keeps it
   // One word for a burst: the monitors are read again when the window system next
   // asks, after everything that arrived with it.
   if (monitorsKnown) {

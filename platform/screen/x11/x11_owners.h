@@ -1,4 +1,4 @@
-// Owners for what Xlib and its extensions hand out: each gives its object back with
+// Owners for what Xlib hands out: each gives its object back with
 // the library's own call when it goes out of scope.
 #ifndef TAVRINEL_SCREEN_X11_OWNERS_H
 #define TAVRINEL_SCREEN_X11_OWNERS_H
@@ -10,7 +10,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xrandr.h>
 
 namespace screen {
 
@@ -40,10 +39,6 @@ struct BorrowedImageFree {
 };
 // An image over pixels that stay with their owner (a surface).
 using XImageOverPixels = std::unique_ptr<XImage, BorrowedImageFree>;
-
-using ScreenResources = std::unique_ptr<XRRScreenResources, FreeWith<XRRFreeScreenResources>>;
-using OutputInfo = std::unique_ptr<XRROutputInfo, FreeWith<XRRFreeOutputInfo>>;
-using CrtcInfo = std::unique_ptr<XRRCrtcInfo, FreeWith<XRRFreeCrtcInfo>>;
 
 }  // namespace screen
 

@@ -147,18 +147,20 @@ void X11Screen::State::presentPixels(HWND hwnd, const gdi::Surface& surface, con
   }
   auto* data = reinterpret_cast<char*>(const_cast<gdi::Pixel*>(surface.pixels.data()));
   auto areaWidth = static_cast<unsigned>(shown.width()), areaHeight = static_cast<unsigned>(shown.height());
-  if (XShmSegmentInfo* segment = c.shared ? c.shared->segmentOf(surface.pixels.data()) : nullptr) {
+  if (const SharedPixels::Segment* segment = c.shared ? c.shared->segmentOf(surface.pixels.data()) : nullptr) {
     // The surface is in memory the server reads itself: one request a piece, nothing
-    // copied.
-    XImageOverPixels img{XShmCreateImage(s.dpy, c.visual, static_cast<unsigned>(c.depth), ZPixmap, data, segment,
-                                         areaWidth, areaHeight)};
-    if (img) {
-      for (const gdi::Rect& r : inMemory.rects())
-        XShmPutImage(s.dpy, w->id, gc, img.get(), r.left - shown.left, r.top - shown.top, r.left, r.top,
-                     static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), False);
-      c.shared->waitForServer();
-      return;
-    }
+    // copied, and no word back when it is done (waitForServer asks instead).
+    XFlushGC(s.dpy, gc);
+    const auto gcontext = static_cast<xcb_gcontext_t>(XGContextFromGC(gc));
+    const auto offset = static_cast<uint32_t>(data - segment->address);
+    for (const gdi::Rect& r : inMemory.rects())
+      xcb_shm_put_image(c.xcb, static_cast<xcb_drawable_t>(w->id), gcontext, static_cast<uint16_t>(areaWidth),
+                        static_cast<uint16_t>(areaHeight), static_cast<uint16_t>(r.left - shown.left),
+                        static_cast<uint16_t>(r.top - shown.top), static_cast<uint16_t>(r.width()),
+                        static_cast<uint16_t>(r.height()), static_cast<int16_t>(r.left), static_cast<int16_t>(r.top),
+                        static_cast<uint8_t>(c.depth), XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment->id, offset);
+    c.shared->waitForServer();
+    return;
   }
   // The surface's own rows, sent as they are.
   XImageOverPixels img{XCreateImage(s.dpy, c.visual, static_cast<unsigned>(c.depth), ZPixmap, 0, data, areaWidth,

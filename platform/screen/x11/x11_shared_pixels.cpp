@@ -1,58 +1,39 @@
 #include "platform/screen/x11/x11_shared_pixels.h"
 
+#include <cstdlib>
+
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 namespace screen {
 
-namespace {
-
-// While a segment is attached: the attach request, whether it failed, and the handler
-// that every other error still goes to.
-unsigned long attachSerial = 0;
-bool attachFailed = false;
-XErrorHandler otherErrors = nullptr;
-
-int NoteAttachFailed(Display* dpy, XErrorEvent* e) {
-  if (e->serial == attachSerial) {
-    attachFailed = true;
-    return 0;
-  }
-  return otherErrors ? otherErrors(dpy, e) : 0;
-}
-
-}  // namespace
-
 gdi::Pixel* SharedPixels::allocate(size_t count) {
   if (!usable()) return nullptr;
-  XShmSegmentInfo segment{};
+  Segment segment;
   segment.shmid = shmget(IPC_PRIVATE, count * sizeof(gdi::Pixel), IPC_CREAT | 0600);
   if (segment.shmid < 0) return nullptr;
-  segment.shmaddr = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
-  if (segment.shmaddr == reinterpret_cast<char*>(-1)) {
+  segment.address = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+  if (segment.address == reinterpret_cast<char*>(-1)) {
     shmctl(segment.shmid, IPC_RMID, nullptr);
     return nullptr;
   }
-  segment.readOnly = True;
-  // Whether the server could attach it: its answer, if an error, comes to a handler
-  // of our own while we wait.
-  otherErrors = XSetErrorHandler(NoteAttachFailed);
-  attachFailed = false;
-  attachSerial = NextRequest(dpy_);
-  XShmAttach(dpy_, &segment);
-  XSync(dpy_, False);
-  XSetErrorHandler(otherErrors);
+  // Whether the server could attach it: a checked request, whose error, if any, comes
+  // back to us here rather than to the connection's error handler.
+  segment.id = xcb_generate_id(xcb_);
+  xcb_generic_error_t* refused =
+      xcb_request_check(xcb_, xcb_shm_attach_checked(xcb_, segment.id, static_cast<uint32_t>(segment.shmid), 1));
   // Marked for removal once the server has it: the segment goes when the last of us
   // lets go, however we end.
   shmctl(segment.shmid, IPC_RMID, nullptr);
-  if (attachFailed) {
+  if (refused) {
     // A server on this machine that cannot see our memory after all (another IPC
     // namespace, say): it will not be asked again.
-    shmdt(segment.shmaddr);
+    std::free(refused);
+    shmdt(segment.address);
     usable_ = false;
     return nullptr;
   }
-  auto* pixels = reinterpret_cast<gdi::Pixel*>(segment.shmaddr);
+  auto* pixels = reinterpret_cast<gdi::Pixel*>(segment.address);
   segments_[pixels] = segment;
   return pixels;
 }
@@ -62,8 +43,8 @@ void SharedPixels::release(gdi::Pixel* pixels) {
   if (it == segments_.end()) return;
   // The server keeps its own attachment until it has read the detach request, so our
   // mapping can go at once.
-  if (dpy_) XShmDetach(dpy_, &it->second);
-  shmdt(it->second.shmaddr);
+  if (dpy_) xcb_shm_detach(xcb_, it->second.id);
+  shmdt(it->second.address);
   segments_.erase(it);
 }
 

@@ -6,8 +6,10 @@
 
 #include "platform/gdi/surface.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/XShm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
 
 namespace screen {
 
@@ -17,13 +19,21 @@ namespace screen {
 // server's word that it has.
 class SharedPixels : public gdi::PixelMemory {
  public:
-  explicit SharedPixels(Display* dpy) : dpy_(dpy) {}
+  // One segment: the server's name for it, and ours.
+  struct Segment {
+    xcb_shm_seg_t id = 0;
+    int shmid = -1;
+    char* address = nullptr;
+  };
+
+  // The segments' requests go through xcb on Xlib's connection, in order with Xlib's own.
+  explicit SharedPixels(Display* dpy) : dpy_(dpy), xcb_(XGetXCBConnection(dpy)) {}
 
   gdi::Pixel* allocate(size_t count) override;
   void release(gdi::Pixel* pixels) override;
 
   // The segment that holds `pixels`, or nullptr.
-  XShmSegmentInfo* segmentOf(const gdi::Pixel* pixels) {
+  const Segment* segmentOf(const gdi::Pixel* pixels) {
     auto it = segments_.find(pixels);
     return it == segments_.end() ? nullptr : &it->second;
   }
@@ -37,8 +47,9 @@ class SharedPixels : public gdi::PixelMemory {
 
  private:
   Display* dpy_;
+  xcb_connection_t* xcb_;
   bool usable_ = true;
-  std::map<const gdi::Pixel*, XShmSegmentInfo> segments_;
+  std::map<const gdi::Pixel*, Segment> segments_;
 };
 
 }  // namespace screen
