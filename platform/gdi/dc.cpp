@@ -54,7 +54,7 @@ void ForgetWindow(HWND window) { lastClientText.erase(window); }
 }  // namespace gdi
 
 // The record is kept here, beside the contexts that note it; it is read only through
-// the inspection door.
+// the examine door (platform/examine.h).
 const std::string& examine::LastClientText(HWND hwnd) {
   static const std::string none;
   auto it = gdi::lastClientText.find(hwnd);

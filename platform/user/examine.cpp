@@ -1,4 +1,4 @@
-// The inspection door (platform/examine.h): copies of what user/ keeps. The frame's
+// The examine door (platform/examine.h): copies of what user/ keeps. The frame's
 // measures, which need no window, are in examine_metrics.cpp.
 #include "platform/examine.h"
 

@@ -1,4 +1,4 @@
-// The inspection door's frame and menu measures (platform/examine.h): what metrics.h
+// The examine door's frame and menu measures (platform/examine.h): what metrics.h
 // and frame.h say, in a file of their own so that a test that only measures links
 // none of the windows.
 #include "platform/examine.h"
