@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -33,17 +34,27 @@ unsigned long VisualPixel(const Visual& visual, gdi::Pixel p) {
 // Bounds what a window remembers of the colours it shows.
 constexpr size_t kMostShownSolids = 128;
 
+// A rectangle holding every other.
+constexpr gdi::Rect kEverywhere{std::numeric_limits<int>::min(), std::numeric_limits<int>::min(),
+                                std::numeric_limits<int>::max(), std::numeric_limits<int>::max()};
+
+// What of `solids` lies within `within` and outside `area`.
+std::vector<gdi::SolidRect> SolidsOutside(const std::vector<gdi::SolidRect>& solids, const gdi::Rect& within,
+                                          const gdi::Rect& area) {
+  std::vector<gdi::SolidRect> kept;
+  for (const gdi::SolidRect& old : solids) {
+    gdi::Region part(old.rect.intersect(within));
+    part.subtract(area);
+    for (const gdi::Rect& r : part.rects()) kept.push_back({r, old.value});
+  }
+  return kept;
+}
+
 }  // namespace
 
 void ForgetShownSolids(XWin& w, const gdi::Rect& area) {
   if (!w.skippedArea.intersect(area).empty()) w.paintedArea = gdi::Rect{};
-  std::vector<gdi::SolidRect> next;
-  for (const gdi::SolidRect& old : w.shownSolids) {
-    gdi::Region kept(old.rect);
-    kept.subtract(area);
-    for (const gdi::Rect& r : kept.rects()) next.push_back({r, old.value});
-  }
-  w.shownSolids.swap(next);
+  w.shownSolids = SolidsOutside(w.shownSolids, kEverywhere, area);
 }
 
 void X11Screen::State::putConverted(XWin& w, const gdi::Surface& s, const gdi::Rect& d) {
@@ -92,14 +103,9 @@ void X11Screen::State::presentPixels(HWND hwnd, const gdi::Surface& surface, con
   // earlier fill (the background of a window being sized, say); only the rest of the
   // pixels are sent. The two never overlap, so their order makes no difference.
   if (!w->mapped) w->shownSolids.clear();
-  std::vector<gdi::SolidRect> stillShown;
-  for (const gdi::SolidRect& old : w->shownSolids) {
-    // The server keeps no more of the window than the part on the screen, and all of
-    // `d` is drawn now.
-    gdi::Region kept(old.rect.intersect(shown));
-    kept.subtract(d);
-    for (const gdi::Rect& r : kept.rects()) stillShown.push_back({r, old.value});
-  }
+  // The server keeps no more of the window than the part on the screen, and all of `d`
+  // is drawn now.
+  std::vector<gdi::SolidRect> stillShown = SolidsOutside(w->shownSolids, shown, d);
   gdi::Region inMemory(d);
   std::vector<std::pair<gdi::Pixel, XRectangle>> fills;
   gdi::Rect skipped;
