@@ -137,16 +137,20 @@ TEST_F(X11Density, TheDesktopsDpiMakesTheCaptionAndTheLineLarger) {
   EXPECT_NEAR(seen[1].lineRows, 2 * seen[0].lineRows, 1);
 }
 
+// The pixels of `r` in a picture `width` pixels wide, row after row.
+std::vector<gdi::Pixel> Crop(const std::vector<gdi::Pixel>& p, int width, const gdi::Rect& r) {
+  std::vector<gdi::Pixel> out;
+  for (int y = r.top; y < r.bottom; ++y)
+    out.insert(out.end(), p.begin() + static_cast<long>(y) * width + r.left, p.begin() + static_cast<long>(y) * width + r.right);
+  return out;
+}
+
 // The client area of the main window as the screen shows it.
 std::vector<gdi::Pixel> ClientPixels(Display* dpy, unsigned long window) {
   int width = 0, height = 0;
   std::vector<gdi::Pixel> p = GrabScreen(dpy, width, height);
   gdi::Rect w = WindowRect(dpy, window);
-  gdi::Rect c = examine::ClientRectFor(kMainStyle, true, w.width(), w.height()).offset(w.left, w.top);
-  std::vector<gdi::Pixel> out;
-  for (int y = c.top; y < c.bottom; ++y)
-    out.insert(out.end(), p.begin() + static_cast<long>(y) * width + c.left, p.begin() + static_cast<long>(y) * width + c.right);
-  return out;
+  return Crop(p, width, examine::ClientRectFor(kMainStyle, true, w.width(), w.height()).offset(w.left, w.top));
 }
 
 TEST_F(X11Density, TheLineFollowsTheMonitorTheWindowIsMovedTo) {
@@ -174,11 +178,7 @@ TEST_F(X11Density, TheLineFollowsTheMonitorTheWindowIsMovedTo) {
     std::vector<gdi::Pixel> p;
     int width = 0, height = 0;
     ASSERT_TRUE(harness::ReadPng(shot, p, width, height));
-    gdi::Rect onScreen = c.offset(left, top);
-    std::vector<gdi::Pixel> headless;
-    for (int y = onScreen.top; y < onScreen.bottom; ++y)
-      headless.insert(headless.end(), p.begin() + static_cast<long>(y) * width + onScreen.left,
-                      p.begin() + static_cast<long>(y) * width + onScreen.right);
+    std::vector<gdi::Pixel> headless = Crop(p, width, c.offset(left, top));
     EXPECT_TRUE(headless == *shown) << "the client area differs from the headless screen's";
   }
 }
