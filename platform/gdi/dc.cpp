@@ -1,9 +1,9 @@
 #include "platform/gdi/dc.h"
 
 #include <array>
-#include <map>
 
 #include "platform/examine.h"
+#include "platform/kernel/sorted_map.h"
 
 namespace gdi {
 
@@ -12,7 +12,8 @@ namespace {
 constexpr size_t kMaxContexts = 64;
 std::array<DeviceContext, kMaxContexts> contexts;
 std::array<bool, kMaxContexts> inUse{};
-std::map<HWND, std::string> lastClientText;
+kernel::SortedMap<HWND, std::string> lastClientText;
+const std::string noClientText;
 
 }  // namespace
 
@@ -56,7 +57,6 @@ void ForgetWindow(HWND window) { lastClientText.erase(window); }
 // The record is kept here, beside the contexts that note it; it is read only through
 // the examine door (platform/examine.h).
 const std::string& examine::LastClientText(HWND hwnd) {
-  static const std::string none;
   auto it = gdi::lastClientText.find(hwnd);
-  return it == gdi::lastClientText.end() ? none : it->second;
+  return it == gdi::lastClientText.end() ? gdi::noClientText : it->second;
 }

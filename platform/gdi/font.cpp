@@ -197,10 +197,13 @@ class SystemFont {
   std::array<std::unique_ptr<gdi::Glyph>, 256> glyphs_;
 };
 
-// Made on first use and kept for the life of the process.
+// Made on first use (on the window system's one thread) and kept for the life of the
+// process: never destroyed, as FreeType's own memory is never given back.
+SystemFont* systemFont = nullptr;
+
 SystemFont& Font() {
-  static SystemFont font;
-  return font;
+  if (!systemFont) systemFont = new SystemFont;
+  return *systemFont;
 }
 
 }  // namespace

@@ -22,10 +22,9 @@ struct LoadedIcon {
   kernel::IconImage image;
 };
 
-std::deque<LoadedIcon>& Icons() {
-  static std::deque<LoadedIcon> icons;
-  return icons;
-}
+std::deque<LoadedIcon> loadedIcons;
+
+std::deque<LoadedIcon>& Icons() { return loadedIcons; }
 
 bool IsIntResource(LPCSTR name) { return reinterpret_cast<uintptr_t>(name) < 0x10000; }
 

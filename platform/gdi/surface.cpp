@@ -8,7 +8,8 @@
 #include <cstring>
 #include <utility>
 #include <vector>
-#include <new>
+#include <cstdio>
+#include <cstdlib>
 
 namespace gdi {
 
@@ -128,12 +129,10 @@ struct Runs {
   }
 };
 
-// One set of lists for every surface: surfaces are sized on the window system's one
-// thread.
-Runs& SharedRuns() {
-  static thread_local Runs runs;
-  return runs;
-}
+// One set of lists for every surface, kept for their memory: surfaces are sized on the
+// window system's one thread.
+Runs sharedRuns;
+std::vector<Rect> sharedHoles;
 
 size_t Offset(const Rect& area, int x, int y) {
   return static_cast<size_t>(y - area.top) * static_cast<size_t>(area.width()) + static_cast<size_t>(x - area.left);
@@ -173,7 +172,11 @@ PixelBuffer::PixelBuffer(size_t count, size_t capacity, std::shared_ptr<PixelMem
     // Straight from the system rather than the C library's heap, which would keep
     // large blocks once freed: the memory of a surface goes back when the surface does.
     void* p = mmap(nullptr, capacity * sizeof(Pixel), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
+    if (p == MAP_FAILED) {
+      // As a failed allocation anywhere else ends the program.
+      std::fputs("tavrinel: out of memory\n", stderr);
+      std::abort();
+    }
     data_ = static_cast<Pixel*>(p);
   }
   size_ = count;
@@ -292,7 +295,7 @@ void Surface::setArea(const Rect& newArea, Pixel fill, const Rect& redrawn) {
   // Solid rectangles stay where they are (in window-relative places) as far as they
   // are kept; memory is moved only for the rest, and not for what is about to be drawn.
   std::vector<SolidRect>& kept = scratch_;
-  static thread_local std::vector<Rect> holes;
+  std::vector<Rect>& holes = sharedHoles;
   kept.clear();
   holes.assign(1, redrawn.intersect(target));
   for (const SolidRect& s : solids_)
@@ -300,7 +303,7 @@ void Surface::setArea(const Rect& newArea, Pixel fill, const Rect& redrawn) {
       kept.push_back({c, s.value});
       holes.push_back(c);
     }
-  Runs& runs = SharedRuns();
+  Runs& runs = sharedRuns;
   runs.collect(keep, holes);
   const size_t capacity = pixels.capacity();
   if (needed <= capacity && capacity <= kShrinkFactor * needed) {

@@ -17,12 +17,13 @@ struct BlendTable {
   Pixel over[256];
 };
 
+BlendTable blendTables[4];
+unsigned nextBlendTable = 0;  // the one to make over next
+
 const BlendTable& BlendTableFor(Pixel fg, Pixel bg) {
-  static BlendTable tables[4];
-  static unsigned next = 0;
-  for (const BlendTable& t : tables)
+  for (const BlendTable& t : blendTables)
     if (t.made && t.fg == fg && SameColor(t.bg, bg)) return t;
-  BlendTable& t = tables[next++ % 4];
+  BlendTable& t = blendTables[nextBlendTable++ % 4];
   t.fg = fg;
   t.bg = bg;
   t.made = true;

@@ -127,10 +127,13 @@ bool CopyInstanceData(uint64_t offset, uint32_t count, std::vector<uint8_t>& out
   return true;
 }
 
-const uint8_t* BuildIdentity() {
-  static const Identity id = MakeIdentity();
-  return id.bytes;
-}
+namespace {
+// Worked out as the program starts, before any thread of its own: the listener thread
+// reads it too.
+const Identity buildIdentity = MakeIdentity();
+}  // namespace
+
+const uint8_t* BuildIdentity() { return buildIdentity.bytes; }
 
 std::vector<uint8_t> EncodeDataRequest(uint64_t offset, uint32_t count) {
   std::vector<uint8_t> out;

@@ -17,17 +17,30 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 namespace kernel {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The monotonic clock, read from the system itself: std::chrono::steady_clock::now() is
+// in libstdc++.so, which the program does not load (cmake/cxx_runtime.cmake).
+struct Clock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<Clock>;
+  static constexpr bool is_steady = true;
+  static time_point now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return time_point(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
+  }
+};
 using std::chrono::milliseconds;
 
 constexpr uint32_t kMagic = 0x4E525654;  // "TVRN"
@@ -48,7 +61,8 @@ struct Place {
   dev_t socketDevice = 0;  // the socket file under the instance's handle name
   ino_t socketInode = 0;
   UniqueFd stop;  // eventfd: the listener thread ends when it becomes readable
-  std::thread thread;
+  pthread_t thread{};
+  bool listening = false;  // `thread` runs
   PeerHello self;  // its `offered` is `offered` below
   std::atomic<bool> offered{false};
   PeerAnswer answer = nullptr;
@@ -58,6 +72,12 @@ struct Place {
 // The place joined, between JoinPlace and LeavePlace. Not destroyed at exit: the
 // listener thread may still run while the process exits.
 Place* joined = nullptr;
+
+void SleepMs(int ms) {
+  timespec t{0, ms * 1000000L};
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
 
 int RemainingMs(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
@@ -202,7 +222,7 @@ UniqueFd ConnectTo(const Place& place, HINSTANCE handle, Clock::time_point deadl
     if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) break;
     if (errno == EINTR) continue;
     if (errno != EAGAIN || RemainingMs(deadline) == 0) return {};
-    std::this_thread::sleep_for(milliseconds(2));
+    SleepMs(2);
   }
   if (!PeerIsThisUser(fd.get())) return {};
   return fd;
@@ -250,7 +270,7 @@ void AcceptAll(const Place& place, std::vector<Connection>& connections) {
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       // Out of descriptors or memory: the connection waits, and so does the thread.
-      if (errno != EAGAIN && errno != EWOULDBLOCK) std::this_thread::sleep_for(milliseconds(10));
+      if (errno != EAGAIN && errno != EWOULDBLOCK) SleepMs(10);
       return;
     }
     UniqueFd owned(fd);
@@ -415,7 +435,7 @@ UniqueFd OpenLock(int dir, Clock::time_point until, bool& locked) {
     // A start-up stopped while holding it: go on without. The names stay unique,
     // since each is created by a link that fails when the name is taken.
     if ((errno != EWOULDBLOCK && errno != EINTR) || RemainingMs(until) == 0) break;
-    std::this_thread::sleep_for(milliseconds(1));
+    SleepMs(1);
   }
   return fd;
 }
@@ -509,6 +529,16 @@ UniqueFd OpenPlaceUnder(const std::string& runtime, bool createRuntime, const st
   return dir;
 }
 
+// Takes the instance's socket name out of the place, if it is still this instance's
+// socket.
+void WithdrawName(const Place& place) {
+  std::string name = SocketName(place.self.handle);
+  struct stat st {};
+  if (fstatat(place.dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == place.socketDevice &&
+      st.st_ino == place.socketInode)
+    unlinkat(place.dir.get(), name.c_str(), 0);
+}
+
 // Joins the place in `dir`; false, with nothing left behind but the removal of what
 // dead instances left, when it takes no socket.
 bool JoinAt(UniqueFd dir, const std::string& path, const PeerHello& self, PeerAnswer answer, PeerRequest request,
@@ -567,9 +597,21 @@ bool JoinAt(UniqueFd dir, const std::string& path, const PeerHello& self, PeerAn
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
-  place->thread = std::thread(Listen, place.get());
+  const int made = pthread_create(
+      &place->thread, nullptr,
+      [](void* p) -> void* {
+        Listen(static_cast<Place*>(p));
+        return nullptr;
+      },
+      place.get());
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  pthread_setname_np(place->thread.native_handle(), "instance-peers");
+  if (made != 0) {
+    // Without its listener no peer would hear from it: it takes no handle.
+    WithdrawName(*place);
+    return false;
+  }
+  place->listening = true;
+  pthread_setname_np(place->thread, "instance-peers");
   joined = place.release();
   return true;
 }
@@ -641,18 +683,13 @@ void OfferPlace() {
 void LeavePlace() {
   if (!joined) return;
   Place& place = *joined;
-  // Withdraw the name first, so that no peer finds it while the thread stops; only if
-  // it is still this instance's socket.
-  std::string name = SocketName(place.self.handle);
-  struct stat st {};
-  if (fstatat(place.dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == place.socketDevice &&
-      st.st_ino == place.socketInode)
-    unlinkat(place.dir.get(), name.c_str(), 0);
+  // Withdraw the name first, so that no peer finds it while the thread stops.
+  WithdrawName(place);
   uint64_t one = 1;
   if (write(place.stop.get(), &one, sizeof one) != static_cast<ssize_t>(sizeof one)) {
     // An eventfd write of 1 fails only at its limit, which is far away.
   }
-  if (place.thread.joinable()) place.thread.join();
+  if (place.listening) pthread_join(place.thread, nullptr);
   delete joined;
   joined = nullptr;
 }

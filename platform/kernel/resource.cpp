@@ -109,10 +109,9 @@ struct ResourceState {
   std::vector<CachedResource> resources;  // empty when the image is damaged
 };
 
-ResourceState& State() {
-  static ResourceState state;
-  return state;
-}
+ResourceState resourceState;  // also read on the listener thread, under its mutex
+
+ResourceState& State() { return resourceState; }
 
 void OpenLocked(ResourceState& state) {
   if (state.opened) return;

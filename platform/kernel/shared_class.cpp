@@ -23,11 +23,11 @@ struct Table {
   std::vector<ClassRecord> records;
 };
 
-// Never destroyed: the listener thread may still read it while the process exits.
-Table& TheTable() {
-  static Table* table = new Table;
-  return *table;
-}
+// Made as the program starts, before the listener thread that reads it too, and never
+// destroyed: that thread may still read it while the process exits.
+Table& theTable = *new Table;
+
+Table& TheTable() { return theTable; }
 
 bool IsName(LPCSTR text) { return text && reinterpret_cast<uintptr_t>(text) > 0xFFFF; }
 

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <optional>
 #include <utility>
 

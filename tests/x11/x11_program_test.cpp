@@ -148,14 +148,18 @@ TEST_F(X11Program, OpensItsWindowWithTheDesktopsConventions) {
 }
 
 // On an X display the Wayland screen, a module of its own, is never loaded, nor the
-// libraries it needs.
-TEST_F(X11Program, LoadsNothingOfWayland) {
+// libraries it needs; nor is the C++ library (but in the sanitizer builds, whose
+// runtimes need it).
+TEST_F(X11Program, LoadsNeitherWaylandNorTheCxxLibrary) {
   ASSERT_TRUE(Launch());
+  std::vector<const char*> unwanted = {"tavrinel-wayland", "libwayland", "libxkbcommon", "libffi"};
+#ifndef TAVRINEL_SANITIZED
+  unwanted.insert(unwanted.end(), {"libstdc++", "libgcc_s"});
+#endif
   std::ifstream maps("/proc/" + std::to_string(child_.pid()) + "/maps");
   std::string line;
   for (int lines = 0; std::getline(maps, line); ++lines) {
-    for (const char* name : {"tavrinel-wayland", "libwayland", "libxkbcommon", "libffi"})
-      EXPECT_EQ(line.find(name), std::string::npos) << line;
+    for (const char* name : unwanted) EXPECT_EQ(line.find(name), std::string::npos) << line;
     ASSERT_LT(lines, 100000);
   }
 }

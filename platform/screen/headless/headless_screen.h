@@ -4,10 +4,10 @@
 #ifndef TAVRINEL_SCREEN_HEADLESS_SCREEN_H
 #define TAVRINEL_SCREEN_HEADLESS_SCREEN_H
 
-#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/kernel/sorted_map.h"
 #include "platform/screen/monitors.h"
 #include "platform/screen/screen_backend.h"
 
@@ -54,7 +54,7 @@ class HeadlessScreen : public ScreenBackend {
   gdi::Rect screen_;
   int dpi_ = 96;
   InputSource* source_ = nullptr;
-  std::map<HWND, TopLevel> windows_;
+  kernel::SortedMap<HWND, TopLevel> windows_;
   std::vector<HWND> stacking_;
 };
 

@@ -189,7 +189,7 @@ std::unique_ptr<Connection> Connection::Open(const char* displayName, std::strin
   if (hasSync)
     if (auto v = TakeReply(c->xcb, syncVersion, xcb_sync_initialize_reply)) c->sync = v->major_version == 3;
   if (wantShared && TakeReply(c->xcb, shmVersion, xcb_shm_query_version_reply))
-    c->shared = std::make_shared<SharedPixels>(dpy);
+    c->shared = std::shared_ptr<SharedPixels>(new SharedPixels(dpy));  // see AskMonitors
 
   // Round three: the monitors and the manager's own word. Xlib reads RandR's events
   // only once told how.
@@ -243,7 +243,7 @@ void Connection::readManager() {
 void Connection::askManager() {
   // A window manager that runs says so on the root window and on a check window of its
   // own that names itself; the root's _NET_SUPPORTED may outlive one that has gone.
-  managerAsked = std::make_shared<ManagerQuery>();
+  managerAsked = std::shared_ptr<ManagerQuery>(new ManagerQuery);  // see AskMonitors
   managerAsked->check = AskProperty(xcb, root, atom(kNetSupportingWmCheck), XA_WINDOW, 1);
 }
 

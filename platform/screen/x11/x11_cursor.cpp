@@ -36,20 +36,22 @@ void Take(void* library, const char* name, F& to) {
   to = reinterpret_cast<F>(dlsym(library, name));
 }
 
-// Loaded once, on first use, and kept.
+// Loaded once, on first use (on the window system's one thread), and kept.
+CursorLibrary cursorLibrary;
+bool cursorLibraryTried = false;
+
 const CursorLibrary& Xcursor() {
-  static const CursorLibrary library = [] {
-    CursorLibrary l;
+  if (!cursorLibraryTried) {
+    cursorLibraryTried = true;
     if (void* so = dlopen("libXcursor.so.1", RTLD_LAZY | RTLD_LOCAL)) {
-      Take(so, "XcursorGetTheme", l.getTheme);
-      Take(so, "XcursorGetDefaultSize", l.getDefaultSize);
-      Take(so, "XcursorLibraryLoadImages", l.libraryLoadImages);
-      Take(so, "XcursorImagesLoadCursor", l.imagesLoadCursor);
-      Take(so, "XcursorImagesDestroy", l.imagesDestroy);
+      Take(so, "XcursorGetTheme", cursorLibrary.getTheme);
+      Take(so, "XcursorGetDefaultSize", cursorLibrary.getDefaultSize);
+      Take(so, "XcursorLibraryLoadImages", cursorLibrary.libraryLoadImages);
+      Take(so, "XcursorImagesLoadCursor", cursorLibrary.imagesLoadCursor);
+      Take(so, "XcursorImagesDestroy", cursorLibrary.imagesDestroy);
     }
-    return l;
-  }();
-  return library;
+  }
+  return cursorLibrary;
 }
 
 // Kept apart from the screen's own owners (x11_owners.h): the protocol header below

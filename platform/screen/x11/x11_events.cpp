@@ -270,18 +270,18 @@ void X11Screen::State::onDisplaysChanged(XEvent& ev) {
 void X11Screen::State::useArrow() {
   Cursor arrow = cursorFor(PointerShape::Arrow);
   for (auto& [h, w] : windows)
-    if (!w.cursor) {
-      w.cursor = arrow;
-      XDefineCursor(dpy, w.id, arrow);
+    if (!w->cursor) {
+      w->cursor = arrow;
+      XDefineCursor(dpy, w->id, arrow);
     }
 }
 
 void X11Screen::State::answerSyncRequests() {
   for (auto& [h, w] : windows) {
-    if (!w.syncPending || pending.hasConfigured(h)) continue;
-    w.syncPending = false;
-    xcb_sync_int64_t v{static_cast<int32_t>(w.syncValue >> 32), static_cast<uint32_t>(w.syncValue & 0xFFFFFFFF)};
-    xcb_sync_set_counter(x->xcb, static_cast<xcb_sync_counter_t>(w.syncCounter), v);
+    if (!w->syncPending || pending.hasConfigured(h)) continue;
+    w->syncPending = false;
+    xcb_sync_int64_t v{static_cast<int32_t>(w->syncValue >> 32), static_cast<uint32_t>(w->syncValue & 0xFFFFFFFF)};
+    xcb_sync_set_counter(x->xcb, static_cast<xcb_sync_counter_t>(w->syncCounter), v);
     xcb_flush(x->xcb);  // before we sleep: the manager waits for it
   }
 }

@@ -1,6 +1,5 @@
 // The monitors, and which monitor's size a window's physical metrics come from.
 #include <algorithm>
-#include <map>
 
 #include "platform/screen/monitors.h"
 #include "platform/screen/x11/x11_monitors.h"
@@ -19,7 +18,7 @@ struct MonitorQuery {
   // Second round: every output and every CRTC of the screen, at once.
   xcb_randr_output_t primaryOutput = 0;
   std::vector<std::pair<xcb_randr_output_t, xcb_randr_get_output_info_cookie_t>> outputs;
-  std::map<xcb_randr_crtc_t, xcb_randr_get_crtc_info_cookie_t> crtcs;
+  kernel::SortedMap<xcb_randr_crtc_t, xcb_randr_get_crtc_info_cookie_t> crtcs;
   XcbReply<xcb_randr_get_monitors_reply_t> monitorList;
 };
 
@@ -52,7 +51,9 @@ std::vector<MonitorInfo> RandrMonitors(const xcb_randr_get_monitors_reply_t& lis
 }  // namespace
 
 std::shared_ptr<MonitorQuery> AskMonitors(Connection& c) {
-  auto q = std::make_shared<MonitorQuery>();
+  // Not make_shared: its control block, built without RTTI, calls into libstdc++.so,
+  // which the program does not load (cmake/cxx_runtime.cmake).
+  std::shared_ptr<MonitorQuery> q(new MonitorQuery);
   if (!c.randr) return q;
   auto root = static_cast<xcb_window_t>(c.root);
   q->resources = xcb_randr_get_screen_resources_current(c.xcb, root);
@@ -75,13 +76,13 @@ void AskMonitorDetails(Connection& c, MonitorQuery& q) {
     q.outputs.emplace_back(outputs[i], xcb_randr_get_output_info(c.xcb, outputs[i], res->config_timestamp));
   const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(res.get());
   for (int i = 0; i < xcb_randr_get_screen_resources_current_crtcs_length(res.get()); ++i)
-    q.crtcs.emplace(crtcs[i], xcb_randr_get_crtc_info(c.xcb, crtcs[i], res->config_timestamp));
+    q.crtcs.try_emplace(crtcs[i], xcb_randr_get_crtc_info(c.xcb, crtcs[i], res->config_timestamp));
 }
 
 std::vector<MonitorInfo> TakeMonitors(Connection& c, MonitorQuery& q) {
   // Before RandR 1.5, and for the CRTCs that RandR 1.5's automatic monitors stand for:
   // one monitor for each lit CRTC, sized by its first output that knows its size.
-  std::map<xcb_randr_crtc_t, XcbReply<xcb_randr_get_crtc_info_reply_t>> crtcInfo;
+  kernel::SortedMap<xcb_randr_crtc_t, XcbReply<xcb_randr_get_crtc_info_reply_t>> crtcInfo;
   for (auto& [id, cookie] : q.crtcs) crtcInfo[id] = TakeReply(c.xcb, cookie, xcb_randr_get_crtc_info_reply);
   std::vector<MonitorInfo> monitors;
   for (auto& [id, cookie] : q.outputs) {

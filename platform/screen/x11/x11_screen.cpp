@@ -31,7 +31,7 @@ std::unique_ptr<X11Screen> X11Screen::Open(const char* displayName, std::string&
 X11Screen::X11Screen(std::unique_ptr<State> state) : s_(std::move(state)) {}
 
 X11Screen::~X11Screen() {
-  for (auto& [h, w] : s_->windows) DestroyXWindow(*s_->x, w);
+  for (auto& [h, w] : s_->windows) DestroyXWindow(*s_->x, *w);
   for (Cursor c : s_->cursors)
     if (c) XFreeCursor(s_->dpy, c);
 }
@@ -40,7 +40,7 @@ std::string X11Screen::displayName() const { return DisplayString(s_->dpy); }
 
 unsigned long X11Screen::xWindowOf(HWND hwnd) const {
   auto it = s_->windows.find(hwnd);
-  return it == s_->windows.end() ? 0 : it->second.id;
+  return it == s_->windows.end() ? 0 : it->second->id;
 }
 
 bool X11Screen::usesSharedMemory() const { return s_->x->shared && s_->x->shared->usable(); }
@@ -105,7 +105,7 @@ void X11Screen::State::updateMenuGrab() {
   // windows closes the menu. The grab is on the menu's owner, which outlives the menus.
   const XWin* menu = nullptr;
   for (auto& [h, w] : windows)
-    if (w.kind == WindowKind::Menu && w.visible) menu = &w;
+    if (w->kind == WindowKind::Menu && w->visible) menu = w.get();
   // While one shows, anything stacked above it (a frame raised by the manager, another
   // program's window) is told of, and the menus go back on top.
   if (!menu != !menuShown) {
@@ -128,7 +128,7 @@ void X11Screen::windowChanged(const TopLevel& t) {
   State& s = *s_;
   XWin* w = s.find(t.hwnd);
   if (!w) {
-    w = &s.windows[t.hwnd];
+    w = (s.windows[t.hwnd] = std::make_unique<XWin>()).get();
     const XWin* ownerWin = s.find(t.owner);
     CreateXWindow(*s.x, *w, t, ownerWin ? ownerWin->id : 0, s.cursors[0]);
     s.byId[w->id] = w->hwnd;

@@ -4,10 +4,10 @@
 #ifndef TAVRINEL_SCREEN_X11_SCREEN_STATE_H
 #define TAVRINEL_SCREEN_X11_SCREEN_STATE_H
 
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "platform/kernel/sorted_map.h"
 #include "platform/screen/x11/x11_connection.h"
 #include "platform/screen/x11/x11_monitors.h"
 #include "platform/screen/x11/x11_pending_input.h"
@@ -24,8 +24,8 @@ struct X11Screen::State {
   bool monitorsKnown = false;
   std::vector<MonitorInfo> monitors;
 
-  std::map<HWND, XWin> windows;
-  std::map<::Window, HWND> byId;
+  kernel::SortedMap<HWND, std::unique_ptr<XWin>> windows;  // each where it was made
+  kernel::SortedMap<::Window, HWND> byId;
   PendingInput pending;       // read from the server, not yet handed out
   std::vector<HWND> order;    // every window, bottom to top, as last told
   std::vector<HWND> raised;   // the shown ones in the order last given to the server
@@ -36,7 +36,7 @@ struct X11Screen::State {
 
   XWin* find(HWND h) {
     auto it = windows.find(h);
-    return it == windows.end() ? nullptr : &it->second;
+    return it == windows.end() ? nullptr : it->second.get();
   }
   XWin* findId(::Window id) {
     auto it = byId.find(id);

@@ -2,9 +2,9 @@
 #ifndef TAVRINEL_SCREEN_X11_SHARED_PIXELS_H
 #define TAVRINEL_SCREEN_X11_SHARED_PIXELS_H
 
-#include <map>
 
 #include "platform/gdi/surface.h"
+#include "platform/kernel/sorted_map.h"
 
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
@@ -49,7 +49,7 @@ class SharedPixels : public gdi::PixelMemory {
   Display* dpy_;
   xcb_connection_t* xcb_;
   bool usable_ = true;
-  std::map<const gdi::Pixel*, Segment> segments_;
+  kernel::SortedMap<const gdi::Pixel*, Segment> segments_;
 };
 
 }  // namespace screen

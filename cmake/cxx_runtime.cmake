@@ -1,0 +1,57 @@
+# The program runs without the C++ library's shared object, libstdc++.so: loading it and
+# applying its relocations cost about 1.5 ms of every start and 1 MB of resident pages,
+# for the little the program takes from it. The program's code is C++ for the language
+# and for the library's header-only templates, and keeps out what would call into the
+# library's object:
+#
+#   -fno-exceptions  nothing is thrown; a failed allocation ends the program with a
+#                    message, as the uncaught std::bad_alloc did
+#   -fno-rtti        no type_info records, whose vtables are the library's
+#   no std::map or std::set (their tree code is the library's: kernel/sorted_map.h),
+#   no std::thread, std::chrono clocks or sleeps (pthread and clock_gettime), no
+#   std::make_shared (its control block, without RTTI), and no function-local static
+#   that needs a guard (a static with a destructor or a computed value: at namespace
+#   scope instead, or made on first use by hand)
+#
+# What the library's headers still call, operator new and delete and the containers'
+# reports of misuse, is platform/kernel/cxx_runtime.cpp, linked into the program alone.
+# The program and its Wayland module are linked as C is (the library is not on their
+# link line), so that anything more fails to link instead of bringing the library back.
+# The tests link the same code with the library, as the sanitizer builds do the program
+# (their operator new is the sanitizers' own, and they keep RTTI); tests/x11/ checks
+# that the program maps no libstdc++.
+#
+# Included by the top-level CMakeLists.txt before its subdirectories;
+# tavrinel_without_cxx_library() is called at its end, when every target exists.
+
+# A target linked as C is given its C++ objects' implicit libraries: all but this one.
+list(REMOVE_ITEM CMAKE_CXX_IMPLICIT_LINK_LIBRARIES stdc++)
+
+function(tavrinel_without_cxx_library)
+  # The sanitizer builds keep type_info: UBSan's check of dynamic types reads it, from
+  # the tests' code too, which has it.
+  if(TAVRINEL_SANITIZE OR TAVRINEL_FUZZ)
+    set(no_library $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>)
+  else()
+    set(no_library $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+  endif()
+  # Everything the program and its module are made of. (The headless runner, a tool of
+  # the tests that reads its scripts with iostreams, keeps the library.)
+  foreach(target measure resources module_record platform_resources platform_gdi platform_core
+                 platform_headless platform_screen_shared platform_x11 platform_wayland_objects
+                 platform_cxx_runtime tavrinel-wayland app mainwnd dialogs tavrinel)
+    if(TARGET ${target})
+      target_compile_options(${target} PRIVATE ${no_library})
+    endif()
+  endforeach()
+  if(TAVRINEL_SANITIZE OR TAVRINEL_FUZZ OR NOT TARGET tavrinel)
+    return()
+  endif()
+  target_link_libraries(tavrinel PRIVATE platform_cxx_runtime)
+  set_target_properties(tavrinel PROPERTIES LINKER_LANGUAGE C)
+  # The module's operator new and the rest are the program's (exported to it by
+  # cmake/module_exports.cmake).
+  if(TARGET tavrinel-wayland)
+    set_target_properties(tavrinel-wayland PROPERTIES LINKER_LANGUAGE C)
+  endif()
+endfunction()
