@@ -49,9 +49,18 @@ class Region {
   void intersect(const Region& other);
   void offset(int dx, int dy);
   bool contains(int x, int y) const;
+  bool overlaps(const Rect& r) const;  // shares a pixel with r
 
  private:
+  // Puts `spare_`, filled by an operation, in place of the rectangles; the old ones'
+  // memory serves the next operation.
+  void takeSpare() {
+    rects_.swap(spare_);
+    spare_.clear();
+  }
+
   std::vector<Rect> rects_;
+  std::vector<Rect> spare_;  // empty between operations
 };
 
 }  // namespace gdi

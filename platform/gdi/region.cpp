@@ -25,17 +25,25 @@ Rect Region::bounds() const {
   return b;
 }
 
+bool Region::overlaps(const Rect& r) const {
+  return std::any_of(rects_.begin(), rects_.end(), [&](const Rect& have) { return !have.intersect(r).empty(); });
+}
+
 void Region::add(const Rect& r) {
   if (r.empty()) return;
-  // Keep the rectangles disjoint: add only the parts of r not yet covered.
-  std::vector<Rect> pieces{r};
-  for (const Rect& have : rects_) {
-    std::vector<Rect> next;
-    for (const Rect& p : pieces) AppendDifference(p, have, next);
-    pieces.swap(next);
-    if (pieces.empty()) return;
+  if (!overlaps(r)) {
+    rects_.push_back(r);
+  } else {
+    // Keep the rectangles disjoint: add only the parts of r not yet covered.
+    std::vector<Rect> pieces{r};
+    for (const Rect& have : rects_) {
+      std::vector<Rect> next;
+      for (const Rect& p : pieces) AppendDifference(p, have, next);
+      pieces.swap(next);
+      if (pieces.empty()) return;
+    }
+    rects_.insert(rects_.end(), pieces.begin(), pieces.end());
   }
-  rects_.insert(rects_.end(), pieces.begin(), pieces.end());
   // An update region that grew into many pieces is replaced by its bounds: painting a
   // little more than needed is always correct, and keeps every operation cheap.
   if (rects_.size() > 32) {
@@ -45,29 +53,26 @@ void Region::add(const Rect& r) {
 }
 
 void Region::subtract(const Rect& r) {
-  if (r.empty()) return;
-  std::vector<Rect> next;
-  for (const Rect& have : rects_) AppendDifference(have, r, next);
-  rects_.swap(next);
+  if (!overlaps(r)) return;
+  for (const Rect& have : rects_) AppendDifference(have, r, spare_);
+  takeSpare();
 }
 
 void Region::intersect(const Rect& r) {
-  std::vector<Rect> next;
   for (const Rect& have : rects_) {
     Rect c = have.intersect(r);
-    if (!c.empty()) next.push_back(c);
+    if (!c.empty()) spare_.push_back(c);
   }
-  rects_.swap(next);
+  takeSpare();
 }
 
 void Region::intersect(const Region& other) {
-  std::vector<Rect> next;
   for (const Rect& a : rects_)
     for (const Rect& b : other.rects_) {
       Rect c = a.intersect(b);
-      if (!c.empty()) next.push_back(c);
+      if (!c.empty()) spare_.push_back(c);
     }
-  rects_.swap(next);
+  takeSpare();
 }
 
 void Region::offset(int dx, int dy) {

@@ -43,7 +43,14 @@ std::vector<gdi::SolidRect> SolidsOutside(const std::vector<gdi::SolidRect>& sol
                                           const gdi::Rect& area) {
   std::vector<gdi::SolidRect> kept;
   for (const gdi::SolidRect& old : solids) {
-    gdi::Region part(old.rect.intersect(within));
+    const gdi::Rect inside = old.rect.intersect(within);
+    const gdi::Rect cut = inside.intersect(area);
+    if (cut == inside) continue;  // all of it in `area`, or none within
+    if (cut.empty()) {
+      kept.push_back({inside, old.value});
+      continue;
+    }
+    gdi::Region part(inside);
     part.subtract(area);
     for (const gdi::Rect& r : part.rects()) kept.push_back({r, old.value});
   }
@@ -109,12 +116,14 @@ void X11Screen::State::presentPixels(HWND hwnd, const gdi::Surface& surface, con
   gdi::Region inMemory(d);
   std::vector<std::pair<gdi::Pixel, XRectangle>> fills;
   gdi::Rect skipped;
+  gdi::Region send;  // of one solid, what the window does not show yet
   for (const gdi::SolidRect& solid : surface.solids()) {
     const gdi::Rect r = solid.rect.intersect(d);
     if (r.empty()) continue;
     inMemory.subtract(r);
     const gdi::Pixel rgb = gdi::RgbOf(solid.value);
-    gdi::Region send(r);
+    send.clear();
+    send.add(r);
     for (const gdi::SolidRect& old : w->shownSolids)
       if (gdi::RgbOf(old.value) == rgb && !old.rect.intersect(r).empty()) {
         send.subtract(old.rect);
