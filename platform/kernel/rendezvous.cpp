@@ -34,7 +34,6 @@ struct Clock {
   using rep = duration::rep;
   using period = duration::period;
   using time_point = std::chrono::time_point<Clock>;
-  static constexpr bool is_steady = true;
   static time_point now() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
