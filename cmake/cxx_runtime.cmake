@@ -18,14 +18,22 @@
 # The program and its Wayland module are linked as C is (the library is not on their
 # link line), so that anything more fails to link instead of bringing the library back.
 # The tests link the same code with the library, as the sanitizer builds do the program
-# (their operator new is the sanitizers' own, and they keep RTTI); tests/x11/ checks
-# that the program maps no libstdc++.
+# (their operator new is the sanitizers' own, and they keep RTTI), and as an unoptimised
+# build does (it calls the library's own copies of inline templates, std::allocator<char>'s
+# say, instead of inlining them); tests/x11/ checks that the program maps no libstdc++
+# where TAVRINEL_PROGRAM_WITHOUT_CXX_LIBRARY is on.
 #
 # Included by the top-level CMakeLists.txt before its subdirectories;
 # tavrinel_without_cxx_library() is called at its end, when every target exists.
 
 # A target linked as C is given its C++ objects' implicit libraries: all but this one.
 list(REMOVE_ITEM CMAKE_CXX_IMPLICIT_LINK_LIBRARIES stdc++)
+
+if(TAVRINEL_SANITIZE OR TAVRINEL_FUZZ OR NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  set(TAVRINEL_PROGRAM_WITHOUT_CXX_LIBRARY OFF)
+else()
+  set(TAVRINEL_PROGRAM_WITHOUT_CXX_LIBRARY ON)
+endif()
 
 function(tavrinel_without_cxx_library)
   # The sanitizer builds keep type_info: UBSan's check of dynamic types reads it, from
@@ -44,7 +52,7 @@ function(tavrinel_without_cxx_library)
       target_compile_options(${target} PRIVATE ${no_library})
     endif()
   endforeach()
-  if(TAVRINEL_SANITIZE OR TAVRINEL_FUZZ OR NOT TARGET tavrinel)
+  if(NOT TAVRINEL_PROGRAM_WITHOUT_CXX_LIBRARY OR NOT TARGET tavrinel)
     return()
   endif()
   target_link_libraries(tavrinel PRIVATE platform_cxx_runtime)

@@ -19,6 +19,9 @@ endif()
 string(REGEX MATCHALL
        "(^|\n)(_ZNK?[0-9]+(gdi|kernel|screen|user)[0-9A-Z]|_Zn[wa]m|_Zd[la]Pv|_ZSt[0-9]+__throw_|_ZSt7nothrow)[^ \n]*"
        names "${symbols}")
+# A versioned name is bound to the library that has it (a module linked with libstdc++,
+# in the builds whose program keeps it): the program need not give it.
+list(FILTER names EXCLUDE REGEX "@")
 set(list_text "/* Made at build time by cmake/module_exports.cmake from ${MODULE}. */\n{\n")
 set(externs_text "/* Made at build time by cmake/module_exports.cmake from ${MODULE}. */\n")
 foreach(name IN LISTS names)

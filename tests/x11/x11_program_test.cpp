@@ -148,12 +148,12 @@ TEST_F(X11Program, OpensItsWindowWithTheDesktopsConventions) {
 }
 
 // On an X display the Wayland screen, a module of its own, is never loaded, nor the
-// libraries it needs; nor is the C++ library (but in the sanitizer builds, whose
-// runtimes need it).
+// libraries it needs; nor is the C++ library, where the build leaves it out
+// (cmake/cxx_runtime.cmake).
 TEST_F(X11Program, LoadsNeitherWaylandNorTheCxxLibrary) {
   ASSERT_TRUE(Launch());
   std::vector<const char*> unwanted = {"tavrinel-wayland", "libwayland", "libxkbcommon", "libffi"};
-#ifndef TAVRINEL_SANITIZED
+#ifdef TAVRINEL_PROGRAM_WITHOUT_CXX_LIBRARY
   unwanted.insert(unwanted.end(), {"libstdc++", "libgcc_s"});
 #endif
   std::ifstream maps("/proc/" + std::to_string(child_.pid()) + "/maps");
