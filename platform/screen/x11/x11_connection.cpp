@@ -24,13 +24,11 @@ namespace screen {
 
 namespace {
 
-int trappedError = 0;
 char brokenMessage[160] = "tavrinel: the connection to the X server was broken\n";
 
-int OnXError(Display*, XErrorEvent* e) {
-  trappedError = e->error_code;
-  return 0;
-}
+// Protocol errors are ignored: a window that went away between two requests is no
+// reason to stop, and the requests whose failure matters are checked through xcb.
+int OnXError(Display*, XErrorEvent*) { return 0; }
 
 [[noreturn]] int OnIOError(Display*) {
   // Nothing more can be shown or read: end at once, with one line to say why.
@@ -69,9 +67,6 @@ const char* const kAtomNames[kAtomCount] = {
 bool HostIsLittleEndian() { return std::endian::native == std::endian::little; }
 
 }  // namespace
-
-void ClearXError() { trappedError = 0; }
-int LastXError() { return trappedError; }
 
 xcb_get_property_cookie_t AskProperty(xcb_connection_t* c, ::Window window, Atom name, Atom type, long maxItems) {
   return xcb_get_property(c, 0, static_cast<xcb_window_t>(window), static_cast<xcb_atom_t>(name),

@@ -51,12 +51,6 @@ enum AtomIndex {
   kAtomCount
 };
 
-// The last protocol error since ClearXError, for the few requests whose failure we
-// look at; all others are ignored (a window that went away between two requests is no
-// reason to stop).
-void ClearXError();
-int LastXError();
-
 // An answer that xcb allocated, freed with it; null when the server answered with an
 // error (which is dropped) or the connection broke.
 struct XcbFree {
