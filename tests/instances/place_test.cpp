@@ -1,8 +1,10 @@
 // The per-user place: which directories pass, where the place is made, and the names
 // made from a display.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +231,49 @@ TEST(Place, CopyThatCanMeetNoOtherSaysSoOnceAndRunsAlone) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_NE(said.find("tavrinel: "), std::string::npos) << said;
+}
+
+// A copy whose listener thread cannot start (no room for its stack here) takes no
+// place: its socket is withdrawn, so that no peer waits on a copy that never answers.
+TEST(Place, ACopyWhoseListenerCannotStartLeavesNoSocket) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own mappings need the address space";
+#else
+  instances::RuntimeDirectory base;
+  const std::string place = base.path() + "/" + kernel::SanitizedName(kernel::kModuleRecord.name) + "@no-thread";
+  pid_t pid = fork();
+  if (pid == 0) {
+    long kb = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+      char line[128];
+      while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmSize: %ld", &kb) == 1) break;
+      std::fclose(f);
+    }
+    // A quarter of a megabyte more than the process has now: a thread's stack (at
+    // least a megabyte) does not fit, the join's own few allocations do.
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    const rlimit lowered{static_cast<rlim_t>(kb + 256) * 1024, limit.rlim_max};
+    if (kb == 0 || setrlimit(RLIMIT_AS, &lowered) != 0) _exit(2);
+    kernel::PeerHello self;
+    kernel::JoinResult joined;
+    const bool took = kernel::JoinPlace(kernel::kModuleRecord.name, "no-thread", self, nullptr,
+                                        kernel::PeerRequest::Classes, joined);
+    _exit(took ? 3 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no limit set, 3: it took a place";
+  std::vector<std::string> sockets;
+  if (DIR* d = opendir(place.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string name = e->d_name; name.size() > 5 && name.ends_with(".sock")) sockets.push_back(name);
+    closedir(d);
+  }
+  EXPECT_TRUE(sockets.empty()) << sockets.front();
+#endif
 }
 
 TEST(PlaceNames, DisplayNamesBecomeDistinctFileNames) {
