@@ -241,6 +241,9 @@ int Resize(Display* dpy, Window w, int width, int height, int n) {
       poll(&p, 1, static_cast<int>(left) + 1);
     }
   };
+  // On top first: the programs measured side by side share one screen, and a drawing
+  // under another window is not drawn at all, nor reported.
+  XRaiseWindow(dpy, w);
   XResizeWindow(dpy, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
   XFlush(dpy);
   quiet(Clock::now(), 300);
