@@ -1,8 +1,8 @@
 // cxx_runtime.cpp: the little that the program takes from the C++ library, given here
-// so that it runs without loading libstdc++.so (cmake/cxx_runtime.cmake says why).
-// Linked into the program alone, which is linked as C is, so that anything else it
-// would take from the library fails to link rather than bringing the library back;
-// the tests keep the library's own.
+// so that it runs without loading libstdc++.so (cmake/cxx_runtime.cmake says why and in
+// which builds). Linked into the program alone, which is then linked as C is, so that
+// anything else it would take from the library fails to link rather than bringing the
+// library back; the tests keep the library's own.
 //
 //  - operator new and delete, on the C library's heap. A failed allocation ends the
 //    program with a message, as the library's uncaught std::bad_alloc did.
