@@ -28,8 +28,28 @@ struct Rect {
     if (o.empty()) return *this;
     return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right), std::max(bottom, o.bottom)};
   }
+  // Whether the two share a pixel: intersect(o) is not empty.
+  bool overlaps(const Rect& o) const {
+    return std::max(left, o.left) < std::min(right, o.right) && std::max(top, o.top) < std::min(bottom, o.bottom);
+  }
+  long long pixelCount() const { return static_cast<long long>(width()) * height(); }
   bool operator==(const Rect&) const = default;
 };
+
+// Calls f(part) for each part of `r` outside `cut`: `r` itself when the two do not
+// meet, else at most four bands: above the overlap, below it, then left and right of it.
+template <class F>
+void ForEachPartOutside(const Rect& r, const Rect& cut, F&& f) {
+  const Rect c = r.intersect(cut);
+  if (c.empty()) {
+    f(r);
+    return;
+  }
+  if (r.top < c.top) f(Rect{r.left, r.top, r.right, c.top});
+  if (c.bottom < r.bottom) f(Rect{r.left, c.bottom, r.right, r.bottom});
+  if (r.left < c.left) f(Rect{r.left, c.top, c.left, c.bottom});
+  if (c.right < r.right) f(Rect{c.right, c.top, r.right, c.bottom});
+}
 
 // A set of pixels as non-overlapping rectangles. Small by nature here (update regions
 // and clip lists of a few windows), so the operations are simple rather than clever.

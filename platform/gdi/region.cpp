@@ -4,17 +4,9 @@ namespace gdi {
 
 namespace {
 
-// Appends the parts of `r` that lie outside `cut` (at most four bands).
+// Appends the parts of `r` that lie outside `cut`.
 void AppendDifference(const Rect& r, const Rect& cut, std::vector<Rect>& out) {
-  Rect c = r.intersect(cut);
-  if (c.empty()) {
-    out.push_back(r);
-    return;
-  }
-  if (r.top < c.top) out.push_back({r.left, r.top, r.right, c.top});
-  if (c.bottom < r.bottom) out.push_back({r.left, c.bottom, r.right, r.bottom});
-  if (r.left < c.left) out.push_back({r.left, c.top, c.left, c.bottom});
-  if (c.right < r.right) out.push_back({c.right, c.top, r.right, c.bottom});
+  ForEachPartOutside(r, cut, [&](const Rect& part) { out.push_back(part); });
 }
 
 }  // namespace
@@ -26,7 +18,7 @@ Rect Region::bounds() const {
 }
 
 bool Region::overlaps(const Rect& r) const {
-  return std::any_of(rects_.begin(), rects_.end(), [&](const Rect& have) { return !have.intersect(r).empty(); });
+  return std::any_of(rects_.begin(), rects_.end(), [&](const Rect& have) { return have.overlaps(r); });
 }
 
 void Region::add(const Rect& r) {

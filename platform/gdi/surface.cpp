@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
 
 namespace gdi {
 
@@ -51,20 +51,6 @@ void FillRows(Pixel* first, size_t width, size_t rows, size_t stride, Pixel valu
 // of memory at a place that moves with the window's size.
 constexpr size_t kMostSolids = 64;
 
-long long PixelCount(const Rect& r) { return static_cast<long long>(r.width()) * r.height(); }
-
-// Appends the parts of `r` outside `cut` (at most four), each with `value`.
-void AppendDifference(const Rect& r, const Rect& cut, Pixel value, std::vector<SolidRect>& out) {
-  const Rect c = r.intersect(cut);
-  if (c.empty()) {
-    out.push_back({r, value});
-    return;
-  }
-  if (r.top < c.top) out.push_back({{r.left, r.top, r.right, c.top}, value});
-  if (c.bottom < r.bottom) out.push_back({{r.left, c.bottom, r.right, r.bottom}, value});
-  if (r.left < c.left) out.push_back({{r.left, c.top, c.left, c.bottom}, value});
-  if (c.right < r.right) out.push_back({{c.right, c.top, r.right, c.bottom}, value});
-}
 
 // The pixels of `keep` outside every one of `holes`, as runs of rows: the rows fall
 // into spans crossed by the same holes, whose runs are worked out once for the span.
@@ -223,14 +209,6 @@ void Surface::writeSolid(const Rect& r, Pixel value) const {
            value);
 }
 
-namespace {
-
-bool Overlap(const Rect& a, const Rect& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-}  // namespace
-
 // The solids from `first` on are taken out and put back as their parts outside `c`
 // (those before `first` do not meet `c`): the order stays that of a pass over all of
 // them, and nothing is allocated once the two lists have grown to their usual size.
@@ -238,12 +216,12 @@ void Surface::cutSolids(size_t first, const Rect& c, bool write) const {
   scratch_.assign(solids_.begin() + static_cast<std::ptrdiff_t>(first), solids_.end());
   solids_.resize(first);
   for (const SolidRect& s : scratch_) {
-    if (!Overlap(s.rect, c)) {
+    if (!s.rect.overlaps(c)) {
       solids_.push_back(s);
       continue;
     }
     if (write) writeSolid(s.rect.intersect(c), s.value);
-    AppendDifference(s.rect, c, s.value, solids_);
+    ForEachPartOutside(s.rect, c, [&](const Rect& part) { solids_.push_back({part, s.value}); });
   }
 }
 
@@ -253,7 +231,7 @@ void Surface::fill(const Rect& r, Pixel value) {
   size_t first = solids_.size();
   for (size_t i = 0; i < solids_.size(); ++i) {
     const SolidRect& s = solids_[i];
-    if (!Overlap(s.rect, c)) continue;
+    if (!s.rect.overlaps(c)) continue;
     // Already that colour: nothing changes (the cells behind a line of text, on a
     // background of their colour). The solids are disjoint, so no other one meets c.
     if (s.value == value && s.rect.intersect(c) == c) return;
@@ -270,7 +248,7 @@ void Surface::materialize(const Rect& r) const {
   const Rect c = r.intersect(area);
   if (c.empty()) return;
   for (size_t i = 0; i < solids_.size(); ++i)
-    if (Overlap(solids_[i].rect, c)) {
+    if (solids_[i].rect.overlaps(c)) {
       cutSolids(i, c, true);
       keepSolidsBounded();
       return;
@@ -280,7 +258,7 @@ void Surface::materialize(const Rect& r) const {
 void Surface::keepSolidsBounded() const {
   while (solids_.size() > kMostSolids) {
     auto smallest = std::min_element(solids_.begin(), solids_.end(), [](const SolidRect& a, const SolidRect& b) {
-      return PixelCount(a.rect) < PixelCount(b.rect);
+      return a.rect.pixelCount() < b.rect.pixelCount();
     });
     writeSolid(smallest->rect, smallest->value);
     solids_.erase(smallest);

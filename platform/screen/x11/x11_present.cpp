@@ -42,25 +42,16 @@ constexpr gdi::Rect kEverywhere{std::numeric_limits<int>::min(), std::numeric_li
 std::vector<gdi::SolidRect> SolidsOutside(const std::vector<gdi::SolidRect>& solids, const gdi::Rect& within,
                                           const gdi::Rect& area) {
   std::vector<gdi::SolidRect> kept;
-  for (const gdi::SolidRect& old : solids) {
-    const gdi::Rect inside = old.rect.intersect(within);
-    const gdi::Rect cut = inside.intersect(area);
-    if (cut == inside) continue;  // all of it in `area`, or none within
-    if (cut.empty()) {
-      kept.push_back({inside, old.value});
-      continue;
-    }
-    gdi::Region part(inside);
-    part.subtract(area);
-    for (const gdi::Rect& r : part.rects()) kept.push_back({r, old.value});
-  }
+  for (const gdi::SolidRect& old : solids)
+    if (const gdi::Rect inside = old.rect.intersect(within); !inside.empty())
+      gdi::ForEachPartOutside(inside, area, [&](const gdi::Rect& part) { kept.push_back({part, old.value}); });
   return kept;
 }
 
 }  // namespace
 
 void ForgetShownSolids(XWin& w, const gdi::Rect& area) {
-  if (!w.skippedArea.intersect(area).empty()) w.paintedArea = gdi::Rect{};
+  if (w.skippedArea.overlaps(area)) w.paintedArea = gdi::Rect{};
   w.shownSolids = SolidsOutside(w.shownSolids, kEverywhere, area);
 }
 
@@ -125,7 +116,7 @@ void X11Screen::State::presentPixels(HWND hwnd, const gdi::Surface& surface, con
     send.clear();
     send.add(r);
     for (const gdi::SolidRect& old : w->shownSolids)
-      if (gdi::RgbOf(old.value) == rgb && !old.rect.intersect(r).empty()) {
+      if (gdi::RgbOf(old.value) == rgb && old.rect.overlaps(r)) {
         send.subtract(old.rect);
         skipped = skipped.unite(old.rect.intersect(r));
       }
@@ -137,8 +128,7 @@ void X11Screen::State::presentPixels(HWND hwnd, const gdi::Surface& surface, con
   // Forgetting is always safe: the smallest go when there are many.
   while (stillShown.size() > kMostShownSolids) {
     stillShown.erase(std::min_element(stillShown.begin(), stillShown.end(), [](const auto& a, const auto& b) {
-      return static_cast<long long>(a.rect.width()) * a.rect.height() <
-             static_cast<long long>(b.rect.width()) * b.rect.height();
+      return a.rect.pixelCount() < b.rect.pixelCount();
     }));
   }
   w->shownSolids.swap(stillShown);
