@@ -28,9 +28,10 @@ struct Rect {
     if (o.empty()) return *this;
     return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right), std::max(bottom, o.bottom)};
   }
-  // Whether the two share a pixel: intersect(o) is not empty.
+  // Whether the two share a pixel: intersect(o) is not empty. The tests that most often
+  // fail come first (the fills and solids tried against each other mostly lie apart).
   bool overlaps(const Rect& o) const {
-    return std::max(left, o.left) < std::min(right, o.right) && std::max(top, o.top) < std::min(bottom, o.bottom);
+    return left < o.right && o.left < right && top < o.bottom && o.top < bottom && !empty() && !o.empty();
   }
   long long pixelCount() const { return static_cast<long long>(width()) * height(); }
   bool operator==(const Rect&) const = default;
