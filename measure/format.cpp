@@ -674,6 +674,15 @@ constexpr uint64_t kExponentCarryFrom = 18446743981475831248ull;
   return text;
 }
 
+// "%.3G" by the shortest way that serves the value; length 0 when neither does.
+[[gnu::always_inline]] inline ShortText ComposeShortRealG3(uint64_t bits, bool capitalExponent) {
+  ShortText text = ComposeRealG3Scaled(bits, capitalExponent);
+  if (text.length == 0 && ShortTextServes(bits)) {
+    text = ComposeRealG3(bits, capitalExponent);
+  }
+  return text;
+}
+
 // The bytes of 16 that follow a text of 0 to 15 characters and its zero.
 struct KeptBytes {
   uint64_t mask[2];
@@ -877,10 +886,7 @@ namespace {
 int FormatRealG(double value, int precision, bool capitalExponent, char* out, std::size_t outSize) {
   const uint64_t bits = std::bit_cast<uint64_t>(value);
   if (precision == 3 && outSize >= 16 && kLittleEndian) {
-    ShortText text = ComposeRealG3Scaled(bits, capitalExponent);
-    if (text.length == 0 && ShortTextServes(bits)) {
-      text = ComposeRealG3(bits, capitalExponent);
-    }
+    const ShortText text = ComposeShortRealG3(bits, capitalExponent);
     if (text.length != 0) {
       StoreShortText(out, text, true);
       return text.length;
@@ -960,17 +966,15 @@ int FormatPrint(char* out, std::size_t outSize, const char* format, ...) {
       // With room for a 16-byte store, the text goes straight into place; what it
       // writes past its end is overwritten by what follows or lies beyond the line.
       if (precision == 3 && kLittleEndian && room >= 15) {
-        ShortText text = ComposeRealG3Scaled(bits, capital);
-        if (text.length == 0 && ShortTextServes(bits)) {
-          text = ComposeRealG3(bits, capital);
-        }
+        const ShortText text = ComposeShortRealG3(bits, capital);
         if (text.length != 0) {
           StoreShortText(o, text, false);
           o += text.length;
           continue;
         }
       }
-      o += FormatRealG(value, precision, capital, o, room + 1);
+      // FormatRealG would try the short ways again under the same conditions.
+      o += FormatRealGInBuffer(value, precision, capital, o, room + 1);
       continue;
     }
     // Not a conversion of this print: the characters stand as they are.
