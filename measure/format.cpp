@@ -895,6 +895,50 @@ int FormatRealG(double value, int precision, bool capitalExponent, char* out, st
   return FormatRealGInBuffer(value, precision, capitalExponent, out, outSize);
 }
 
+namespace {
+
+// The program's own line. Walking it character by character costs more than making
+// its two numbers, so FormatPrint recognises it whole and puts its pieces in place.
+constexpr char kMeasurementFormat[] = "%.3G %s by %.3G %s";
+
+// "%.3G" of value at o, which has room for 16 bytes; returns the end of its text (at
+// most 11 characters, whichever way makes it).
+[[gnu::always_inline]] inline char* PutRealG3(char* o, double value) {
+  const ShortText text = ComposeShortRealG3(std::bit_cast<uint64_t>(value), true);
+  if (text.length != 0) [[likely]] {
+    StoreShortText(o, text, false);
+    return o + text.length;
+  }
+  return o + FormatRealGInBuffer(value, 3, true, o, 16);
+}
+
+// The measurement line, or -1 when out might be too short for it (the general walk
+// then cuts it). Kept out of FormatPrint: inlined there, among the walk's state, the
+// same code runs markedly slower.
+[[gnu::noinline]] int ComposeMeasurementLine(char* out, std::size_t outSize, double width, const char* widthUnit,
+                                             double height, const char* heightUnit) {
+  const std::size_t widthUnitLength = std::strlen(widthUnit);
+  const std::size_t heightUnitLength = heightUnit == widthUnit ? widthUnitLength : std::strlen(heightUnit);
+  // Each number is stored as 16 bytes, the second from at most 16 + widthUnitLength;
+  // the whole line with its zero takes at most 29 + both lengths.
+  if (widthUnitLength + heightUnitLength + 32 > outSize) {
+    return -1;
+  }
+  char* o = PutRealG3(out, width);
+  *o++ = ' ';
+  CopyBytes(o, widthUnit, widthUnitLength);
+  o += widthUnitLength;
+  std::memcpy(o, " by ", 4);
+  o = PutRealG3(o + 4, height);
+  *o++ = ' ';
+  CopyBytes(o, heightUnit, heightUnitLength);
+  o += heightUnitLength;
+  *o = '\0';
+  return static_cast<int>(o - out);
+}
+
+}  // namespace
+
 int FormatPrint(char* out, std::size_t outSize, const char* format, ...) {
   if (outSize == 0) {
     return 0;
@@ -904,6 +948,18 @@ int FormatPrint(char* out, std::size_t outSize, const char* format, ...) {
   char* o = out;
   char* const limit = out + (outSize - 1);
   va_list args;
+  if (kLittleEndian && std::strcmp(format, kMeasurementFormat) == 0) {
+    va_start(args, format);
+    const double width = va_arg(args, double);
+    const char* widthUnit = va_arg(args, const char*);
+    const double height = va_arg(args, double);
+    const char* heightUnit = va_arg(args, const char*);
+    va_end(args);
+    const int count = ComposeMeasurementLine(out, outSize, width, widthUnit, height, heightUnit);
+    if (count >= 0) {
+      return count;
+    }
+  }
   va_start(args, format);
   const char* f = format;
   const char* lastText = nullptr;

@@ -235,6 +235,37 @@ TEST(FormatPrint, WholeLinesAndTheirCounts) {
   EXPECT_EQ(FormatPrint(buf, sizeof buf, kLine, -32768.0, "millimeters", -32768.0, "millimeters"), 50);
 }
 
+// The measurement line is recognised and composed in one piece; a format that only
+// ends differently ("%s" of an empty text added) is walked character by character.
+// Both must give the same bytes, the same count, and touch the same bytes, for
+// numbers of every way and units of any length, in buffers of every size.
+TEST(FormatPrint, TheRecognisedLineEqualsTheWalkedOne) {
+  const double values[] = {640,   F(8.188976287841797), -32768, 0,       -0.0,    9999.9995, 99995,
+                           1e300, 5e-5,                 1e-320, HUGE_VAL, -HUGE_VAL, std::nan("")};
+  const std::string longUnit(40, 'u');
+  const char* units[][2] = {{"millimeters", "millimeters"}, {"", "pixels"}, {longUnit.c_str(), "inches"}};
+  for (const auto& unit : units) {
+    for (double width : values) {
+      for (double height : values) {
+        for (std::size_t size = 0; size <= 110; ++size) {
+          char recognised[112], walked[112];
+          std::memset(recognised, '#', sizeof recognised);
+          std::memset(walked, '#', sizeof walked);
+          const int n = FormatPrint(recognised, size, kLine, width, unit[0], height, unit[1]);
+          const int m = FormatPrint(walked, size, "%.3G %s by %.3G %s%s", width, unit[0], height, unit[1], "");
+          ASSERT_EQ(n, m) << width << " " << height << " size " << size;
+          if (size > 0) {
+            ASSERT_STREQ(recognised, walked) << size;
+          }
+          for (std::size_t b = size; b < sizeof recognised; ++b) {
+            ASSERT_EQ(recognised[b], '#') << width << " " << height << " size " << size << " byte " << b;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(FormatPrint, OtherConversions) {
   char buf[64];
   EXPECT_EQ(FormatPrint(buf, sizeof buf, "100%% %.3g", 12345.0), 15);
