@@ -913,10 +913,9 @@ constexpr char kMeasurementFormat[] = "%.3G %s by %.3G %s";
 }
 
 // The measurement line, or -1 when out might be too short for it (the general walk
-// then cuts it). Kept out of FormatPrint: inlined there, among the walk's state, the
-// same code runs markedly slower.
-[[gnu::noinline]] int ComposeMeasurementLine(char* out, std::size_t outSize, double width, const char* widthUnit,
-                                             double height, const char* heightUnit) {
+// then cuts it).
+int ComposeMeasurementLine(char* out, std::size_t outSize, double width, const char* widthUnit, double height,
+                           const char* heightUnit) {
   const std::size_t widthUnitLength = std::strlen(widthUnit);
   const std::size_t heightUnitLength = heightUnit == widthUnit ? widthUnitLength : std::strlen(heightUnit);
   // Each number is stored as 16 bytes, the second from at most 16 + widthUnitLength;
@@ -949,6 +948,10 @@ int FormatPrint(char* out, std::size_t outSize, const char* format, ...) {
   char* const limit = out + (outSize - 1);
   va_list args;
   if (kLittleEndian && std::strcmp(format, kMeasurementFormat) == 0) {
+    // The arguments are read afresh rather than from a va_copy kept for the walk:
+    // va_copy reads the list back in one wide load from the narrower stores that
+    // va_start has just made, which the processor cannot forward, and that wait made
+    // the line half as slow again.
     va_start(args, format);
     const double width = va_arg(args, double);
     const char* widthUnit = va_arg(args, const char*);
