@@ -901,15 +901,16 @@ namespace {
 // its two numbers, so FormatPrint recognises it whole and puts its pieces in place.
 constexpr char kMeasurementFormat[] = "%.3G %s by %.3G %s";
 
-// "%.3G" of value at o, which has room for 16 bytes; returns the end of its text (at
-// most 11 characters, whichever way makes it).
-[[gnu::always_inline]] inline char* PutRealG3(char* o, double value) {
-  const ShortText text = ComposeShortRealG3(std::bit_cast<uint64_t>(value), true);
+// "%.3G" (or "%.3g") of value at o, which has room for 16 bytes; returns the end of
+// its text (at most 11 characters, whichever way makes it). What it writes past the
+// end is left for what follows to overwrite.
+[[gnu::always_inline]] inline char* PutRealG3(char* o, double value, bool capital) {
+  const ShortText text = ComposeShortRealG3(std::bit_cast<uint64_t>(value), capital);
   if (text.length != 0) [[likely]] {
     StoreShortText(o, text, false);
     return o + text.length;
   }
-  return o + FormatRealGInBuffer(value, 3, true, o, 16);
+  return o + FormatRealGInBuffer(value, 3, capital, o, 16);
 }
 
 // The measurement line, or -1 when out might be too short for it (the general walk
@@ -923,12 +924,12 @@ int ComposeMeasurementLine(char* out, std::size_t outSize, double width, const c
   if (widthUnitLength + heightUnitLength + 32 > outSize) {
     return -1;
   }
-  char* o = PutRealG3(out, width);
+  char* o = PutRealG3(out, width, true);
   *o++ = ' ';
   CopyBytes(o, widthUnit, widthUnitLength);
   o += widthUnitLength;
   std::memcpy(o, " by ", 4);
-  o = PutRealG3(o + 4, height);
+  o = PutRealG3(o + 4, height, true);
   *o++ = ' ';
   CopyBytes(o, heightUnit, heightUnitLength);
   o += heightUnitLength;
@@ -1020,19 +1021,13 @@ int FormatPrint(char* out, std::size_t outSize, const char* format, ...) {
       const bool capital = *f == 'G';
       ++f;
       const double value = va_arg(args, double);
-      const uint64_t bits = std::bit_cast<uint64_t>(value);
       const std::size_t room = static_cast<std::size_t>(limit - o);
-      // With room for a 16-byte store, the text goes straight into place; what it
-      // writes past its end is overwritten by what follows or lies beyond the line.
+      // With room for a 16-byte store, the text goes straight into place.
       if (precision == 3 && kLittleEndian && room >= 15) {
-        const ShortText text = ComposeShortRealG3(bits, capital);
-        if (text.length != 0) {
-          StoreShortText(o, text, false);
-          o += text.length;
-          continue;
-        }
+        o = PutRealG3(o, value, capital);
+        continue;
       }
-      // FormatRealG would try the short ways again under the same conditions.
+      // FormatRealG would only test again what has just failed.
       o += FormatRealGInBuffer(value, precision, capital, o, room + 1);
       continue;
     }
