@@ -143,6 +143,24 @@ bool RootIsRedirected(Display* dpy) {
   XSetErrorHandler(previous);
   return taken;
 }
+
+// Whether the manager now shows a window that asks to be shown. One still setting
+// itself up after taking the root can drop such requests (openbox does, for a window
+// mapped in the first tens of milliseconds), and a window asked then never appears.
+bool ManagerShowsWindows(Display* dpy) {
+  ::Window probe = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, 0, 0);
+  bool shown = false;
+  for (int i = 0; i < 50 && !shown; ++i) {
+    XMapWindow(dpy, probe);  // again each time: the last request may have been dropped
+    for (int j = 0; j < 10 && !shown; ++j, Sleep(10)) {
+      XWindowAttributes a;
+      shown = XGetWindowAttributes(dpy, probe, &a) && a.map_state == IsViewable;
+    }
+  }
+  XDestroyWindow(dpy, probe);
+  XSync(dpy, False);
+  return shown;
+}
 }  // namespace
 
 bool StartWindowManager(const Xvfb& server, const std::string& name, process::Child& manager, std::string& why) {
@@ -160,8 +178,9 @@ bool StartWindowManager(const Xvfb& server, const std::string& name, process::Ch
   manager.closeInput();
   for (int i = 0; i < 500; ++i, Sleep(10))
     if (RootIsRedirected(server.connection())) {
-      Sleep(100);  // a manager reads its settings and makes its own windows after taking the root
-      return true;
+      if (ManagerShowsWindows(server.connection())) return true;
+      why = name + " took the root but shows no window";
+      return false;
     }
   why = name + " did not start";
   return false;
