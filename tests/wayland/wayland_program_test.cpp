@@ -7,7 +7,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/screen/headless/headless_screen.h"
 #include "platform/screen/wayland/wayland_screen.h"
@@ -314,6 +316,10 @@ TEST_F(WaylandProgram, ChoosesWaylandOverX11UnlessToldOtherwise) {
       EXPECT_TRUE(onWeston);
     }
     child_.kill();
+    // Weston takes an ended client's window away in its own time; the next round must
+    // not take that picture for its own.
+    for (int i = 0; i < 100 && !Shown(weston_.grab(), weston_.width(), weston_.height()).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 
