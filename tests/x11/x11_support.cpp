@@ -124,42 +124,33 @@ void Xvfb::stop() {
 // ---- a window manager ---------------------------------------------------------------------
 
 namespace {
-int redirectError = 0;
-int NoteRedirectError(Display*, XErrorEvent* e) {
-  redirectError = e->error_code;
-  return 0;
+// Whether a window manager has taken the window in: managers put WM_STATE on the
+// windows they manage.
+bool TakenIn(Display* dpy, ::Window window) {
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(dpy, window, XInternAtom(dpy, "WM_STATE", False), 0, 2, False, AnyPropertyType, &actual, &format,
+                     &count, &after, &data);
+  if (data) XFree(data);
+  return actual != None;
 }
 
-// Whether some client (a window manager) redirects the root's children.
-bool RootIsRedirected(Display* dpy) {
-  redirectError = 0;
-  XSync(dpy, False);
-  auto previous = XSetErrorHandler(NoteRedirectError);
-  XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureRedirectMask);
-  XSync(dpy, False);
-  bool taken = redirectError != 0;
-  if (!taken) XSelectInput(dpy, DefaultRootWindow(dpy), NoEventMask);
-  XSync(dpy, False);
-  XSetErrorHandler(previous);
-  return taken;
-}
-
-// Whether the manager now shows a window that asks to be shown. One still setting
-// itself up after taking the root can drop such requests (openbox does, for a window
-// mapped in the first tens of milliseconds), and a window asked then never appears.
-bool ManagerShowsWindows(Display* dpy) {
+// Shows a probe window until a manager takes it in, for at most ms; whether one did.
+// The request is made again now and then: a manager still setting itself up can drop
+// it (openbox does, for a window shown in its first tens of milliseconds), and a
+// window asked for then would never appear.
+bool ProbeTakenIn(Display* dpy, int ms) {
   ::Window probe = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, 0, 0);
-  bool shown = false;
-  for (int i = 0; i < 50 && !shown; ++i) {
-    XMapWindow(dpy, probe);  // again each time: the last request may have been dropped
-    for (int j = 0; j < 10 && !shown; ++j, Sleep(10)) {
-      XWindowAttributes a;
-      shown = XGetWindowAttributes(dpy, probe, &a) && a.map_state == IsViewable;
-    }
+  bool taken = false;
+  for (int waited = 0; waited < ms && !taken; waited += 100) {
+    XMapWindow(dpy, probe);
+    for (int i = 0; i < 10 && !taken; ++i, Sleep(10)) taken = TakenIn(dpy, probe);
   }
   XDestroyWindow(dpy, probe);
   XSync(dpy, False);
-  return shown;
+  return taken;
 }
 }  // namespace
 
@@ -169,21 +160,31 @@ bool StartWindowManager(const Xvfb& server, const std::string& name, process::Ch
     return false;
   }
   std::vector<std::string> argv{name};
+  std::vector<std::string> env{"DISPLAY=" + server.display()};
   // twm: windows go where they ask to, or anywhere, rather than where the user drags an
-  // outline; its settings come on its standard input.
-  if (name == "twm") argv.insert(argv.end(), {"-f", "/dev/stdin"});
-  manager = process::Child(argv, {.env = {"DISPLAY=" + server.display()}, .input = process::Stream::Pipe,
-                                  .output = process::Stream::Null, .error = process::Stream::Null});
+  // outline; its settings come on its standard input. In a UTF-8 locale it wants a
+  // font set that a bare Xvfb does not have, and ends at once: it runs in the C locale.
+  if (name == "twm") {
+    argv.insert(argv.end(), {"-f", "/dev/stdin"});
+    env.push_back("LC_ALL=C");
+  }
+  manager = process::Child(argv, {.env = env, .input = process::Stream::Pipe, .output = process::Stream::Null,
+                                  .error = process::Stream::Null});
   if (name == "twm") manager.send("UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\n");
   manager.closeInput();
-  for (int i = 0; i < 500; ++i, Sleep(10))
-    if (RootIsRedirected(server.connection())) {
-      if (ManagerShowsWindows(server.connection())) return true;
-      why = name + " took the root but shows no window";
-      return false;
-    }
-  why = name + " did not start";
-  return false;
+  // The first probe, shown at once, is taken in by the manager's look at the windows
+  // already there once it runs; the second, shown after that, only when it also takes
+  // in new ones. (Nothing here asks for the root itself, which would stop a manager
+  // that asks for it at that moment.)
+  if (!ProbeTakenIn(server.connection(), 5000)) {
+    why = name + " did not start";
+    return false;
+  }
+  if (!ProbeTakenIn(server.connection(), 5000)) {
+    why = name + " takes in no new window";
+    return false;
+  }
+  return true;
 }
 
 // ---- looking at windows ------------------------------------------------------------------

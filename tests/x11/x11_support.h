@@ -44,7 +44,8 @@ class Xvfb {
 };
 
 // Starts this window manager ("openbox", "twm") on the server and waits until it
-// manages the screen; false, with `why`, where it is missing or did not start.
+// takes in windows shown from then on; false, with `why`, where it is missing, did not
+// start or takes in none.
 bool StartWindowManager(const Xvfb& server, const std::string& name, process::Child& manager, std::string& why);
 
 // The mapped top-level windows whose _NET_WM_PID is `pid`, bottom to top (on the root,
