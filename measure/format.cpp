@@ -943,10 +943,6 @@ int FormatPrint(char* out, std::size_t outSize, const char* format, ...) {
   if (outSize == 0) {
     return 0;
   }
-  // `o` is where the next character goes and `limit` the place of the terminating zero
-  // when the text is cut: a character stored there is overwritten by the zero.
-  char* o = out;
-  char* const limit = out + (outSize - 1);
   va_list args;
   if (kLittleEndian && std::strcmp(format, kMeasurementFormat) == 0) {
     // The arguments are read afresh rather than from a va_copy kept for the walk:
@@ -964,6 +960,10 @@ int FormatPrint(char* out, std::size_t outSize, const char* format, ...) {
       return count;
     }
   }
+  // `o` is where the next character goes and `limit` the place of the terminating zero
+  // when the text is cut: a character stored there is overwritten by the zero.
+  char* o = out;
+  char* const limit = out + (outSize - 1);
   va_start(args, format);
   const char* f = format;
   const char* lastText = nullptr;
