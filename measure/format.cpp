@@ -966,8 +966,6 @@ int FormatPrint(char* out, std::size_t outSize, const char* format, ...) {
   char* const limit = out + (outSize - 1);
   va_start(args, format);
   const char* f = format;
-  const char* lastText = nullptr;
-  std::size_t lastLength = 0;
   for (;;) {
     char c = *f;
     // Ordinary characters, stored without a branch on the room left.
@@ -983,13 +981,7 @@ int FormatPrint(char* out, std::size_t outSize, const char* format, ...) {
     if (*f == 's') {
       ++f;
       const char* text = va_arg(args, const char*);
-      // The measurement line names its unit twice: the second time, the same text's
-      // length is known.
-      if (text != lastText) {
-        lastText = text;
-        lastLength = std::strlen(text);
-      }
-      const std::size_t length = lastLength;
+      const std::size_t length = std::strlen(text);
       const std::size_t room = static_cast<std::size_t>(limit - o);
       const std::size_t kept = length < room ? length : room;
       CopyBytes(o, text, kept);
