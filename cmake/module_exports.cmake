@@ -3,7 +3,7 @@
 # What a module loaded by the program (tavrinel-wayland.so) calls of the window system
 # in the program, read from the module's undefined symbols: those in the namespaces of
 # platform/ (gdi, kernel, screen, user), and operator new, delete and the rest of what
-# the program gives in place of the C++ library (platform/kernel/cxx_runtime.cpp).
+# the program gives in place of the C++ library (platform/base/cxx_runtime.cpp).
 # Writes them as
 #   LIST     a dynamic list for the program's link (-Wl,--dynamic-list): the program
 #            exports these and nothing else, so module and program share one window

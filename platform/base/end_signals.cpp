@@ -1,4 +1,4 @@
-#include "platform/kernel/end_signals.h"
+#include "platform/base/end_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>

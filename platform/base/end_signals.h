@@ -1,8 +1,8 @@
 // The signals that ask the program to end (SIGTERM, SIGINT, SIGHUP): the first is taken
 // as a close of the whole program, made at the next wait for input; a second ends the
 // process at once.
-#ifndef TAVRINEL_KERNEL_END_SIGNALS_H
-#define TAVRINEL_KERNEL_END_SIGNALS_H
+#ifndef TAVRINEL_BASE_END_SIGNALS_H
+#define TAVRINEL_BASE_END_SIGNALS_H
 
 namespace kernel {
 

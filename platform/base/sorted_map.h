@@ -6,8 +6,8 @@
 // (cmake/cxx_runtime.cmake). Inserting or erasing moves the entries after it: hold no
 // pointer or iterator into the map across either, and keep a value that must stay put
 // behind a unique_ptr.
-#ifndef TAVRINEL_PLATFORM_KERNEL_SORTED_MAP_H
-#define TAVRINEL_PLATFORM_KERNEL_SORTED_MAP_H
+#ifndef TAVRINEL_PLATFORM_BASE_SORTED_MAP_H
+#define TAVRINEL_PLATFORM_BASE_SORTED_MAP_H
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // unique_fd.h: a file descriptor with one owner, closed when the owner goes.
-#ifndef TAVRINEL_PLATFORM_KERNEL_UNIQUE_FD_H
-#define TAVRINEL_PLATFORM_KERNEL_UNIQUE_FD_H
+#ifndef TAVRINEL_PLATFORM_BASE_UNIQUE_FD_H
+#define TAVRINEL_PLATFORM_BASE_UNIQUE_FD_H
 
 #include <unistd.h>
 

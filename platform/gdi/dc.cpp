@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/examine.h"
-#include "platform/kernel/sorted_map.h"
+#include "platform/base/sorted_map.h"
 
 namespace gdi {
 

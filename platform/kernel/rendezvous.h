@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/unique_fd.h"
+#include "platform/base/unique_fd.h"
 #include "platform/winsys.h"
 
 namespace kernel {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/kernel/end_signals.h"
+#include "platform/base/end_signals.h"
 #include "platform/kernel/task.h"
 #include "platform/screen/x11/x11_screen.h"
 #ifdef TAVRINEL_HAVE_WAYLAND

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/sorted_map.h"
+#include "platform/base/sorted_map.h"
 #include "platform/screen/monitors.h"
 #include "platform/screen/screen_backend.h"
 

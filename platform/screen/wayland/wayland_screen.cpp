@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/kernel/end_signals.h"
+#include "platform/base/end_signals.h"
 #include "platform/screen/wayland/wayland_activation.h"
 #include "platform/screen/wayland/wayland_state.h"
 

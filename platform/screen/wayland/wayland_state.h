@@ -21,7 +21,7 @@
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
-#include "platform/kernel/sorted_map.h"
+#include "platform/base/sorted_map.h"
 #include "platform/screen/monitors.h"
 #include "platform/screen/wayland/wayland_buffers.h"
 #include "platform/screen/wayland/wayland_scale.h"

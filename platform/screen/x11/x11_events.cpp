@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "platform/screen/keysym_keys.h"
-#include "platform/kernel/end_signals.h"
+#include "platform/base/end_signals.h"
 #include "platform/screen/x11/x11_pending_input.h"
 
 namespace screen {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/kernel/sorted_map.h"
+#include "platform/base/sorted_map.h"
 #include "platform/screen/x11/x11_connection.h"
 #include "platform/screen/x11/x11_monitors.h"
 #include "platform/screen/x11/x11_pending_input.h"

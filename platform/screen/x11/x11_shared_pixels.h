@@ -4,7 +4,7 @@
 
 
 #include "platform/gdi/surface.h"
-#include "platform/kernel/sorted_map.h"
+#include "platform/base/sorted_map.h"
 
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
