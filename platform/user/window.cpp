@@ -211,7 +211,7 @@ void DescribeToBackend(const Window& w) {
 // Gives a top-level window pixels for the part of it that is on the screen. What was
 // not on the screen before must be drawn now. `redrawn` (window-relative) is about to
 // be drawn whole anyway: its pixels are neither kept nor filled.
-void UpdateSurfaceArea(Window& w, const gdi::Rect& redrawn = gdi::Rect{}) {
+static void UpdateSurfaceArea(Window& w, const gdi::Rect& redrawn = gdi::Rect{}) {
   if (!IsTopLevel(w)) return;
   if (!w.surface) {
     w.surface = std::make_unique<gdi::Surface>();

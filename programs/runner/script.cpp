@@ -343,7 +343,7 @@ void ScriptRunner::queueKey(const std::string& name) {
   }
 }
 
-bool IsKnownKey(const std::string& name) {
+static bool IsKnownKey(const std::string& name) {
   KeyStroke k;
   return LookUpKey(name, k);
 }
