@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -554,7 +553,6 @@ BOOL ShowWindow(HWND hwnd, SHORT cmdShow) {
   return was;
 }
 
-BOOL IsWindow(HWND hwnd) { return Find(hwnd) != nullptr; }
 BOOL IsWindowVisible(HWND hwnd) {
   Window* w = Find(hwnd);
   while (w) {
@@ -598,15 +596,6 @@ void SetWindowText(HWND hwnd, LPCSTR text) {
   NeedFrame(*w);
   if (IsTopLevel(*w)) DescribeToBackend(*w);
   else InvalidateClient(*w, nullptr, true);
-}
-
-SHORT GetWindowText(HWND hwnd, LPSTR buffer, SHORT bufferMax) {
-  Window* w = Find(hwnd);
-  if (!w || !buffer || bufferMax <= 0) return 0;
-  size_t n = std::min<size_t>(w->title.size(), static_cast<size_t>(bufferMax - 1));
-  std::memcpy(buffer, w->title.data(), n);
-  buffer[n] = 0;
-  return static_cast<SHORT>(n);
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
