@@ -6,7 +6,7 @@
 #include <csignal>
 #include <initializer_list>
 
-namespace kernel {
+namespace base {
 
 namespace {
 
@@ -51,4 +51,4 @@ bool TakeEndSignal() {
   return any;
 }
 
-}  // namespace kernel
+}  // namespace base

@@ -4,7 +4,7 @@
 #ifndef TAVRINEL_BASE_END_SIGNALS_H
 #define TAVRINEL_BASE_END_SIGNALS_H
 
-namespace kernel {
+namespace base {
 
 // Installs the handlers. Once per process, before the first wait.
 void CatchEndSignals();
@@ -16,6 +16,6 @@ int EndSignalFd();
 // Whether an ending signal has come since the last call; empties the descriptor.
 bool TakeEndSignal();
 
-}  // namespace kernel
+}  // namespace base
 
 #endif

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace kernel {
+namespace base {
 
 template <typename Key, typename Value>
 class SortedMap {
@@ -67,6 +67,6 @@ class SortedMap {
   std::vector<value_type> entries_;
 };
 
-}  // namespace kernel
+}  // namespace base
 
 #endif

@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-namespace kernel {
+namespace base {
 
 class UniqueFd {
  public:
@@ -37,6 +37,6 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace kernel
+}  // namespace base
 
 #endif

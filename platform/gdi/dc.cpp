@@ -11,7 +11,7 @@ namespace {
 constexpr size_t kMaxContexts = 64;
 std::array<DeviceContext, kMaxContexts> contexts;
 std::array<bool, kMaxContexts> inUse{};
-kernel::SortedMap<HWND, std::string> lastClientText;
+base::SortedMap<HWND, std::string> lastClientText;
 const std::string noClientText;
 
 }  // namespace

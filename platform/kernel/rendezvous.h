@@ -33,6 +33,8 @@
 
 namespace kernel {
 
+using base::UniqueFd;  // the meeting place's descriptors (platform/base/unique_fd.h)
+
 // How long a peer has to answer a request before it counts as absent.
 inline constexpr int kPeerAnswerMs = 500;
 // The most a start-up waits for its peers, however many there are: joining takes at

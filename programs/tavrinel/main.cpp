@@ -53,7 +53,7 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
   // SIGTERM, SIGINT and SIGHUP end the program as a close would: each screen's wait
   // watches for them.
-  kernel::CatchEndSignals();
+  base::CatchEndSignals();
   Opened opened;
   std::string error;
   const char* forced = std::getenv("TAVRINEL_BACKEND");

@@ -10,7 +10,7 @@
 
 namespace {
 
-using kernel::SortedMap;
+using base::SortedMap;
 
 std::vector<int> Keys(const SortedMap<int, std::string>& m) {
   std::vector<int> keys;

@@ -124,7 +124,7 @@ struct WaylandScreen::State {
   double density = 1.0;
   bool fractional = false;
 
-  kernel::SortedMap<HWND, std::unique_ptr<WlWin>> windows;
+  base::SortedMap<HWND, std::unique_ptr<WlWin>> windows;
 
   // Activation (xdg-activation, where offered).
   std::string startupToken;  // the launcher's, for the first window mapped
