@@ -7,14 +7,14 @@
 #   -fno-exceptions  nothing is thrown; a failed allocation ends the program with a
 #                    message, as the uncaught std::bad_alloc did
 #   -fno-rtti        no type_info records, whose vtables are the library's
-#   no std::map or std::set (their tree code is the library's: kernel/sorted_map.h),
+#   no std::map or std::set (their tree code is the library's: platform/base/sorted_map.h),
 #   no std::thread, std::chrono clocks or sleeps (pthread and clock_gettime), no
 #   std::make_shared (its control block, without RTTI), and no function-local static
 #   that needs a guard (a static with a destructor or a computed value: at namespace
 #   scope instead, or made on first use by hand)
 #
 # What the library's headers still call, operator new and delete and the containers'
-# reports of misuse, is platform/kernel/cxx_runtime.cpp, linked into the program alone.
+# reports of misuse, is platform/base/cxx_runtime.cpp, linked into the program alone.
 # The program and its Wayland module are linked as C is (the library is not on their
 # link line), so that anything more fails to link instead of bringing the library back.
 # The tests link the same code with the library, as the sanitizer builds do the program
@@ -45,7 +45,7 @@ function(tavrinel_without_cxx_library)
   endif()
   # Everything the program and its module are made of. (The headless runner, a tool of
   # the tests that reads its scripts with iostreams, keeps the library.)
-  foreach(target measure resources module_record platform_resources platform_gdi platform_core
+  foreach(target measure resources module_record platform_base platform_resources platform_gdi platform_core
                  platform_headless platform_screen_shared platform_x11 platform_wayland_objects
                  platform_cxx_runtime tavrinel-wayland app mainwnd dialogs tavrinel)
     if(TARGET ${target})

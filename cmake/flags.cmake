@@ -4,7 +4,12 @@
 # operation, so the floating-point model is pinned here for the whole build: SSE
 # arithmetic (never the x87 stack with its wider registers), no fast-math, and no
 # contraction of a multiply and a following add or divide into one fused operation.
-add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wno-missing-field-initializers)
+# Every function outside a file is declared in a header, every other one file-local:
+# gcc's -Wmissing-declarations, which clang (the fuzz build) calls -Wmissing-prototypes.
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wmissing-declarations -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-Wmissing-prototypes)
+endif()
 add_compile_options(-ffp-contract=off -fno-fast-math)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86")
   add_compile_options(-msse2 -mfpmath=sse)

@@ -2,8 +2,8 @@
 #
 # What a module loaded by the program (tavrinel-wayland.so) calls of the window system
 # in the program, read from the module's undefined symbols: those in the namespaces of
-# platform/ (gdi, kernel, screen, user), and operator new, delete and the rest of what
-# the program gives in place of the C++ library (platform/kernel/cxx_runtime.cpp).
+# platform/ (base, gdi, kernel, screen, user), and operator new, delete and the rest of what
+# the program gives in place of the C++ library (platform/base/cxx_runtime.cpp).
 # Writes them as
 #   LIST     a dynamic list for the program's link (-Wl,--dynamic-list): the program
 #            exports these and nothing else, so module and program share one window
@@ -17,7 +17,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cannot read the symbols of ${MODULE}")
 endif()
 string(REGEX MATCHALL
-       "(^|\n)(_ZNK?[0-9]+(gdi|kernel|screen|user)[0-9A-Z]|_Zn[wa]m|_Zd[la]Pv|_ZSt[0-9]+__throw_|_ZSt7nothrow)[^ \n]*"
+       "(^|\n)(_ZNK?[0-9]+(base|gdi|kernel|screen|user)[0-9A-Z]|_Zn[wa]m|_Zd[la]Pv|_ZSt[0-9]+__throw_|_ZSt7nothrow)[^ \n]*"
        names "${symbols}")
 # A versioned name is bound to the library that has it (a module linked with libstdc++,
 # in the builds whose program keeps it): the program need not give it.

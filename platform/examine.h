@@ -84,7 +84,8 @@ std::optional<int> SelectedMenuBarItem(HWND hwnd);
 std::optional<gdi::Rect> OpenMenuItemRect(const std::string& text);
 
 // The text of the last DrawText made on a client-area context of `hwnd`; empty when
-// there was none.
+// there was none. Noted by gdi/ rather than user/, since only DrawText sees the text
+// and gdi/ may not call up into user/ (platform/README.md, the layering).
 const std::string& LastClientText(HWND hwnd);
 
 // The position of the pointer at the last mouse input.

@@ -356,7 +356,6 @@ SHORT LoadString(HINSTANCE hInstance, WORD id, LPSTR buffer, SHORT bufferMax);
 SHORT GetInstanceData(HINSTANCE hInstance, BYTE* place, SHORT count);
 FARPROC MakeProcInstance(DLGPROC proc, HINSTANCE hInstance);
 FARPROC MakeProcInstance(WNDPROC proc, HINSTANCE hInstance);
-void FreeProcInstance(FARPROC proc);
 
 // ---- USER: classes, windows -------------------------------------------------------
 BOOL RegisterClass(const WNDCLASS* wndClass);
@@ -368,14 +367,12 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, SHORT x, SHO
 BOOL DestroyWindow(HWND hwnd);
 BOOL ShowWindow(HWND hwnd, SHORT cmdShow);
 void UpdateWindow(HWND hwnd);
-BOOL IsWindow(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
 HWND GetParent(HWND hwnd);
 void GetClientRect(HWND hwnd, RECT* rect);
 void GetWindowRect(HWND hwnd, RECT* rect);
 void MoveWindow(HWND hwnd, SHORT x, SHORT y, SHORT width, SHORT height, BOOL repaint);
 void SetWindowText(HWND hwnd, LPCSTR text);
-SHORT GetWindowText(HWND hwnd, LPSTR buffer, SHORT bufferMax);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
@@ -385,19 +382,15 @@ void ReleaseCapture();
 
 // ---- USER: messages ---------------------------------------------------------------
 BOOL GetMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax);
-BOOL PeekMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax, WORD remove);
 BOOL TranslateMessage(const MSG* msg);
 LONG DispatchMessage(const MSG* msg);
 BOOL PostMessage(HWND hwnd, WORD message, WORD wParam, LONG lParam);
 LONG SendMessage(HWND hwnd, WORD message, WORD wParam, LONG lParam);
 void PostQuitMessage(SHORT exitCode);
 LONG DefWindowProc(HWND hwnd, WORD message, WORD wParam, LONG lParam);
-#define PM_NOREMOVE 0
-#define PM_REMOVE 1
 
 // ---- USER: painting ---------------------------------------------------------------
 void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
-void ValidateRect(HWND hwnd, const RECT* rect);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
 void EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 HDC GetDC(HWND hwnd);
@@ -407,11 +400,8 @@ SHORT ReleaseDC(HWND hwnd, HDC hdc);
 HMENU GetMenu(HWND hwnd);
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 HMENU LoadMenu(HINSTANCE hInstance, LPCSTR name);
-BOOL SetMenu(HWND hwnd, HMENU menu);
 BOOL ChangeMenu(HMENU menu, WORD position, LPCSTR newItem, WORD newId, WORD flags);
 SHORT CheckMenuItem(HMENU menu, WORD id, WORD check);
-BOOL EnableMenuItem(HMENU menu, WORD id, WORD enable);
-void DrawMenuBar(HWND hwnd);
 
 // ---- USER: dialogs ----------------------------------------------------------------
 SHORT DialogBox(HINSTANCE hInstance, LPCSTR templateName, HWND owner, FARPROC dialogProc);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/fuzz_target.h"
 #include "measure/format.h"
 
 namespace {

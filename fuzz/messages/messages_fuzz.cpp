@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "fuzz/messages/ops.h"
 #include "platform/kernel/task.h"
 #include "mainwnd/display_state.h"

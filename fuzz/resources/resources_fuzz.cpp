@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "platform/kernel/resource.h"
 #include "platform/winsys.h"
 

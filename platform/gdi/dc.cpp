@@ -2,8 +2,7 @@
 
 #include <array>
 
-#include "platform/examine.h"
-#include "platform/kernel/sorted_map.h"
+#include "platform/base/sorted_map.h"
 
 namespace gdi {
 
@@ -12,7 +11,7 @@ namespace {
 constexpr size_t kMaxContexts = 64;
 std::array<DeviceContext, kMaxContexts> contexts;
 std::array<bool, kMaxContexts> inUse{};
-kernel::SortedMap<HWND, std::string> lastClientText;
+base::SortedMap<HWND, std::string> lastClientText;
 const std::string noClientText;
 
 }  // namespace
@@ -50,13 +49,11 @@ void NoteClientText(HWND window, const char* text, int count) {
   lastClientText[window].assign(text, count > 0 ? static_cast<size_t>(count) : 0);
 }
 
+const std::string& LastClientText(HWND window) {
+  auto it = lastClientText.find(window);
+  return it == lastClientText.end() ? noClientText : it->second;
+}
+
 void ForgetWindow(HWND window) { lastClientText.erase(window); }
 
 }  // namespace gdi
-
-// The record is kept here, beside the contexts that note it; it is read only through
-// the examine door (platform/examine.h).
-const std::string& examine::LastClientText(HWND hwnd) {
-  auto it = gdi::lastClientText.find(hwnd);
-  return it == gdi::lastClientText.end() ? gdi::noClientText : it->second;
-}

@@ -49,9 +49,10 @@ HDC CreateContext(const DcSetup& setup);
 void DeleteContext(HDC hdc);
 DeviceContext* LookupContext(HDC hdc);  // nullptr for an unknown handle
 
-// Keeps the text of the last DrawText made on a client-area context of `window`, for
-// examine::LastClientText (platform/examine.h).
+// Keeps the text of the last DrawText made on a client-area context of `window`, which
+// examine::LastClientText (platform/examine.h) hands on; empty when there was none.
 void NoteClientText(HWND window, const char* text, int count);
+const std::string& LastClientText(HWND window);
 void ForgetWindow(HWND window);  // drops what is kept for a destroyed window
 
 }  // namespace gdi

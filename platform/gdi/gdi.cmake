@@ -14,5 +14,5 @@ add_library(platform_gdi STATIC
   ${_gdi_dir}/surface.cpp
   ${_gdi_dir}/text.cpp
 )
-target_link_libraries(platform_gdi PUBLIC platform_resources PRIVATE tavrinel_fonts)
+target_link_libraries(platform_gdi PUBLIC platform_resources platform_base PRIVATE tavrinel_fonts)
 unset(_gdi_dir)

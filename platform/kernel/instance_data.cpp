@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/kernel/rendezvous.h"
-#include "platform/kernel/unique_fd.h"
+#include "platform/base/unique_fd.h"
 #include "platform/winsys.h"
 
 // Placed by the linker: the start of the initialised data and the end of the

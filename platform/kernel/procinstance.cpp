@@ -33,5 +33,3 @@ FARPROC MakeProcInstance(DLGPROC proc, HINSTANCE hInstance) {
 FARPROC MakeProcInstance(WNDPROC proc, HINSTANCE hInstance) {
   return kernel::Make(reinterpret_cast<void (*)()>(proc), hInstance);
 }
-
-void FreeProcInstance(FARPROC) {}

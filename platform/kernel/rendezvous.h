@@ -28,10 +28,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/unique_fd.h"
+#include "platform/base/unique_fd.h"
 #include "platform/winsys.h"
 
 namespace kernel {
+
+using base::UniqueFd;  // the meeting place's descriptors (platform/base/unique_fd.h)
 
 // How long a peer has to answer a request before it counts as absent.
 inline constexpr int kPeerAnswerMs = 500;

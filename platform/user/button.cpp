@@ -16,7 +16,7 @@ namespace user {
 
 namespace {
 
-// Window::data[0] holds the check state (radio buttons), data[1] these flags.
+// The bits of ClassSlots::Button::flags.
 constexpr LONG kPressed = 1;    // drawn pressed
 constexpr LONG kMouseDown = 2;  // the left button went down on it and is still held
 constexpr LONG kSpaceDown = 4;  // Space went down while it had the focus
@@ -45,10 +45,10 @@ bool IsRadio(const Window& w) { return KindOf(w) == BS_RADIOBUTTON; }
 void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
 
 void SetFlag(Window& w, LONG flag, bool on) {
-  LONG before = w.data[1];
-  if (on) w.data[1] |= flag;
-  else w.data[1] &= ~flag;
-  if (flag == kPressed && before != w.data[1]) Redraw(w.hwnd);
+  LONG before = w.slots.button.flags;
+  if (on) w.slots.button.flags |= flag;
+  else w.slots.button.flags &= ~flag;
+  if (flag == kPressed && before != w.slots.button.flags) Redraw(w.hwnd);
 }
 
 void Notify(HWND hwnd, WORD code) {
@@ -90,7 +90,7 @@ void PaintPushButton(gdi::DeviceContext& dc, const Window& w, bool focused) {
   gdi::DeviceContext label = dc;
   label.clip.intersect(inside.offset(dc.originX, dc.originY));
   DrawLabel(label, w, x, y);
-  if (w.data[1] & kPressed) gdi::InvertRect(dc, inside);
+  if (w.slots.button.flags & kPressed) gdi::InvertRect(dc, inside);
   if (focused) DrawFocus(dc, x, y, textWidth, inside);
 }
 
@@ -100,8 +100,8 @@ void PaintRadioButton(gdi::DeviceContext& dc, const Window& w, bool focused) {
   gdi::FillSolid(dc, all, kDialogBackground);
   int top = (height - gdi::Scaled(kRadioSize)) / 2;
   DrawPattern(dc, 0, top, kRadioRing);
-  if (w.data[1] & kPressed) DrawPattern(dc, 0, top, kRadioInnerRing);
-  if (w.data[0]) DrawPattern(dc, 0, top, kRadioDot);
+  if (w.slots.button.flags & kPressed) DrawPattern(dc, 0, top, kRadioInnerRing);
+  if (w.slots.button.checked) DrawPattern(dc, 0, top, kRadioDot);
   int x = gdi::Scaled(kRadioSize + kRadioTextGap), y = (height - gdi::SystemFontMetrics().height) / 2;
   int textWidth = DrawLabel(dc, w, x, y);
   if (focused) DrawFocus(dc, x, y, textWidth, all);
@@ -154,10 +154,10 @@ LONG ButtonProc(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
       Notify(hwnd, BN_DOUBLECLICKED);
       return 0;
     case WM_MOUSEMOVE:
-      if (w->data[1] & kMouseDown) SetFlag(*w, kPressed, Inside(*w, lParam));
+      if (w->slots.button.flags & kMouseDown) SetFlag(*w, kPressed, Inside(*w, lParam));
       return 0;
     case WM_LBUTTONUP: {
-      if (!(w->data[1] & kMouseDown)) return 0;
+      if (!(w->slots.button.flags & kMouseDown)) return 0;
       bool click = Inside(*w, lParam);
       SetFlag(*w, kMouseDown, false);
       SetFlag(*w, kPressed, false);
@@ -166,13 +166,13 @@ LONG ButtonProc(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
       return 0;
     }
     case WM_KEYDOWN:
-      if (wParam == VK_SPACE && !(w->data[1] & (kSpaceDown | kMouseDown))) {
+      if (wParam == VK_SPACE && !(w->slots.button.flags & (kSpaceDown | kMouseDown))) {
         SetFlag(*w, kSpaceDown, true);
         SetFlag(*w, kPressed, true);
       }
       return 0;
     case WM_KEYUP:
-      if (wParam == VK_SPACE && (w->data[1] & kSpaceDown)) {
+      if (wParam == VK_SPACE && (w->slots.button.flags & kSpaceDown)) {
         SetFlag(*w, kSpaceDown, false);
         SetFlag(*w, kPressed, false);
         Notify(hwnd, BN_CLICKED);
@@ -192,15 +192,15 @@ LONG ButtonProc(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
       Redraw(hwnd);
       return 0;
     case BM_GETCHECK:
-      return w->data[0];
+      return w->slots.button.checked;
     case BM_SETCHECK:
-      if (IsRadio(*w) && w->data[0] != (wParam != 0)) {
-        w->data[0] = wParam != 0;
+      if (IsRadio(*w) && w->slots.button.checked != (wParam != 0)) {
+        w->slots.button.checked = wParam != 0;
         Redraw(hwnd);
       }
       return 0;
     case BM_GETSTATE:
-      return w->data[0] | ((w->data[1] & kPressed) ? 4 : 0) | (GetFocus() == hwnd ? 8 : 0);
+      return w->slots.button.checked | ((w->slots.button.flags & kPressed) ? 4 : 0) | (GetFocus() == hwnd ? 8 : 0);
     case BM_SETSTATE:
       SetFlag(*w, kPressed, wParam != 0);
       return 0;

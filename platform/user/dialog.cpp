@@ -67,16 +67,16 @@ LONG DefaultDialogProc(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
 LONG DialogWindowProc(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
-  if (message == WM_NCCREATE && creating && !w->extra) {
-    w->extra = creating;
+  if (message == WM_NCCREATE && creating && !w->slots.dialog) {
+    w->slots.dialog = creating;
     creating = nullptr;
   }
-  DialogData* d = static_cast<DialogData*>(w->extra);
+  DialogData* d = w->slots.dialog;
   BOOL handled = FALSE;
   if (d && d->proc) handled = d->proc(hwnd, message, wParam, lParam);
   if (message == WM_NCDESTROY) {
     // The data belongs to DialogBox, which outlives the window.
-    if (Window* still = Find(hwnd)) still->extra = nullptr;
+    if (Window* still = Find(hwnd)) still->slots.dialog = nullptr;
   }
   if (handled) return handled;
   return DefaultDialogProc(hwnd, message, wParam, lParam);
@@ -143,7 +143,7 @@ HWND CreateDialogFromTemplate(const kernel::DialogTemplate& t, HINSTANCE instanc
 DialogData* DialogDataOf(HWND hwnd) {
   Window* w = Find(hwnd);
   if (!w || !dialogClass || w->windowClass != dialogClass) return nullptr;
-  return static_cast<DialogData*>(w->extra);
+  return w->slots.dialog;
 }
 
 HWND FirstTabStop(HWND dialog) {

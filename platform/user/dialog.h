@@ -10,7 +10,7 @@
 namespace user {
 
 // A running dialog, kept by DialogBox for as long as it runs; the dialog window's
-// `extra` points at it until the window is destroyed.
+// `slots.dialog` points at it until the window is destroyed.
 struct DialogData {
   DLGPROC proc = nullptr;
   SHORT result = 0;

@@ -1,7 +1,9 @@
-// The examine door (platform/examine.h): copies of what user/ keeps. The frame's
-// measures, which need no window, are in examine_metrics.cpp.
+// The examine door (platform/examine.h): copies of what user/ keeps, and the client
+// text that gdi/ notes. The frame's measures, which need no window, are in
+// examine_metrics.cpp.
 #include "platform/examine.h"
 
+#include "platform/gdi/dc.h"
 #include "platform/kernel/names.h"
 #include "platform/user/frame.h"
 #include "platform/user/internal.h"
@@ -99,6 +101,8 @@ std::optional<gdi::Rect> OpenMenuItemRect(const std::string& text) {
       return user::PopupItemRectOnScreen(popup, static_cast<int>(i));
   return std::nullopt;
 }
+
+const std::string& LastClientText(HWND hwnd) { return gdi::LastClientText(hwnd); }
 
 POINT CursorPosition() { return user::CursorPosition(); }
 

@@ -11,17 +11,8 @@
 
 namespace user {
 
-namespace {
-
-constexpr LONG kActiveFlag = 1;  // bit of Window::data[3] that the frame keeps
-
-}  // namespace
-
-bool FrameIsActive(const Window& w) { return (w.data[3] & kActiveFlag) != 0; }
-void SetFrameActive(Window& w, bool active) {
-  if (active) w.data[3] |= kActiveFlag;
-  else w.data[3] &= ~kActiveFlag;
-}
+bool FrameIsActive(const Window& w) { return w.frameActive; }
+void SetFrameActive(Window& w, bool active) { w.frameActive = active; }
 
 FrameLayout LayoutFrame(const Window& w) {
   FrameLayout l;

@@ -186,7 +186,7 @@ void HostTookFocus() {
 // dialog it owns, which then gets the keyboard instead.
 void HostGaveFocus(HWND hwnd) {
   Window* top = TopLevelOf(hwnd);
-  if (!top || top->windowClass->name == "#menu") return;
+  if (!top || IsPopupMenu(*top)) return;
   HWND target = ActivationTarget(top->hwnd);
   if (!target) return;
   if (target == ActiveWindow()) {

@@ -51,14 +51,12 @@ bool ShiftDown();
 // Screen point to the deepest visible window there (children included).
 HWND WindowAtPoint(int x, int y);
 
-// The queue (queue.cpp). Waits for input when `wait` and nothing is pending.
-bool NextMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax, bool wait, bool remove);
+// The queue (queue.cpp): takes the next message for `hwnd` (0: any) in the range
+// (0, 0: any), waiting for input while there is none.
+void NextMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax);
 // Takes the next message for a modal loop (a dialog, a menu, moving or sizing).
 // False on WM_QUIT, which is then left pending for the task's own loop.
 bool NextModalMessage(MSG* msg);
-// Runs one message from the queue (a step of a modal loop); false as above.
-bool PumpOneMessage();
-bool QuitPending();
 // WM_KEYDOWN up to WM_SYSCHAR: what the modal loops read as keyboard input.
 inline bool IsKeyMessage(WORD message) { return message >= WM_KEYDOWN && message <= WM_SYSCHAR; }
 

@@ -117,14 +117,6 @@ HMENU GetMenu(HWND hwnd) {
   return (w && IsTopLevel(*w) && FindMenu(w->menu)) ? w->menu : 0;
 }
 
-BOOL SetMenu(HWND hwnd, HMENU menu) {
-  Window* w = Find(hwnd);
-  if (!w || !IsTopLevel(*w)) return FALSE;
-  w->menu = menu;
-  MenuBarChanged(hwnd);
-  return TRUE;
-}
-
 HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
   Window* w = Find(hwnd);
   if (!w) return 0;
@@ -197,13 +189,3 @@ SHORT CheckMenuItem(HMENU menu, WORD id, WORD check) {
   else item->flags &= static_cast<WORD>(~MF_CHECKED);
   return previous;
 }
-
-BOOL EnableMenuItem(HMENU menu, WORD id, WORD enable) {
-  MenuItem* item = FindMenuItem(menu, id);
-  if (!item) return -1;
-  BOOL previous = static_cast<BOOL>(item->flags & (MF_GRAYED | MF_DISABLED));
-  item->flags = static_cast<WORD>((item->flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED)));
-  return previous;
-}
-
-void DrawMenuBar(HWND hwnd) { MenuBarChanged(hwnd); }

@@ -208,13 +208,6 @@ void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   }
 }
 
-void ValidateRect(HWND hwnd, const RECT* rect) {
-  Window* w = Find(hwnd);
-  if (!w) return;
-  if (rect) w->update.subtract({rect->left, rect->top, rect->right, rect->bottom});
-  else w->update.clear();
-}
-
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   Window* w = Find(hwnd);
   if (!w || !paint) return 0;

@@ -20,10 +20,6 @@ namespace {
 constexpr const char* kClassName = "#menu";
 constexpr DWORD kPopupStyle = WS_POPUP | WS_BORDER;
 
-// The window's words: which menu it shows and which item is selected.
-constexpr int kMenuWord = 0;
-constexpr int kSelectionWord = 1;
-
 // The check mark at 96 dots per inch, drawn in the text colour in the column left of
 // the text.
 constexpr const char* kCheckMark[] = {
@@ -57,11 +53,11 @@ void Paint(HWND hwnd) {
   HDC hdc = BeginPaint(hwnd, &ps);
   Window* w = FindPopup(hwnd);
   gdi::DeviceContext* dc = gdi::LookupContext(hdc);
-  Menu* m = w ? FindMenu(static_cast<HMENU>(w->data[kMenuWord])) : nullptr;
+  Menu* m = w ? FindMenu(w->slots.popupMenu.menu) : nullptr;
   if (dc && m) {
     gdi::FillSolid(*dc, {0, 0, w->client.width(), w->client.height()}, kMenuColor);
     std::vector<gdi::Rect> rects = PopupItemRects(m->handle);
-    const int selected = static_cast<int>(w->data[kSelectionWord]);
+    const int selected = w->slots.popupMenu.selected;
     const int textHeight = gdi::SystemFontMetrics().height;
     for (size_t i = 0; i < rects.size(); ++i) {
       const MenuItem& item = m->items[i];
@@ -110,7 +106,7 @@ HWND PopupWindowOf(HWND owner) {
 }
 
 void InvalidateItem(Window& w, int item) {
-  std::vector<gdi::Rect> rects = PopupItemRects(static_cast<HMENU>(w.data[kMenuWord]));
+  std::vector<gdi::Rect> rects = PopupItemRects(w.slots.popupMenu.menu);
   if (item >= 0 && item < static_cast<int>(rects.size())) InvalidateClient(w, &rects[item], false);
 }
 
@@ -151,8 +147,8 @@ HWND ShowPopupMenu(HWND owner, HMENU menu, const gdi::Rect& anchor) {
     int above = anchor.top - height;
     y = above >= s.top ? above : std::max(s.top, s.bottom - height);
   }
-  w->data[kMenuWord] = menu;
-  w->data[kSelectionWord] = kNoItem;
+  w->slots.popupMenu.menu = menu;
+  w->slots.popupMenu.selected = kNoItem;
   w->anchor = anchor;
   SetWindowRect(popup, {x, y, x + width, y + height});
   ShowWindow(popup, SW_SHOWNOACTIVATE);
@@ -164,25 +160,25 @@ void HidePopupMenu(HWND popup) {
   Window* w = FindPopup(popup);
   if (!w) return;
   ShowWindow(popup, SW_HIDE);
-  w->data[kMenuWord] = 0;
-  w->data[kSelectionWord] = kNoItem;
+  w->slots.popupMenu.menu = 0;
+  w->slots.popupMenu.selected = kNoItem;
 }
 
 HMENU PopupMenuOf(HWND popup) {
   Window* w = FindPopup(popup);
-  return w ? static_cast<HMENU>(w->data[kMenuWord]) : 0;
+  return w ? w->slots.popupMenu.menu : 0;
 }
 
 int PopupSelection(HWND popup) {
   Window* w = FindPopup(popup);
-  return w ? static_cast<int>(w->data[kSelectionWord]) : kNoItem;
+  return w ? w->slots.popupMenu.selected : kNoItem;
 }
 
 void SetPopupSelection(HWND popup, int item) {
   Window* w = FindPopup(popup);
-  if (!w || w->data[kSelectionWord] == item) return;
-  InvalidateItem(*w, static_cast<int>(w->data[kSelectionWord]));
-  w->data[kSelectionWord] = item;
+  if (!w || w->slots.popupMenu.selected == item) return;
+  InvalidateItem(*w, w->slots.popupMenu.selected);
+  w->slots.popupMenu.selected = item;
   InvalidateItem(*w, item);
 }
 
@@ -193,7 +189,7 @@ bool PopupContains(HWND popup, int x, int y) {
 
 int PopupItemAt(HWND popup, int x, int y) {
   Window* w = FindPopup(popup);
-  Menu* m = w ? FindMenu(static_cast<HMENU>(w->data[kMenuWord])) : nullptr;
+  Menu* m = w ? FindMenu(w->slots.popupMenu.menu) : nullptr;
   if (!m || !w->visible) return kNoItem;
   gdi::Rect client = ClientRectOnScreen(*w);
   std::vector<gdi::Rect> rects = PopupItemRects(m->handle);
@@ -206,7 +202,7 @@ int PopupItemAt(HWND popup, int x, int y) {
 gdi::Rect PopupItemRectOnScreen(HWND popup, int item) {
   Window* w = FindPopup(popup);
   if (!w) return {};
-  std::vector<gdi::Rect> rects = PopupItemRects(static_cast<HMENU>(w->data[kMenuWord]));
+  std::vector<gdi::Rect> rects = PopupItemRects(w->slots.popupMenu.menu);
   if (item < 0 || item >= static_cast<int>(rects.size())) return {};
   gdi::Rect client = ClientRectOnScreen(*w);
   return rects[item].offset(client.left, client.top);

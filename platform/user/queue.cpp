@@ -29,26 +29,23 @@ void Stamp(MSG& m) {
 
 }  // namespace
 
-bool QuitPending() { return quitPosted; }
-
-bool NextMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax, bool wait, bool remove) {
+void NextMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax) {
   // The first message the task asks for ends its start-up.
   kernel::InstanceReady();
   for (;;) {
     for (auto it = posted.begin(); it != posted.end(); ++it) {
       if (!Matches(*it, hwnd, filterMin, filterMax)) continue;
       *msg = *it;
-      if (remove) posted.erase(it);
-      return true;
+      posted.erase(it);
+      return;
     }
     while (!input.empty()) {
       screen::InputEvent ev = input.front();
       input.pop_front();
       MSG m{};
       if (TranslateInput(ev, m)) {
-        if (!remove) posted.push_front(m);
         *msg = m;
-        return true;
+        return;
       }
       // Handling an event may have posted messages: look at those first.
       if (!posted.empty()) break;
@@ -59,8 +56,8 @@ bool NextMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax, bool wait,
       msg->message = WM_QUIT;
       msg->wParam = static_cast<WORD>(quitCode);
       Stamp(*msg);
-      if (remove) quitPosted = false;
-      return true;
+      quitPosted = false;
+      return;
     }
     if (HWND p = NextWindowToPaint()) {
       Window* w = Find(p);
@@ -74,10 +71,9 @@ bool NextMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax, bool wait,
         msg->hwnd = p;
         msg->message = WM_PAINT;
         Stamp(*msg);
-        return true;
+        return;
       }
     }
-    if (!wait) return false;
     PresentAll();
     screen::InputEvent ev = screen::Backend().waitForInput();
     if (ev.kind == screen::InputEvent::Kind::EndOfInput) {
@@ -97,19 +93,11 @@ bool NextMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax, bool wait,
 }
 
 bool NextModalMessage(MSG* msg) {
-  NextMessage(msg, 0, 0, 0, true, true);
+  NextMessage(msg, 0, 0, 0);
   if (msg->message != WM_QUIT) return true;
   // Leave it for the task's own loop.
   PostQuitMessage(static_cast<SHORT>(msg->wParam));
   return false;
-}
-
-bool PumpOneMessage() {
-  MSG msg;
-  if (!NextModalMessage(&msg)) return false;
-  TranslateMessage(&msg);
-  DispatchMessage(&msg);
-  return true;
 }
 
 }  // namespace user
@@ -118,13 +106,8 @@ using namespace user;
 
 BOOL GetMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax) {
   if (!msg) return FALSE;
-  NextMessage(msg, hwnd, filterMin, filterMax, true, true);
+  NextMessage(msg, hwnd, filterMin, filterMax);
   return msg->message == WM_QUIT ? FALSE : TRUE;
-}
-
-BOOL PeekMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax, WORD remove) {
-  if (!msg) return FALSE;
-  return NextMessage(msg, hwnd, filterMin, filterMax, false, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
 BOOL TranslateMessage(const MSG* msg) {

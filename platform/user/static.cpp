@@ -10,7 +10,6 @@ namespace user {
 
 namespace {
 
-// Window::data[0] holds an SS_ICON control's icon.
 DWORD KindOf(const Window& w) { return w.style & 0x0F; }
 
 void Paint(HWND hwnd) {
@@ -23,7 +22,7 @@ void Paint(HWND hwnd) {
     gdi::Rect all{0, 0, w->client.width(), w->client.height()};
     gdi::FillSolid(*dc, all, kDialogBackground);
     if (KindOf(*w) == SS_ICON) {
-      if (const kernel::IconImage* icon = gdi::LookupIcon(static_cast<HICON>(w->data[0])))
+      if (const kernel::IconImage* icon = gdi::LookupIcon(w->slots.staticControl.icon))
         gdi::DrawIconImage(*dc, 0, 0, *icon);
     } else {
       WORD format = DT_WORDBREAK;
@@ -45,7 +44,7 @@ LONG StaticProc(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
     case WM_CREATE:
       if (KindOf(*w) == SS_ICON) {
         HICON icon = LoadIcon(w->instance, w->title.c_str());
-        w->data[0] = icon;
+        w->slots.staticControl.icon = icon;
         if (const kernel::IconImage* image = gdi::LookupIcon(icon))
           SetWindowRect(hwnd, {w->rect.left, w->rect.top, w->rect.left + image->width, w->rect.top + image->height});
       }

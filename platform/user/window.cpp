@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -211,7 +210,7 @@ void DescribeToBackend(const Window& w) {
 // Gives a top-level window pixels for the part of it that is on the screen. What was
 // not on the screen before must be drawn now. `redrawn` (window-relative) is about to
 // be drawn whole anyway: its pixels are neither kept nor filled.
-void UpdateSurfaceArea(Window& w, const gdi::Rect& redrawn = gdi::Rect{}) {
+static void UpdateSurfaceArea(Window& w, const gdi::Rect& redrawn = gdi::Rect{}) {
   if (!IsTopLevel(w)) return;
   if (!w.surface) {
     w.surface = std::make_unique<gdi::Surface>();
@@ -554,7 +553,6 @@ BOOL ShowWindow(HWND hwnd, SHORT cmdShow) {
   return was;
 }
 
-BOOL IsWindow(HWND hwnd) { return Find(hwnd) != nullptr; }
 BOOL IsWindowVisible(HWND hwnd) {
   Window* w = Find(hwnd);
   while (w) {
@@ -598,15 +596,6 @@ void SetWindowText(HWND hwnd, LPCSTR text) {
   NeedFrame(*w);
   if (IsTopLevel(*w)) DescribeToBackend(*w);
   else InvalidateClient(*w, nullptr, true);
-}
-
-SHORT GetWindowText(HWND hwnd, LPSTR buffer, SHORT bufferMax) {
-  Window* w = Find(hwnd);
-  if (!w || !buffer || bufferMax <= 0) return 0;
-  size_t n = std::min<size_t>(w->title.size(), static_cast<size_t>(bufferMax - 1));
-  std::memcpy(buffer, w->title.data(), n);
-  buffer[n] = 0;
-  return static_cast<SHORT>(n);
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {

@@ -26,6 +26,28 @@ enum class ClassRole {
   PopupMenu,
 };
 
+struct DialogData;  // dialog.h
+
+// What the window system's own classes keep in each of their windows, one member a
+// class: only that class's code touches its member, and in a window of any other
+// class (the program's among them) every member stays as it starts.
+struct ClassSlots {
+  struct Button {              // "button" (button.cpp)
+    bool checked = false;      // a radio button's check state
+    LONG flags = 0;            // pressed, mouse down, space down (button.cpp says which bits)
+  } button;
+  struct Static {              // "static" (static.cpp)
+    HICON icon = 0;            // an SS_ICON control's icon
+  } staticControl;
+  struct PopupMenu {           // "#menu" (popupmenu.cpp)
+    HMENU menu = 0;            // the menu it shows
+    int selected = -1;         // the selected item, or kNoItem (menutrack.h)
+  } popupMenu;
+  // "dialog" (dialog.cpp): DialogBox's record of the dialog, which outlives the window;
+  // set at WM_NCCREATE, nullptr again from WM_NCDESTROY.
+  DialogData* dialog = nullptr;
+};
+
 struct WindowClass {
   std::string name;
   WORD style = 0;
@@ -70,9 +92,9 @@ struct Window {
   std::vector<HWND> children;             // in creation order
   std::vector<HWND> owned;                // top-level windows it owns, in creation order
 
-  // Words that the window's own class code keeps (dialogs, controls).
-  LONG data[4] = {0, 0, 0, 0};
-  void* extra = nullptr;  // owned by the class code; freed on WM_NCDESTROY
+  bool frameActive = false;  // top-level: its frame is drawn as the active window's (frame.cpp)
+
+  ClassSlots slots;  // what the window system's own class of this window keeps in it
 };
 
 Window* Find(HWND hwnd);  // nullptr for 0, unknown or destroyed handles

@@ -9,10 +9,18 @@
 #include <optional>
 #include <ostream>
 
+#include <strings.h>
+
 #include "platform/examine.h"
-#include "platform/kernel/names.h"
 
 namespace runner {
+
+// Texts in a script name items and controls in any case, as the window system matches
+// names; the runner sees the windows through the examine door alone, so it compares
+// them itself.
+static bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
+}
 
 using Kind = screen::InputEvent::Kind;
 
@@ -101,7 +109,7 @@ std::optional<ClickTarget> MenuBarItem(HWND hwnd, const std::string& text) {
   std::vector<examine::MenuItemInfo> items = examine::MenuItems(w->menu);
   std::vector<gdi::Rect> rects = examine::MenuBarItemRects(hwnd);
   for (size_t i = 0; i < items.size() && i < rects.size(); ++i)
-    if (kernel::SameNameIgnoringCase(items[i].text, text)) return ClickTarget{hwnd, rects[i]};
+    if (SameTextIgnoringCase(items[i].text, text)) return ClickTarget{hwnd, rects[i]};
   return std::nullopt;
 }
 
@@ -118,7 +126,7 @@ std::optional<ClickTarget> DialogControl(const std::string& text) {
   if (!d) return std::nullopt;
   for (HWND c : d->children) {
     std::optional<examine::WindowInfo> k = examine::Describe(c);
-    if (k && k->visible && kernel::SameNameIgnoringCase(k->title, text))
+    if (k && k->visible && SameTextIgnoringCase(k->title, text))
       return ClickTarget{d->hwnd, k->screenRect.intersect(d->clientOnScreen)};
   }
   return std::nullopt;
@@ -343,7 +351,7 @@ void ScriptRunner::queueKey(const std::string& name) {
   }
 }
 
-bool IsKnownKey(const std::string& name) {
+static bool IsKnownKey(const std::string& name) {
   KeyStroke k;
   return LookUpKey(name, k);
 }

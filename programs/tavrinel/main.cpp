@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/kernel/end_signals.h"
+#include "platform/base/end_signals.h"
 #include "platform/kernel/task.h"
 #include "platform/screen/x11/x11_screen.h"
 #ifdef TAVRINEL_HAVE_WAYLAND
@@ -53,7 +53,7 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
   // SIGTERM, SIGINT and SIGHUP end the program as a close would: each screen's wait
   // watches for them.
-  kernel::CatchEndSignals();
+  base::CatchEndSignals();
   Opened opened;
   std::string error;
   const char* forced = std::getenv("TAVRINEL_BACKEND");

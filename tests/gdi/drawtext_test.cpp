@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/dc.h"
 #include "platform/gdi/draw.h"
 #include "platform/gdi/drawtext.h"
-#include "platform/examine.h"
 #include "tests/gdi/gdi_fixture.h"
 
 namespace {
@@ -110,7 +110,7 @@ TEST_F(GdiTest, DrawTextDrawsAndRecordsExactlyTheCountedCharacters) {
     PatBlt(hdc, -kOx, -kOy, 320, 120, WHITENESS);
     RECT r{0, 0, 300, 100};
     DrawText(hdc, c.text, c.count, &r, kPaint);
-    EXPECT_EQ(examine::LastClientText(7), c.drawn);
+    EXPECT_EQ(gdi::LastClientText(7), c.drawn);
     // The ink lies within the cells of the counted characters.
     const int x = (300 - W(c.drawn)) / 2;
     const Rect cells{x, 0, x + W(c.drawn), 16};
@@ -121,8 +121,8 @@ TEST_F(GdiTest, DrawTextDrawsAndRecordsExactlyTheCountedCharacters) {
   HDC frame = Make(gdi::Region(surface.area), false, 9);
   RECT r{0, 0, 300, 100};
   DrawText(frame, "Caption", -1, &r, DT_LEFT);
-  EXPECT_EQ(examine::LastClientText(9), "");
-  EXPECT_EQ(examine::LastClientText(7), "");
+  EXPECT_EQ(gdi::LastClientText(9), "");
+  EXPECT_EQ(gdi::LastClientText(7), "");
 }
 
 TEST_F(GdiTest, DrawTextInAnInvertedRectangleDrawsNothing) {
@@ -133,7 +133,7 @@ TEST_F(GdiTest, DrawTextInAnInvertedRectangleDrawsNothing) {
   PatBlt(hdc, -kOx, -kOy, 320, 120, WHITENESS);
   EXPECT_EQ(DrawText(hdc, kLine, 24, &r, kPaint), 5 * 16);
   EXPECT_EQ(CountNot(0xFFFFFF, {-100, -100, 1000, 1000}, true), 0);
-  EXPECT_EQ(examine::LastClientText(7), kLine);
+  EXPECT_EQ(gdi::LastClientText(7), kLine);
 }
 
 TEST_F(GdiTest, CalcRectMeasuresWithoutDrawing) {

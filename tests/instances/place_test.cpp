@@ -68,7 +68,7 @@ TEST(PrivateDirectory, OnlyOwnModeSevenHundredAndNoLink) {
     std::string path = base.path() + "/case" + std::to_string(n++);
     c.make(path, other);
     mode_t old = umask(c.umaskDuring);
-    kernel::UniqueFd fd = kernel::OpenPrivateDirectory(AT_FDCWD, path.c_str(), c.create);
+    base::UniqueFd fd = kernel::OpenPrivateDirectory(AT_FDCWD, path.c_str(), c.create);
     umask(old);
     EXPECT_EQ(static_cast<bool>(fd), c.accepted);
     if (fd) {

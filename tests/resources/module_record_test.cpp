@@ -9,6 +9,12 @@
 #include "platform/kernel/module.h"
 #include "platform/winsys.h"
 
+// Declared as the program's headers declare them (mainwnd/mainwnd.h, dialogs/dialogs.h), which
+// this test does without.
+EXPORT LONG MAINWNDPROC(HWND, WORD, WORD, LONG);
+EXPORT BOOL ABOUTWNDPROC(HWND, WORD, WORD, LONG);
+EXPORT BOOL UNITSWNDPROC(HWND, WORD, WORD, LONG);
+
 EXPORT LONG MAINWNDPROC(HWND, WORD message, WORD, LONG) { return 1000 + message; }
 EXPORT BOOL ABOUTWNDPROC(HWND, WORD, WORD, LONG) { return 2; }
 EXPORT BOOL UNITSWNDPROC(HWND, WORD, WORD, LONG) { return 3; }

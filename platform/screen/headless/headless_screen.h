@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/sorted_map.h"
+#include "platform/base/sorted_map.h"
 #include "platform/screen/monitors.h"
 #include "platform/screen/screen_backend.h"
 
@@ -54,7 +54,7 @@ class HeadlessScreen : public ScreenBackend {
   gdi::Rect screen_;
   int dpi_ = 96;
   InputSource* source_ = nullptr;
-  kernel::SortedMap<HWND, TopLevel> windows_;
+  base::SortedMap<HWND, TopLevel> windows_;
   std::vector<HWND> stacking_;
 };
 

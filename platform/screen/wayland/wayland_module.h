@@ -20,6 +20,8 @@
 #define TAVRINEL_WAYLAND_OPEN "TavrinelOpenWayland"
 extern "C" {
 using TavrinelOpenWaylandFn = screen::ScreenBackend* (*)(std::string* display, std::string* error);
+// Defined in the module alone; the program finds it by name, never by linking.
+screen::ScreenBackend* TavrinelOpenWayland(std::string* display, std::string* error);
 }
 
 #endif

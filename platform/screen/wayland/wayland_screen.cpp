@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/kernel/end_signals.h"
+#include "platform/base/end_signals.h"
 #include "platform/screen/wayland/wayland_activation.h"
 #include "platform/screen/wayland/wayland_state.h"
 
@@ -176,7 +176,7 @@ void WaylandScreen::State::readAvailable(int timeoutMs) {
   while (wl_display_prepare_read(display) != 0)
     if (wl_display_dispatch_pending(display) < 0) broken();
   flushOut();
-  pollfd p[3] = {{wl_display_get_fd(display), POLLIN, 0}, {repeatFd, POLLIN, 0}, {kernel::EndSignalFd(), POLLIN, 0}};
+  pollfd p[3] = {{wl_display_get_fd(display), POLLIN, 0}, {repeatFd, POLLIN, 0}, {base::EndSignalFd(), POLLIN, 0}};
   int r;
   // A descriptor of -1 (no repeat timer, no signals caught) is left out by poll itself.
   while ((r = poll(p, 3, timeoutMs)) < 0 && errno == EINTR) {
@@ -188,7 +188,7 @@ void WaylandScreen::State::readAvailable(int timeoutMs) {
   }
   if (wl_display_dispatch_pending(display) < 0) broken();
   if (r > 0 && (p[1].revents & POLLIN)) onRepeatTimer();
-  if (kernel::TakeEndSignal()) {
+  if (base::TakeEndSignal()) {
     InputEvent e;
     e.kind = Kind::EndRequest;
     push(e);

@@ -21,7 +21,7 @@
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
-#include "platform/kernel/sorted_map.h"
+#include "platform/base/sorted_map.h"
 #include "platform/screen/monitors.h"
 #include "platform/screen/wayland/wayland_buffers.h"
 #include "platform/screen/wayland/wayland_scale.h"
@@ -124,7 +124,7 @@ struct WaylandScreen::State {
   double density = 1.0;
   bool fractional = false;
 
-  kernel::SortedMap<HWND, std::unique_ptr<WlWin>> windows;
+  base::SortedMap<HWND, std::unique_ptr<WlWin>> windows;
 
   // Activation (xdg-activation, where offered).
   std::string startupToken;  // the launcher's, for the first window mapped

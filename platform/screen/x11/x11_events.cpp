@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "platform/screen/keysym_keys.h"
-#include "platform/kernel/end_signals.h"
+#include "platform/base/end_signals.h"
 #include "platform/screen/x11/x11_pending_input.h"
 
 namespace screen {
@@ -287,7 +287,7 @@ void X11Screen::State::answerSyncRequests() {
 }
 
 void X11Screen::State::readEvents() {
-  if (kernel::TakeEndSignal()) {
+  if (base::TakeEndSignal()) {
     InputEvent e;
     e.kind = Kind::EndRequest;
     pending.push(e);
@@ -314,7 +314,7 @@ InputEvent X11Screen::waitForInput() {
     if (!s.pending.empty()) continue;
     // Asleep until the server has something for us, or a signal asks us to end: no
     // timeout, no polling.
-    pollfd p[2] = {{ConnectionNumber(s.dpy), POLLIN, 0}, {kernel::EndSignalFd(), POLLIN, 0}};
+    pollfd p[2] = {{ConnectionNumber(s.dpy), POLLIN, 0}, {base::EndSignalFd(), POLLIN, 0}};
     while (poll(p, p[1].fd >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {
     }
     s.readEvents();

@@ -18,7 +18,7 @@ struct MonitorQuery {
   // Second round: every output and every CRTC of the screen, at once.
   xcb_randr_output_t primaryOutput = 0;
   std::vector<std::pair<xcb_randr_output_t, xcb_randr_get_output_info_cookie_t>> outputs;
-  kernel::SortedMap<xcb_randr_crtc_t, xcb_randr_get_crtc_info_cookie_t> crtcs;
+  base::SortedMap<xcb_randr_crtc_t, xcb_randr_get_crtc_info_cookie_t> crtcs;
   XcbReply<xcb_randr_get_monitors_reply_t> monitorList;
 };
 
@@ -82,7 +82,7 @@ void AskMonitorDetails(Connection& c, MonitorQuery& q) {
 std::vector<MonitorInfo> TakeMonitors(Connection& c, MonitorQuery& q) {
   // Before RandR 1.5, and for the CRTCs that RandR 1.5's automatic monitors stand for:
   // one monitor for each lit CRTC, sized by its first output that knows its size.
-  kernel::SortedMap<xcb_randr_crtc_t, XcbReply<xcb_randr_get_crtc_info_reply_t>> crtcInfo;
+  base::SortedMap<xcb_randr_crtc_t, XcbReply<xcb_randr_get_crtc_info_reply_t>> crtcInfo;
   for (auto& [id, cookie] : q.crtcs) crtcInfo[id] = TakeReply(c.xcb, cookie, xcb_randr_get_crtc_info_reply);
   std::vector<MonitorInfo> monitors;
   for (auto& [id, cookie] : q.outputs) {

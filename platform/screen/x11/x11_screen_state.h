@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/kernel/sorted_map.h"
+#include "platform/base/sorted_map.h"
 #include "platform/screen/x11/x11_connection.h"
 #include "platform/screen/x11/x11_monitors.h"
 #include "platform/screen/x11/x11_pending_input.h"
@@ -24,8 +24,8 @@ struct X11Screen::State {
   bool monitorsKnown = false;
   std::vector<MonitorInfo> monitors;
 
-  kernel::SortedMap<HWND, std::unique_ptr<XWin>> windows;  // each where it was made
-  kernel::SortedMap<::Window, HWND> byId;
+  base::SortedMap<HWND, std::unique_ptr<XWin>> windows;  // each where it was made
+  base::SortedMap<::Window, HWND> byId;
   PendingInput pending;       // read from the server, not yet handed out
   std::vector<HWND> order;    // every window, bottom to top, as last told
   std::vector<HWND> raised;   // the shown ones in the order last given to the server

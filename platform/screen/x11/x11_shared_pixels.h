@@ -4,7 +4,7 @@
 
 
 #include "platform/gdi/surface.h"
-#include "platform/kernel/sorted_map.h"
+#include "platform/base/sorted_map.h"
 
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
@@ -49,7 +49,7 @@ class SharedPixels : public gdi::PixelMemory {
   Display* dpy_;
   xcb_connection_t* xcb_;
   bool usable_ = true;
-  kernel::SortedMap<const gdi::Pixel*, Segment> segments_;
+  base::SortedMap<const gdi::Pixel*, Segment> segments_;
 };
 
 }  // namespace screen

@@ -1,6 +1,6 @@
 // The map the screens key their windows by: entries in key order whatever the order
 // they came in, found, replaced and erased by key.
-#include "platform/kernel/sorted_map.h"
+#include "platform/base/sorted_map.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using kernel::SortedMap;
+using base::SortedMap;
 
 std::vector<int> Keys(const SortedMap<int, std::string>& m) {
   std::vector<int> keys;

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <new>
 
+#include <bits/functexcept.h>  // the library's declarations of the helpers defined below
+
 namespace {
 
 [[noreturn]] void Fail(const char* what) {
@@ -37,12 +39,16 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return st
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
+// The sized forms, which <new> declares only where sized deallocation is on (gcc's
+// default, not clang's).
+void operator delete(void* p, std::size_t) noexcept;
+void operator delete[](void* p, std::size_t) noexcept;
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
-// Declared by the library's headers (bits/functexcept.h), which call them.
+// Declared by the library's bits/functexcept.h, whose headers call them.
 namespace std {
 
 const nothrow_t nothrow{};  // std::stable_sort asks for its buffer with it

@@ -1,10 +1,10 @@
 // unique_fd.h: a file descriptor with one owner, closed when the owner goes.
-#ifndef TAVRINEL_PLATFORM_KERNEL_UNIQUE_FD_H
-#define TAVRINEL_PLATFORM_KERNEL_UNIQUE_FD_H
+#ifndef TAVRINEL_PLATFORM_BASE_UNIQUE_FD_H
+#define TAVRINEL_PLATFORM_BASE_UNIQUE_FD_H
 
 #include <unistd.h>
 
-namespace kernel {
+namespace base {
 
 class UniqueFd {
  public:
@@ -37,6 +37,6 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace kernel
+}  // namespace base
 
 #endif

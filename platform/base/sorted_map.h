@@ -6,8 +6,8 @@
 // (cmake/cxx_runtime.cmake). Inserting or erasing moves the entries after it: hold no
 // pointer or iterator into the map across either, and keep a value that must stay put
 // behind a unique_ptr.
-#ifndef TAVRINEL_PLATFORM_KERNEL_SORTED_MAP_H
-#define TAVRINEL_PLATFORM_KERNEL_SORTED_MAP_H
+#ifndef TAVRINEL_PLATFORM_BASE_SORTED_MAP_H
+#define TAVRINEL_PLATFORM_BASE_SORTED_MAP_H
 
 #include <algorithm>
 #include <cstddef>
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace kernel {
+namespace base {
 
 template <typename Key, typename Value>
 class SortedMap {
@@ -67,6 +67,6 @@ class SortedMap {
   std::vector<value_type> entries_;
 };
 
-}  // namespace kernel
+}  // namespace base
 
 #endif

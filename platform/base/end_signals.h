@@ -1,10 +1,10 @@
 // The signals that ask the program to end (SIGTERM, SIGINT, SIGHUP): the first is taken
 // as a close of the whole program, made at the next wait for input; a second ends the
 // process at once.
-#ifndef TAVRINEL_KERNEL_END_SIGNALS_H
-#define TAVRINEL_KERNEL_END_SIGNALS_H
+#ifndef TAVRINEL_BASE_END_SIGNALS_H
+#define TAVRINEL_BASE_END_SIGNALS_H
 
-namespace kernel {
+namespace base {
 
 // Installs the handlers. Once per process, before the first wait.
 void CatchEndSignals();
@@ -16,6 +16,6 @@ int EndSignalFd();
 // Whether an ending signal has come since the last call; empties the descriptor.
 bool TakeEndSignal();
 
-}  // namespace kernel
+}  // namespace base
 
 #endif

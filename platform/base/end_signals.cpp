@@ -1,4 +1,4 @@
-#include "platform/kernel/end_signals.h"
+#include "platform/base/end_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <csignal>
 #include <initializer_list>
 
-namespace kernel {
+namespace base {
 
 namespace {
 
@@ -51,4 +51,4 @@ bool TakeEndSignal() {
   return any;
 }
 
-}  // namespace kernel
+}  // namespace base
