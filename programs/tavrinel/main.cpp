@@ -15,7 +15,7 @@
 #include "platform/kernel/task.h"
 #include "platform/screen/x11/x11_screen.h"
 #ifdef TAVRINEL_HAVE_WAYLAND
-#include "programs/tavrinel/wayland_loader.h"
+#include "programs/tavrinel/module_loader.h"
 #endif
 
 namespace {
@@ -37,8 +37,20 @@ bool OpenWayland(Opened& out, std::string& error) {
 #ifdef TAVRINEL_HAVE_WAYLAND
   // From a module of its own, loaded only now: on an X display the program loads none
   // of the Wayland libraries.
-  out.backend = tavrinel::OpenWaylandModule(out.display, error);
-  return out.backend != nullptr;
+  const ModuleDescription* module = tavrinel::LoadModule("tavrinel-wayland.so", "the Wayland screen", error);
+  if (!module) return false;
+  if (!module->openScreen) {
+    error = "tavrinel: tavrinel-wayland.so opens no screen";
+    return false;
+  }
+  char display[512] = "", why[512] = "";
+  out.backend.reset(module->openScreen(display, sizeof display, why, sizeof why));
+  if (!out.backend) {
+    error = *why ? why : "tavrinel: the Wayland screen did not open";
+    return false;
+  }
+  out.display = display;
+  return true;
 #else
   error = "tavrinel: this tavrinel was built without Wayland";
   return false;
