@@ -79,8 +79,13 @@ if(TAVRINEL_X11)
   target_link_libraries(tavrinel-wayland PRIVATE PkgConfig::WAYLAND)
   set_target_properties(tavrinel-wayland PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
                         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_link_options(tavrinel-wayland PRIVATE -Wl,-z,defs -Wl,--version-script=${PROJECT_SOURCE_DIR}/platform/module_door.map
+  target_link_options(tavrinel-wayland PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/platform/module_door.map
                       -Wl,--as-needed -Wl,-O1)
+  # Clang leaves the sanitizers' runtime to the executable, so its sanitized modules
+  # cannot be linked with -z defs (GCC links the runtime into the module too).
+  if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (TAVRINEL_SANITIZE OR TAVRINEL_FUZZ)))
+    target_link_options(tavrinel-wayland PRIVATE -Wl,-z,defs)
+  endif()
   set_property(TARGET tavrinel-wayland APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/platform/module_door.map)
 endif()
 # For tests of the backend's own handlers: what its files share (wayland_state.h).
