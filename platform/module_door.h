@@ -18,7 +18,8 @@
 // screen/cursor_theme, screen/pointer_shapes, screen/mapped_file, screen/monitors'
 // arithmetic, screen/dpi_setting, which reads TAVRINEL_DPI, and, where the program runs
 // without libstdc++, kernel/cxx_runtime.cpp's operator new and the containers' misuse
-// reports). A module links with -z defs against its system libraries only, so a call
+// reports). A module links with -z defs against its system libraries only (see
+// platform/screen/wayland/wayland.cmake for the one build that cannot), so a call
 // to anything else of the window system fails when the module is linked: it either
 // joins the table (and the version goes up) or is linked in as a helper.
 //
@@ -26,9 +27,9 @@
 // opens is deleted by the program through its virtual destructor, which is the
 // module's code and frees to the module's allocator; what the program hands a module
 // (a window's description, a surface) the module reads or copies; what a module gives
-// back as text it writes into the program's buffers. (Both allocators are one anyway:
-// libstdc++'s operator new where a build keeps the library, the C library's heap where
-// kernel/cxx_runtime.cpp stands in for it.)
+// back as text it writes into the program's buffers. (The two sides' operator new are
+// one allocator anyway: libstdc++'s, or the sanitizers', where a build keeps the
+// library, and the C library's heap where kernel/cxx_runtime.cpp stands in for it.)
 //
 // Versions: kModuleDoorVersion covers this header and everything a module and the
 // program hand each other through it: ScreenBackend's virtual calls and the records
@@ -49,9 +50,9 @@ namespace screen {
 class ScreenBackend;
 }  // namespace screen
 
-extern "C" {
-
 inline constexpr uint32_t kModuleDoorVersion = 1;
+
+extern "C" {
 
 // Filled once by the program (ProgramServices) and handed to every module it loads. A
 // module never keeps a table of another version or one shorter than its own.
