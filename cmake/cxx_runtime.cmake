@@ -14,13 +14,14 @@
 #   scope instead, or made on first use by hand)
 #
 # What the library's headers still call, operator new and delete and the containers'
-# reports of misuse, is platform/base/cxx_runtime.cpp, linked into the program alone.
-# The program and its Wayland module are linked as C is (the library is not on their
-# link line), so that anything more fails to link instead of bringing the library back.
-# The tests link the same code with the library, as the sanitizer builds do the program
-# (their operator new is the sanitizers' own, and they keep RTTI), and as an unoptimised
-# build does (it calls the library's own copies of inline templates, std::allocator<char>'s
-# say, instead of inlining them); tests/x11/ checks that the program maps no libstdc++
+# reports of misuse, is platform/base/cxx_runtime.cpp, linked into the program and,
+# a copy of its own, into its Wayland module. The program and its Wayland module are
+# linked as C is (the library is not on their link line), so that anything more fails
+# to link instead of bringing the library back. The tests link the same code with the
+# library, as the sanitizer builds do the program (their operator new is the
+# sanitizers' own, and they keep RTTI), and as an unoptimised build does (it calls the
+# library's own copies of inline templates, std::allocator<char>'s say, instead of
+# inlining them); tests/x11/ checks that the program maps no libstdc++
 # where TAVRINEL_PROGRAM_WITHOUT_CXX_LIBRARY is on.
 #
 # Included by the top-level CMakeLists.txt before its subdirectories;
@@ -57,9 +58,10 @@ function(tavrinel_without_cxx_library)
   endif()
   target_link_libraries(tavrinel PRIVATE platform_cxx_runtime)
   set_target_properties(tavrinel PROPERTIES LINKER_LANGUAGE C)
-  # The module's operator new and the rest are the program's (exported to it by
-  # cmake/module_exports.cmake).
+  # The module takes its own copy, on the same C heap (platform/module_door.h).
   if(TARGET tavrinel-wayland)
+    set_target_properties(platform_cxx_runtime PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_link_libraries(tavrinel-wayland PRIVATE platform_cxx_runtime)
     set_target_properties(tavrinel-wayland PROPERTIES LINKER_LANGUAGE C)
   endif()
 endfunction()

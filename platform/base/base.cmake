@@ -5,6 +5,6 @@
 #   platform_base         the pieces above; every other platform library is on it
 #   platform_cxx_runtime  what the program takes from the C++ library, so that it runs
 #                         without loading it (cmake/cxx_runtime.cmake); linked into the
-#                         program alone
+#                         program and, a copy of its own, into each module
 add_library(platform_base STATIC ${CMAKE_CURRENT_LIST_DIR}/end_signals.cpp)
 add_library(platform_cxx_runtime OBJECT ${CMAKE_CURRENT_LIST_DIR}/cxx_runtime.cpp)

@@ -1,6 +1,6 @@
 // cxx_runtime.cpp: the little that the program takes from the C++ library, given here
 // so that it runs without loading libstdc++.so (cmake/cxx_runtime.cmake says why and in
-// which builds). Linked into the program alone, which is then linked as C is, so that
+// which builds). Linked into the program and its modules, then linked as C is, so that
 // anything else it would take from the library fails to link rather than bringing the
 // library back; the tests keep the library's own.
 //

@@ -1,6 +1,7 @@
 // tavrinel: the program in windows of its own on the desktop: on the Wayland
 // compositor that $WAYLAND_DISPLAY names where it can be reached, else on the X display
-// named by $DISPLAY. TAVRINEL_BACKEND=wayland or x11 takes that one and no other.
+// named by $DISPLAY, with one line on standard error that says why the compositor
+// could not be used. TAVRINEL_BACKEND=wayland or x11 takes that one and no other.
 //
 // Exit status: what the program returns (0 after a normal end); 3 when there is no
 // screen to open; 1 when the connection to the compositor or X server breaks.
@@ -15,7 +16,7 @@
 #include "platform/kernel/task.h"
 #include "platform/screen/x11/x11_screen.h"
 #ifdef TAVRINEL_HAVE_WAYLAND
-#include "programs/tavrinel/wayland_loader.h"
+#include "programs/tavrinel/module_loader.h"
 #endif
 
 namespace {
@@ -37,12 +38,30 @@ bool OpenWayland(Opened& out, std::string& error) {
 #ifdef TAVRINEL_HAVE_WAYLAND
   // From a module of its own, loaded only now: on an X display the program loads none
   // of the Wayland libraries.
-  out.backend = tavrinel::OpenWaylandModule(out.display, error);
-  return out.backend != nullptr;
+  const ModuleDescription* module = tavrinel::LoadModule("tavrinel-wayland.so", "the Wayland screen", error);
+  if (!module) return false;
+  if (!module->openScreen) {
+    error = "tavrinel: tavrinel-wayland.so opens no screen";
+    return false;
+  }
+  char display[512] = "", why[512] = "";
+  out.backend.reset(module->openScreen(display, sizeof display, why, sizeof why));
+  if (!out.backend) {
+    error = *why ? why : "tavrinel: the Wayland screen did not open";
+    return false;
+  }
+  out.display = display;
+  return true;
 #else
   error = "tavrinel: this tavrinel was built without Wayland";
   return false;
 #endif
+}
+
+// An error line as the reason of another line: without the program's name before it.
+const char* Reason(const std::string& line) {
+  const char* text = line.c_str();
+  return std::strncmp(text, "tavrinel: ", 10) == 0 ? text + 10 : text;
 }
 
 }  // namespace
@@ -71,7 +90,13 @@ int main() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     std::string waylandError;
     ok = wayland && *wayland && OpenWayland(opened, waylandError);
-    if (!ok) ok = OpenX11(opened, error);
+    if (!ok) {
+      ok = OpenX11(opened, error);
+      // The desktop names a compositor, yet the windows go to X11: one line to say why.
+      // (Where X11 fails too, its own line is the one that counts.)
+      if (ok && !waylandError.empty())
+        std::fprintf(stderr, "tavrinel: on X11 instead of Wayland: %s\n", Reason(waylandError));
+    }
   }
   if (!ok) {
     std::fprintf(stderr, "%s\n", error.c_str());

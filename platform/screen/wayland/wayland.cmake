@@ -7,9 +7,10 @@
 #                       backend directly
 #   platform_wayland_inside  the same with the backend's inner headers, for its tests
 #   tavrinel-wayland    the module tavrinel loads when it shows its windows on a
-#                       compositor (wayland_module.h): the backend alone, with its
-#                       libraries; what it needs of the window system it takes from
-#                       the program that loads it, so there is one window system
+#                       compositor (wayland_module.cpp): the backend, with its
+#                       libraries and the pure helpers it calls; what it needs of the
+#                       window system itself goes through the program's table
+#                       (platform/module_door.h), so there is one window system
 #
 # The protocols' client code is made at build time by wayland-scanner from Debian's
 # wayland-protocols into wayland-protocols/ in the build tree. That folder is on this
@@ -64,11 +65,28 @@ target_link_libraries(platform_wayland PUBLIC platform_core platform_screen_shar
 # Next to the program in the build tree; installed by programs/tavrinel/. Only where
 # there is a program to load it.
 if(TAVRINEL_X11)
-  add_library(tavrinel-wayland MODULE ${_wl_dir}/wayland_module.cpp $<TARGET_OBJECTS:platform_wayland_objects>)
+  # The helpers are compiled into the module as its own (module_door.h says which may
+  # be); -z defs makes any other call of the window system fail here, at link time.
+  add_library(tavrinel-wayland MODULE ${_wl_dir}/wayland_module.cpp ${PROJECT_SOURCE_DIR}/platform/module_imports.cpp
+    ${PROJECT_SOURCE_DIR}/platform/gdi/region.cpp
+    ${PROJECT_SOURCE_DIR}/platform/screen/keysym_keys.cpp
+    ${PROJECT_SOURCE_DIR}/platform/screen/cursor_theme.cpp
+    ${PROJECT_SOURCE_DIR}/platform/screen/pointer_shapes.cpp
+    ${PROJECT_SOURCE_DIR}/platform/screen/mapped_file.cpp
+    ${PROJECT_SOURCE_DIR}/platform/screen/monitors.cpp
+    ${PROJECT_SOURCE_DIR}/platform/screen/dpi_setting.cpp
+    $<TARGET_OBJECTS:platform_wayland_objects>)
   target_link_libraries(tavrinel-wayland PRIVATE PkgConfig::WAYLAND)
   set_target_properties(tavrinel-wayland PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
                         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_link_options(tavrinel-wayland PRIVATE -Wl,--as-needed -Wl,-O1)
+  target_link_options(tavrinel-wayland PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/platform/module_door.map
+                      -Wl,--as-needed -Wl,-O1)
+  # Clang leaves the sanitizers' runtime to the executable, so its sanitized modules
+  # cannot be linked with -z defs (GCC links the runtime into the module too).
+  if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (TAVRINEL_SANITIZE OR TAVRINEL_FUZZ)))
+    target_link_options(tavrinel-wayland PRIVATE -Wl,-z,defs)
+  endif()
+  set_property(TARGET tavrinel-wayland APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/platform/module_door.map)
 endif()
 # For tests of the backend's own handlers: what its files share (wayland_state.h).
 add_library(platform_wayland_inside INTERFACE)
