@@ -49,7 +49,8 @@ TEST(Frame, HitTestNamesEachPart) {
 
 // Dragging with the left button held: the window follows the pointer as it goes,
 // getting WM_SIZE at each step, never smaller than its minimum tracking size.
-enum class AtMinimum { No, Width, Height };
+// Which edge a drag past the minimum leaves where the minimum puts it.
+enum class AtMinimum { No, Left, Top, Bottom };
 struct DragCase {
   const char* name;
   Point (*from)();
@@ -74,8 +75,9 @@ TEST_P(FrameDrag, GivesTheSizeThePointerAsksFor) {
   RunSession(s, "drag " + At(from) + " " + At({from.x + c.dx, from.y + c.dy}) + "\n" + kLookLine);
   ASSERT_EQ(s.run.exitCode, 0) << s.run.err;
   RECT want = c.want;
-  if (c.minimum == AtMinimum::Width) want.left = static_cast<SHORT>(want.right - minimum.width);
-  if (c.minimum == AtMinimum::Height) want.bottom = static_cast<SHORT>(want.top + minimum.height);
+  if (c.minimum == AtMinimum::Left) want.left = static_cast<SHORT>(want.right - minimum.width);
+  if (c.minimum == AtMinimum::Top) want.top = static_cast<SHORT>(want.bottom - minimum.height);
+  if (c.minimum == AtMinimum::Bottom) want.bottom = static_cast<SHORT>(want.top + minimum.height);
   EXPECT_EQ(got.left, want.left);
   EXPECT_EQ(got.top, want.top);
   EXPECT_EQ(got.right, want.right);
@@ -107,8 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
                     DragCase{"TopEdgeIn", TopEdge, 7, 20, {L, T + 20, R, B}},
                     DragCase{"Caption", Caption, 30, -20, {L + 30, T - 20, R + 30, B - 20}},
                     // Far past the other edge: stopped at the minimum, the far edge staying.
-                    DragCase{"LeftEdgeToTheMinimum", LeftEdge, 1000, 0, {L, T, R, B}, AtMinimum::Width},
-                    DragCase{"BottomEdgeToTheMinimum", BottomEdge, 0, -1000, {L, T, R, B}, AtMinimum::Height}),
+                    DragCase{"LeftEdgeToTheMinimum", LeftEdge, 1000, 0, {L, T, R, B}, AtMinimum::Left},
+                    DragCase{"TopEdgeToTheMinimum", TopEdge, 0, 1000, {L, T, R, B}, AtMinimum::Top},
+                    DragCase{"BottomEdgeToTheMinimum", BottomEdge, 0, -1000, {L, T, R, B}, AtMinimum::Bottom}),
     [](const testing::TestParamInfo<DragCase>& i) { return i.param.name; });
 
 TEST(Frame, ActiveAndInactiveCaptionsDiffer) {
