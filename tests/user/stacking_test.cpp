@@ -30,6 +30,7 @@ struct StackCase {
   std::string clicks;
   std::vector<std::string> want;  // the top-level windows, bottom to top
   bool ownedShows;                // the picture shows the owned window at its client's corner
+  const char* active;             // the active window afterwards
 };
 void PrintTo(const StackCase& c, std::ostream* os) { *os << c.name; }
 
@@ -39,6 +40,7 @@ TEST_P(Stacking, OwnedWindowsStayAboveTheirOwner) {
   const StackCase& c = GetParam();
   HWND main = 0, owned = 0, other = 0;
   std::vector<std::string> seen;
+  std::string active;
   gdi::Pixel atOwned = 0x123456;
   auto nameOf = [&](HWND h) -> std::string {
     if (h == main) return "main";
@@ -66,6 +68,7 @@ TEST_P(Stacking, OwnedWindowsStayAboveTheirOwner) {
         return 0;
       case kLook: {
         for (HWND t : examine::TopLevelWindows()) seen.push_back(nameOf(t));
+        active = nameOf(GetActiveWindow());
         gdi::Rect client = examine::Describe(owned)->clientOnScreen;
         atOwned = harness::PixelAt(client.left + 5, client.top + 5);
         if (c.dialog) EndDialog(owned, 1);
@@ -100,6 +103,7 @@ TEST_P(Stacking, OwnedWindowsStayAboveTheirOwner) {
   harness::testDialogProc = nullptr;
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(seen, c.want);
+  EXPECT_EQ(active, c.active);
   const gdi::Pixel white = 0xFFFFFF, black = 0x000000;
   EXPECT_EQ(atOwned, c.ownedShows ? white : black);
 }
@@ -107,18 +111,25 @@ TEST_P(Stacking, OwnedWindowsStayAboveTheirOwner) {
 INSTANTIATE_TEST_SUITE_P(
     Windows, Stacking,
     testing::Values(
-        StackCase{"OwnedShownAboveItsOwner", false, false, "", {"main", "owned"}, true},
-        StackCase{"OwnerClickedStaysBelowItsOwned", false, false, kClickMain, {"main", "owned"}, true},
-        StackCase{"AnotherWindowClickedGoesOverBoth", true, false, kClickOther, {"main", "owned", "other"}, false},
+        StackCase{"OwnedShownAboveItsOwner", false, false, "", {"main", "owned"}, true, "main"},
+        StackCase{"OwnerClickedStaysBelowItsOwned", false, false, kClickMain, {"main", "owned"}, true, "main"},
+        StackCase{"AnotherWindowClickedGoesOverBoth",
+                  true,
+                  false,
+                  kClickOther,
+                  {"main", "owned", "other"},
+                  false,
+                  "other"},
         StackCase{"OwnerClickedAfterAnotherComesUpWithItsOwned",
                   true,
                   false,
                   kClickOther + kClickMain,
                   {"other", "main", "owned"},
-                  true},
-        StackCase{"DialogShownAboveItsOwner", false, true, "", {"main", "dialog"}, true},
-        // The owner is disabled: the click brings the dialog forward.
-        StackCase{"OwnerClickedUnderItsDialog", false, true, kClickMain, {"main", "dialog"}, true}),
+                  true,
+                  "main"},
+        StackCase{"DialogShownAboveItsOwner", false, true, "", {"main", "dialog"}, true, "dialog"},
+        // The owner is disabled: the click activates the dialog instead.
+        StackCase{"OwnerClickedUnderItsDialog", false, true, kClickMain, {"main", "dialog"}, true, "dialog"}),
     [](const testing::TestParamInfo<StackCase>& i) { return i.param.name; });
 
 }  // namespace
