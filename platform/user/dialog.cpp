@@ -46,10 +46,26 @@ LONG DefaultDialogProc(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
       if (dc && w) gdi::FillSolid(*dc, {0, 0, w->client.width(), w->client.height()}, kDialogBackground);
       return 1;
     }
-    case WM_SETFOCUS:
-      // The dialog itself has no use for the focus: it goes on to the first tab stop.
-      if (HWND first = FirstTabStop(hwnd)) SetFocus(first);
+    case WM_ACTIVATE:
+      // Another window is activated: the control with the focus is noted, to have it
+      // again when the dialog is active once more.
+      if (!wParam)
+        if (DialogData* d = DialogDataOf(hwnd)) {
+          HWND f = GetFocus();
+          d->focusBefore = f != hwnd && IsSelfOrInside(hwnd, f) ? f : 0;
+        }
       return 0;
+    case WM_SETFOCUS: {
+      // The dialog itself has no use for the focus: it goes back to the control that
+      // had it before another window was active, else on to the first tab stop.
+      DialogData* d = DialogDataOf(hwnd);
+      HWND before = d ? d->focusBefore : 0;
+      if (d) d->focusBefore = 0;
+      Window* b = Find(before);
+      if (b && b->visible && b->enabled && IsSelfOrInside(hwnd, before)) SetFocus(before);
+      else if (HWND first = FirstTabStop(hwnd)) SetFocus(first);
+      return 0;
+    }
     case WM_CLOSE:
       // Closing a dialog is cancelling it.
       NotifyDialog(hwnd, IDCANCEL, GetDlgItem(hwnd, IDCANCEL), BN_CLICKED);

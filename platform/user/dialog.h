@@ -16,6 +16,7 @@ struct DialogData {
   SHORT result = 0;
   bool ended = false;  // EndDialog was called
   WORD defaultId = 0;  // the first BS_DEFPUSHBUTTON's id, 0 when there is none
+  HWND focusBefore = 0;  // the control that had the focus when another window was activated
 };
 
 // The data of a dialog window, or nullptr for any other window.

@@ -155,6 +155,52 @@ INSTANTIATE_TEST_SUITE_P(
         FocusCase{"UnitsFalseNowhere", "UnitsBox", FALSE, 0, 105}),
     [](const testing::TestParamInfo<FocusCase>& i) { return i.param.name; });
 
+// The dialog's focused control when the dialog is active again after another window
+// was: Tab has put the focus on Cancel (2), then a window of the test's own took the
+// activation, and then it goes back to the dialog.
+struct ReactivationCase {
+  const char* name;
+  std::string back;   // script lines that give the activation back
+  bool closeOther;    // or: the other window is destroyed
+};
+void PrintTo(const ReactivationCase& c, std::ostream* os) { *os << c.name; }
+
+class Reactivation : public testing::TestWithParam<ReactivationCase> {};
+
+TEST_P(Reactivation, GivesTheFocusBackToTheControlThatHadIt) {
+  const ReactivationCase& c = GetParam();
+  Session s;
+  HWND other = 0;
+  int looks = 0;
+  bool otherTookIt = false;
+  int focus = 0;
+  s.look = [&](HWND dialog) {
+    if (++looks == 1) {
+      // Clear of the owner and the dialog, in the screen's bottom-right corner.
+      other = CreateWindow("TestWindow", "Other", WS_CAPTION | WS_SYSMENU, 500, 380, 130, 90, 0, 0, 1, nullptr);
+      ShowWindow(other, SW_SHOWNORMAL);
+      otherTookIt = GetActiveWindow() == other && GetFocus() == other;
+      return;
+    }
+    if (c.closeOther) DestroyWindow(other);
+    EXPECT_EQ(GetActiveWindow(), dialog);
+    focus = dlgtest::FocusedId(dialog);
+    EndDialog(dialog, 1);
+  };
+  RunSession(s, "key Tab\n" + kLookLine + c.back + kLookLine);
+  EXPECT_EQ(s.run.exitCode, 0) << s.run.err;
+  EXPECT_TRUE(otherTookIt);
+  EXPECT_EQ(focus, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Activation, Reactivation,
+    testing::Values(
+        // The owner is disabled: a click on it activates its dialog.
+        ReactivationCase{"ClickOnTheOwner", "mouse 400 300\n", false},
+        ReactivationCase{"OtherWindowDestroyed", "", true}),
+    [](const testing::TestParamInfo<ReactivationCase>& i) { return i.param.name; });
+
 TEST(DialogBox, AbsoluteAlignmentPlacesFromTheScreen) {
   std::vector<uint8_t> image = dlgtest::ImageWithDialog(
       "ABSBOX",

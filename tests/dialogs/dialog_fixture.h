@@ -45,6 +45,10 @@ struct Session {
   // TRUE for WM_INITDIALOG, FALSE for everything else (no command ends the dialog).
   std::function<BOOL(HWND, WORD, WORD, LONG)> proc;
   std::function<void(HWND dialog)> look;
+  // Before the dialog is made (to register a class of control that its template uses).
+  std::function<void(HINSTANCE)> prepare;
+  // The procedure of the windows of such a class, which TESTWNDPROC serves too.
+  std::function<LONG(HWND, WORD, WORD, LONG)> controlProc;
 
   // What happened.
   bool opened = false;  // DialogBox returned
@@ -72,9 +76,11 @@ inline void RunSession(Session& s, const std::string& script) {
   };
   HINSTANCE instance = 0;
   harness::testWindowProc = [&](HWND h, WORD m, WORD w, LONG l) -> LONG {
+    if (s.controlProc && h != s.owner && s.owner) return s.controlProc(h, m, w, l);
     switch (m) {
       case kOpen: {
         s.owner = h;
+        if (s.prepare) s.prepare(instance);
         FARPROC thunk = s.useProcInstance ? s.procInstance : MakeProcInstance(harness::TESTDLGPROC, instance);
         s.windowsBefore = examine::AllWindows().size();
         inside = true;

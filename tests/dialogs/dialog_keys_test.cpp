@@ -78,6 +78,73 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AboutEscape", "AboutBox", 0, "key Escape\n", 1, {Command{2, BN_CLICKED, true}}}),
     [](const testing::TestParamInfo<KeyCase>& i) { return i.param.name; });
 
+// A control that asks for keys with its WM_GETDLGCODE answer gets them instead of the
+// dialog. "TakerBox": the control (10, a tab stop and first), then Ok (1, a tab stop).
+struct WantCase {
+  const char* name;
+  LONG dialogCode;  // the control's answer to WM_GETDLGCODE
+  std::string keys;
+  std::vector<WORD> heard;  // the keys that reached the control, WM_KEYDOWN's wParam
+  int endFocus;
+  std::vector<Command> commands;
+};
+void PrintTo(const WantCase& c, std::ostream* os) { *os << c.name; }
+
+class ControlWants : public testing::TestWithParam<WantCase> {};
+
+TEST_P(ControlWants, KeysItAsksForAndNoOthers) {
+  const WantCase& c = GetParam();
+  std::vector<uint8_t> image = dlgtest::ImageWithDialog(
+      "TAKERBOX",
+      dlgtest::DialogTemplateBytes(
+          WS_POPUP | WS_DLGFRAME, 10, 10, 120, 40, "",
+          {{5, 5, 40, 14, 10, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP, "Taker", ""},
+           {60, 5, 40, 14, IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, "button", "Ok"}}));
+  kernel::SetResourceImageForTesting(image);
+  Session s;
+  s.templateName = "TakerBox";
+  s.prepare = [](HINSTANCE instance) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = harness::TESTWNDPROC;
+    wc.hInstance = instance;
+    wc.lpszClassName = "Taker";
+    RegisterClass(&wc);
+  };
+  std::vector<WORD> heard;
+  s.controlProc = [&](HWND h, WORD m, WORD w, LONG l) -> LONG {
+    if (m == WM_GETDLGCODE) return c.dialogCode;
+    if (m == WM_KEYDOWN) heard.push_back(w);
+    return DefWindowProc(h, m, w, l);
+  };
+  int focus = 0;
+  s.look = [&](HWND dialog) {
+    focus = dlgtest::FocusedId(dialog);
+    EndDialog(dialog, 1);
+  };
+  RunSession(s, c.keys + kLookLine);
+  kernel::RestoreResourceImage();
+  EXPECT_EQ(s.run.exitCode, 0) << s.run.err;
+  EXPECT_EQ(heard, c.heard);
+  EXPECT_EQ(focus, c.endFocus);
+  EXPECT_EQ(s.commands, c.commands);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ControlWants,
+    testing::Values(WantCase{"NothingWantedTabMovesOn", 0, "key Tab\n", {}, 1, {}},
+                    WantCase{"WantTabGetsTab", DLGC_WANTTAB, "key Tab\n", {VK_TAB}, 10, {}},
+                    WantCase{"WantTabGetsShiftTab", DLGC_WANTTAB, "key Shift+Tab\n", {VK_SHIFT, VK_TAB}, 10, {}},
+                    WantCase{"WantTabLeavesEnterToTheDialog", DLGC_WANTTAB, "key Enter\n", {}, 10, {Clicked(1)}},
+                    WantCase{"WantArrowsGetsArrows", DLGC_WANTARROWS, "key Down\nkey Left\n", {VK_DOWN, VK_LEFT}, 10, {}},
+                    WantCase{"WantArrowsLeavesTabToTheDialog", DLGC_WANTARROWS, "key Tab\n", {}, 1, {}},
+                    WantCase{"WantAllKeysGetsEnterAndEscape",
+                             DLGC_WANTALLKEYS,
+                             "key Enter\nkey Escape\nkey Tab\n",
+                             {VK_RETURN, VK_ESCAPE, VK_TAB},
+                             10,
+                             {}}),
+    [](const testing::TestParamInfo<WantCase>& i) { return i.param.name; });
+
 TEST(DialogKeys, EnterGivesTheDefaultPushButtonsCommand) {
   // "Ok" (1) is an ordinary push button here, "Go" (7) the default one.
   std::vector<uint8_t> image = dlgtest::ImageWithDialog(

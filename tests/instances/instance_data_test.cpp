@@ -217,58 +217,63 @@ bool EndsWhenAsked(kernel::PeerRequest, const std::vector<uint8_t>&, std::vector
 
 // However many peers misbehave, and however, a start-up waits for them once, about
 // half a second in all, and takes the newest that offers itself and answers, or
-// starts as a first instance.
-TEST_F(Peers, StartUpWaitsOnceForPeersThatMisbehaveAndPassesThemOver) {
-  struct Case {
-    const char* what;
-    int count;
-    bool offered;
-    kernel::PeerAnswer answer;
-    bool stopped;
-  } cases[] = {
-      {"still in its start-up, its data not yet final", 6, false, nullptr, false},
-      {"refuses every request", 6, true, Refuses, false},
-      {"answers after a second", 6, true, AnswersLate, false},
-      {"ends once it has greeted", 6, true, EndsWhenAsked, false},
-      {"stopped: answers nothing", 6, true, nullptr, true},
-      {"stopped, and many of them", 30, true, nullptr, true},
-  };
+// starts as a first instance. Each way of misbehaving is a case of its own, so that
+// their waits run side by side.
+struct MisbehaviourCase {
+  const char* name;
+  int count;
+  bool offered;
+  kernel::PeerAnswer answer;
+  bool stopped;
+};
+void PrintTo(const MisbehaviourCase& c, std::ostream* os) { *os << c.name; }
+
+class PeersThatMisbehave : public Peers, public testing::WithParamInterface<MisbehaviourCase> {};
+
+TEST_P(PeersThatMisbehave, StartUpWaitsOnceAndPassesThemOver) {
+  const MisbehaviourCase& c = GetParam();
   // Far above the wait, far below what waiting for each in turn would cost; not a
   // measurement.
   const auto bound = std::chrono::milliseconds(3 * kernel::kStartupWaitMs);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto good = std::make_unique<instances::ForkedPeer>([] { probe = 0xBEEF; });
-    ASSERT_NE(good->handle(), 0);
-    std::vector<std::unique_ptr<instances::ForkedPeer>> bad;
-    for (int i = 0; i < c.count; ++i) {
-      bad.push_back(std::make_unique<instances::ForkedPeer>([] { probe = 0x0BAD; }, std::vector<std::function<void()>>{},
-                                                            c.offered, c.answer));
-      ASSERT_NE(bad.back()->handle(), 0);
-    }
-    if (c.stopped)
-      for (auto& peer : bad) peer->signal(SIGSTOP);
-
-    auto started = std::chrono::steady_clock::now();
-    kernel::TaskStart me = kernel::StartInstance(instances::kUnitDisplay);
-    EXPECT_EQ(me.previous, good->handle());
-    EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&probe), 2), 2);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, bound);
-    EXPECT_EQ(probe, 0xBEEF);
-    kernel::EndInstance();
-    probe = 0x1111;
-
-    // Only they are left: a first instance.
-    good.reset();
-    started = std::chrono::steady_clock::now();
-    me = kernel::StartInstance(instances::kUnitDisplay);
-    EXPECT_EQ(me.previous, 0);
-    EXPECT_NE(me.instance, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, bound);
-    kernel::EndInstance();
-    kernel::ForgetClasses();
+  auto good = std::make_unique<instances::ForkedPeer>([] { probe = 0xBEEF; });
+  ASSERT_NE(good->handle(), 0);
+  std::vector<std::unique_ptr<instances::ForkedPeer>> bad;
+  for (int i = 0; i < c.count; ++i) {
+    bad.push_back(std::make_unique<instances::ForkedPeer>([] { probe = 0x0BAD; }, std::vector<std::function<void()>>{},
+                                                          c.offered, c.answer));
+    ASSERT_NE(bad.back()->handle(), 0);
   }
+  if (c.stopped)
+    for (auto& peer : bad) peer->signal(SIGSTOP);
+
+  auto started = std::chrono::steady_clock::now();
+  kernel::TaskStart me = kernel::StartInstance(instances::kUnitDisplay);
+  EXPECT_EQ(me.previous, good->handle());
+  EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&probe), 2), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, bound);
+  EXPECT_EQ(probe, 0xBEEF);
+  kernel::EndInstance();
+  probe = 0x1111;
+
+  // Only they are left: a first instance.
+  good.reset();
+  started = std::chrono::steady_clock::now();
+  me = kernel::StartInstance(instances::kUnitDisplay);
+  EXPECT_EQ(me.previous, 0);
+  EXPECT_NE(me.instance, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, bound);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, PeersThatMisbehave,
+    testing::Values(
+        MisbehaviourCase{"StillInItsStartUp", 6, false, nullptr, false},  // its data not yet final
+        MisbehaviourCase{"RefusesEveryRequest", 6, true, Refuses, false},
+        MisbehaviourCase{"AnswersAfterASecond", 6, true, AnswersLate, false},
+        MisbehaviourCase{"EndsOnceItHasGreeted", 6, true, EndsWhenAsked, false},
+        MisbehaviourCase{"StoppedAnswersNothing", 6, true, nullptr, true},
+        MisbehaviourCase{"ManyStopped", 30, true, nullptr, true}),
+    [](const testing::TestParamInfo<MisbehaviourCase>& i) { return i.param.name; });
 
 // A copy that has joined but is still copying its own previous instance's data is
 // passed over until its start-up is over.

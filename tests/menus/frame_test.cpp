@@ -7,6 +7,7 @@
 
 #include "platform/gdi/surface.h"
 #include "tests/menus/menu_fixture.h"
+#include "tests/support/batched_input.h"
 
 namespace {
 
@@ -26,6 +27,10 @@ TEST(Frame, HitTestNamesEachPart) {
       {"client", kWidth / 2, kHeight / 2, HTCLIENT},
       {"left edge", 1, kHeight / 2, HTLEFT},
       {"right edge", kWidth - 1, kHeight / 2, HTRIGHT},
+      // Each edge as wide as the border, up to the client area.
+      {"left edge, its inner column", b - 1, kHeight / 2, HTLEFT},
+      {"right edge, its inner column", kWidth - b, kHeight / 2, HTRIGHT},
+      {"bottom edge, its inner row", kWidth / 2, kHeight - b, HTBOTTOM},
       {"top edge", kWidth / 2, 1, HTTOP},
       {"bottom edge", kWidth / 2, kHeight - 1, HTBOTTOM},
       {"top-left corner", 0, 0, HTTOPLEFT},
@@ -49,7 +54,8 @@ TEST(Frame, HitTestNamesEachPart) {
 
 // Dragging with the left button held: the window follows the pointer as it goes,
 // getting WM_SIZE at each step, never smaller than its minimum tracking size.
-enum class AtMinimum { No, Width, Height };
+// Which edge a drag past the minimum leaves where the minimum puts it.
+enum class AtMinimum { No, Left, Top, Bottom };
 struct DragCase {
   const char* name;
   Point (*from)();
@@ -67,19 +73,23 @@ TEST_P(FrameDrag, GivesTheSizeThePointerAsksFor) {
   RECT got{};
   examine::Size minimum;
   Session s;
+  HWND capture = 1;
   s.look = [&](HWND h) {
     GetWindowRect(h, &got);
     minimum = examine::MinTrackSize(h).value_or(examine::Size{});
+    capture = examine::CaptureWindow();
   };
   RunSession(s, "drag " + At(from) + " " + At({from.x + c.dx, from.y + c.dy}) + "\n" + kLookLine);
   ASSERT_EQ(s.run.exitCode, 0) << s.run.err;
   RECT want = c.want;
-  if (c.minimum == AtMinimum::Width) want.left = static_cast<SHORT>(want.right - minimum.width);
-  if (c.minimum == AtMinimum::Height) want.bottom = static_cast<SHORT>(want.top + minimum.height);
+  if (c.minimum == AtMinimum::Left) want.left = static_cast<SHORT>(want.right - minimum.width);
+  if (c.minimum == AtMinimum::Top) want.top = static_cast<SHORT>(want.bottom - minimum.height);
+  if (c.minimum == AtMinimum::Bottom) want.bottom = static_cast<SHORT>(want.top + minimum.height);
   EXPECT_EQ(got.left, want.left);
   EXPECT_EQ(got.top, want.top);
   EXPECT_EQ(got.right, want.right);
   EXPECT_EQ(got.bottom, want.bottom);
+  EXPECT_EQ(capture, 0) << "the drag left the mouse captured";
   if (std::string(c.name) == "Caption") {
     EXPECT_TRUE(s.sizes.empty());
     return;
@@ -107,9 +117,41 @@ INSTANTIATE_TEST_SUITE_P(
                     DragCase{"TopEdgeIn", TopEdge, 7, 20, {L, T + 20, R, B}},
                     DragCase{"Caption", Caption, 30, -20, {L + 30, T - 20, R + 30, B - 20}},
                     // Far past the other edge: stopped at the minimum, the far edge staying.
-                    DragCase{"LeftEdgeToTheMinimum", LeftEdge, 1000, 0, {L, T, R, B}, AtMinimum::Width},
-                    DragCase{"BottomEdgeToTheMinimum", BottomEdge, 0, -1000, {L, T, R, B}, AtMinimum::Height}),
+                    DragCase{"LeftEdgeToTheMinimum", LeftEdge, 1000, 0, {L, T, R, B}, AtMinimum::Left},
+                    DragCase{"TopEdgeToTheMinimum", TopEdge, 0, 1000, {L, T, R, B}, AtMinimum::Top},
+                    DragCase{"BottomEdgeToTheMinimum", BottomEdge, 0, -1000, {L, T, R, B}, AtMinimum::Bottom}),
     [](const testing::TestParamInfo<DragCase>& i) { return i.param.name; });
+
+// Escape while the button is still held puts the window back as it was.
+TEST(Frame, EscapeDuringADragUndoesIt) {
+  using Kind = screen::InputEvent::Kind;
+  auto event = [](Kind kind, Point at, WORD vk, DWORD time) {
+    screen::InputEvent e;
+    e.kind = kind;
+    e.x = at.x;
+    e.y = at.y;
+    e.vk = vk;
+    e.time = time;
+    return e;
+  };
+  const Point from = BottomRight(), to{from.x + 30, from.y + 20};
+  harness::BatchedInput input({{event(Kind::MouseMove, from, 0, 1000)},
+                               {event(Kind::ButtonDown, from, 0, 1010)},
+                               {event(Kind::MouseMove, to, 0, 1020)},
+                               {event(Kind::KeyDown, to, VK_ESCAPE, 1030)},
+                               {event(Kind::KeyUp, to, VK_ESCAPE, 1040)},
+                               {event(Kind::ButtonUp, to, 0, 1050)}});
+  Session s;
+  s.prepare = [&](HWND) { harness::CurrentScreen().setInputSource(&input); };
+  RunSession(s, "");
+  ASSERT_GE(s.sizes.size(), 2u);
+  const RECT& first = s.sizes.front();
+  const int frameW = 2 * Border(), frameH = 2 * Border() + CaptionHeight() + MenuBarHeight();
+  EXPECT_EQ(first.right, kWidth + 30 - frameW);  // it followed the pointer
+  EXPECT_EQ(first.bottom, kHeight + 20 - frameH);
+  EXPECT_EQ(s.sizes.back().right, kWidth - frameW);  // and went back
+  EXPECT_EQ(s.sizes.back().bottom, kHeight - frameH);
+}
 
 TEST(Frame, ActiveAndInactiveCaptionsDiffer) {
   // Two windows side by side; the caption's colour is read just right of the system box.

@@ -5,42 +5,35 @@
 
 #include "platform/examine.h"
 #include "tests/support/harness.h"
+#include "tests/support/message_sequence.h"
 
 namespace {
 
-struct Seen {
-  std::vector<WORD> messages;
-  bool has(WORD m) const {
-    for (WORD x : messages)
-      if (x == m) return true;
-    return false;
-  }
-  int index(WORD m) const {
-    for (size_t i = 0; i < messages.size(); ++i)
-      if (messages[i] == m) return static_cast<int>(i);
-    return -1;
-  }
-};
-
 TEST(Windows, CreationOrderAndDefaultPlacement) {
-  Seen seen;
+  msgseq::Recorder rec;
+  rec.only({WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_ACTIVATE, WM_SETFOCUS, WM_PAINT, WM_CLOSE,
+            WM_DESTROY, WM_NCDESTROY});
   RECT client{};
   harness::testWindowProc = [&](HWND h, WORD m, WORD w, LONG l) -> LONG {
-    seen.messages.push_back(m);
+    rec.record(h, m, w, l);
     if (m == WM_SIZE && client.right == 0) GetClientRect(h, &client);
     if (m == WM_DESTROY) PostQuitMessage(0);
     return DefWindowProc(h, m, w, l);
   };
   harness::Run run = harness::RunProgram("", [](HINSTANCE i) { return harness::RunTestWindow(i); });
   EXPECT_EQ(run.exitCode, 0);
-  int create = seen.index(WM_CREATE), size = seen.index(WM_SIZE), paint = seen.index(WM_PAINT);
-  ASSERT_GE(create, 0);
-  ASSERT_GE(size, 0);
-  ASSERT_GE(paint, 0);
-  EXPECT_LT(create, size);
-  EXPECT_LT(size, paint);
-  EXPECT_TRUE(seen.has(WM_CLOSE));
-  EXPECT_TRUE(seen.has(WM_DESTROY));
+  // Made, sized and placed, shown and activated, painted; closed by the runner at the end.
+  EXPECT_TRUE(msgseq::Matches(rec.heard(), {{"TestWindow", WM_NCCREATE},
+                                            {"TestWindow", WM_CREATE},
+                                            {"TestWindow", WM_SIZE, SIZENORMAL},
+                                            {"TestWindow", WM_MOVE},
+                                            {"TestWindow", WM_SHOWWINDOW, TRUE},
+                                            {"TestWindow", WM_ACTIVATE, 1},
+                                            {"TestWindow", WM_SETFOCUS, 0},
+                                            {"TestWindow", WM_PAINT},
+                                            {"TestWindow", WM_CLOSE},
+                                            {"TestWindow", WM_DESTROY},
+                                            {"TestWindow", WM_NCDESTROY}}));
   // About three quarters of a 640 by 480 screen.
   EXPECT_GT(client.right, 400);
   EXPECT_LT(client.right, 500);

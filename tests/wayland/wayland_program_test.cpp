@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "platform/screen/headless/headless_screen.h"
 #include "platform/screen/wayland/wayland_screen.h"
@@ -297,31 +296,37 @@ TEST_F(WaylandProgramAtScale2, OddSizedWindowsAreShownPixelForPixel) {
 }
 
 // With both a compositor and an X display at hand, the compositor is chosen; the
-// variable forces the X display.
-TEST_F(WaylandProgram, ChoosesWaylandOverX11UnlessToldOtherwise) {
-  for (bool forceX11 : {false, true}) {
-    SCOPED_TRACE(forceX11 ? "TAVRINEL_BACKEND=x11" : "both");
-    std::vector<std::string> env = {"DISPLAY=" + weston_.xDisplay()};
-    if (forceX11) env.push_back("TAVRINEL_BACKEND=x11");
-    child_ = process::Child({TAVRINEL_X11}, {.env = Env(env), .output = process::Stream::Null});
-    bool onWeston = false, onX = false;
-    for (int i = 0; i < 100 && !onWeston && !onX; ++i) {
-      x11test::WaitIdle(child_.pid(), 50);
-      onX = !x11test::WindowsOf(weston_.xConnection(), child_.pid()).empty();
-      // An X window of ours would show in the same picture: only without one is it weston's.
-      onWeston = !onX && !Shown(weston_.grab(), weston_.width(), weston_.height()).empty();
-    }
-    EXPECT_EQ(onX, forceX11);
-    if (!forceX11) {
-      EXPECT_TRUE(onWeston);
-    }
-    child_.kill();
-    // Weston takes an ended client's window away in its own time; the next round must
-    // not take that picture for its own.
-    for (int i = 0; i < 100 && !Shown(weston_.grab(), weston_.width(), weston_.height()).empty(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// variable forces the X display. Each case has a weston of its own (SetUp starts it),
+// so the second neither waits for the first nor sees its window.
+struct ChoiceCase {
+  const char* name;
+  bool forceX11;
+};
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
+class WaylandBackendChoice : public WaylandProgram, public testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(WaylandBackendChoice, WaylandOverX11UnlessToldOtherwise) {
+  const bool forceX11 = GetParam().forceX11;
+  std::vector<std::string> env = {"DISPLAY=" + weston_.xDisplay()};
+  if (forceX11) env.push_back("TAVRINEL_BACKEND=x11");
+  child_ = process::Child({TAVRINEL_X11}, {.env = Env(env), .output = process::Stream::Null});
+  bool onWeston = false, onX = false;
+  for (int i = 0; i < 100 && !onWeston && !onX; ++i) {
+    x11test::WaitIdle(child_.pid(), 50);
+    onX = !x11test::WindowsOf(weston_.xConnection(), child_.pid()).empty();
+    // An X window of ours would show in the same picture: only without one is it weston's.
+    onWeston = !onX && !Shown(weston_.grab(), weston_.width(), weston_.height()).empty();
+  }
+  EXPECT_EQ(onX, forceX11);
+  if (!forceX11) {
+    EXPECT_TRUE(onWeston);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(WaylandProgram, WaylandBackendChoice,
+                         testing::Values(ChoiceCase{"BothAtHand", false}, ChoiceCase{"ForcedToX11", true}),
+                         [](const testing::TestParamInfo<ChoiceCase>& i) { return i.param.name; });
 
 // Copies on one compositor meet as they do on one X display: a copy started while
 // the first shows inches comes up in inches.

@@ -19,6 +19,9 @@ class InputSource {
  public:
   virtual ~InputSource() = default;
   virtual InputEvent next() = 0;
+  // An event that is already waiting after the one `next` gave, as several can wait on
+  // a display server's connection; none by default.
+  virtual bool poll(InputEvent& /*event*/) { return false; }
 };
 
 class HeadlessScreen : public ScreenBackend {
@@ -43,6 +46,7 @@ class HeadlessScreen : public ScreenBackend {
   void restack(const std::vector<HWND>& stacking) override;
   void present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect& dirty) override;
   InputEvent waitForInput() override;
+  bool pollInput(InputEvent& event) override { return source_ && source_->poll(event); }
 
   // The whole screen as it looks now: the desktop, then each shown window bottom to top,
   // each pixel 0x00RRGGBB (the surfaces' unused byte cleared).
