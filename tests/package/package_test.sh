@@ -2,11 +2,11 @@
 # The Debian package, as a user or a distribution meets it: built the Debian way from a
 # copy of the tree (dpkg-buildpackage writes beside the tree it builds), without tests;
 # lintian finds nothing (infos included); every executable and the Wayland module are
-# hardened; no maintainer scripts, so removing the package leaves nothing behind; the
-# launcher entry and metainfo pass their validators; and the programs run from the
-# unpacked files: the headless runner's script, the module found relative to the
-# program, and the window shown on an Xvfb of its own. Nothing is installed on the
-# machine.
+# hardened; the launcher entry and metainfo pass their validators; the programs run
+# from a root of the test's own that dpkg installs them into: the headless runner's
+# script, the module found relative to the program, and the window shown on an Xvfb of
+# its own; and there removing the package, or purging it, leaves nothing (it has no
+# maintainer scripts). Nothing is installed on the machine.
 #
 # Usage: tests/package/package_test.sh [JOBS]    (from anywhere in the tree)
 # Skipped, with status 0 and a line that says why, where a tool it needs is missing
@@ -58,12 +58,23 @@ lintian -I --fail-on error,warning,info "$work"/tavrinel_*.changes >"$work/linti
 said=$(grep -v "running with root privileges is not recommended" "$work/lintian.log" || true)
 [ "$status" = 0 ] && [ -z "$said" ] || { echo "$said" >&2; fail "lintian (status $status)"; }
 
-# Nothing runs on install or removal: apt remove then leaves no trace, as purge does.
+# Nothing runs on install or removal, and nothing is kept as configuration.
 scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -tf - | sed 's|^\./||' | grep -v -x -e '' -e control -e md5sums || true)
 [ -z "$scripts" ] || fail "maintainer files in the package: $scripts"
 
+# Installed by dpkg into a root and a package database of the test's own (the library
+# dependencies are the machine's, so they are not looked for there).
 root=$work/root
-dpkg-deb -x "$deb" "$root"
+admin=$work/admin
+mkdir -p "$root" "$admin/updates" "$admin/info" "$admin/triggers"
+: >"$admin/status"
+private_dpkg() {
+  dpkg --admindir="$admin" --instdir="$root" --log="$work/dpkg.log" --force-depends --force-not-root "$@" \
+    >>"$work/dpkg.out" 2>&1 || { cat "$work/dpkg.out" >&2; fail "dpkg $*"; }
+}
+state() { dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' tavrinel 2>/dev/null || true; }
+private_dpkg --install "$deb"
+[ "$(state)" = "ii " ] || fail "installed into the test's root, the package is \"$(state)\""
 hardening-check --nocfprotection --quiet "$root/usr/bin/tavrinel" "$root/usr/bin/tavrinel-headless" \
   "$root/usr/lib/tavrinel/tavrinel-wayland.so" >&2 || fail "hardening-check"
 desktop-file-validate "$root/usr/share/applications/tavrinel.desktop" || fail "desktop-file-validate"
@@ -103,7 +114,18 @@ wait "$program" || status=$?
 program=""
 [ "$status" = 0 ] || fail "tavrinel ended with status $status after SIGTERM"
 
+# Removed, and purged after a new install, it leaves no file and no record (the state
+# "rc" of a package whose configuration or scripts stay).
+for way in --remove --purge; do
+  [ "$(state)" = "ii " ] || private_dpkg --install "$deb"
+  private_dpkg "$way" tavrinel
+  [ -z "$(state)" ] || fail "after dpkg $way the package is \"$(state)\""
+  left=$(find "$root" -mindepth 1 | head -5)
+  [ -z "$left" ] || fail "after dpkg $way these are left: $left"
+done
+
 after=$(dpkg-query -W -f='${db:Status-Abbrev}' tavrinel 2>/dev/null || true)
 [ "$before" = "$after" ] || fail "the machine's packages changed: tavrinel was \"$before\", is \"$after\""
 echo "package $(basename "$deb"): $(stat -c %s "$deb") bytes, installed $(dpkg-deb -f "$deb" Installed-Size) kB;" \
-  "lintian clean, hardened, no maintainer scripts; runs unpacked (headless, Wayland module found, X11 window $window)"
+  "lintian clean, hardened; runs from a private root (headless, Wayland module found, X11 window $window);" \
+  "removed and purged without a trace"
