@@ -50,6 +50,10 @@ fi
 }
 deb=$(ls "$work"/tavrinel_*.deb)
 grep -q -- "-DTAVRINEL_TESTS=OFF" "$work/build.log" || fail "the package build configured the tests"
+# The distribution's flags reach the compiler, with Release's after them (what
+# hardening-check cannot see in the program: format-security).
+grep -q -- "-Werror=format-security .*-O3 -DNDEBUG .*/programs/tavrinel/main.cpp" "$work/build.log" ||
+  fail "tavrinel's main.cpp was not compiled with the distribution's flags and the Release build type"
 
 # Every tag, infos too, of the binary packages and the build's records.
 # (Run as root, lintian says so on its standard error, and nothing else.)
