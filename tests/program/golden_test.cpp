@@ -45,7 +45,13 @@ std::vector<Case> AllCases() {
   return cases;
 }
 
-std::string CaseName(const Case& c) { return c.dpi == 96 ? c.name : c.name + ("_" + std::to_string(c.dpi)); }
+// Appended rather than added up: GCC 12's Release build warns falsely of an overlapping
+// copy in "_" + std::to_string(n).
+std::string CaseName(const Case& c) {
+  std::string name = c.name;
+  if (c.dpi != 96) name.append("_").append(std::to_string(c.dpi));
+  return name;
+}
 
 void PrintTo(const Case& c, std::ostream* os) { *os << CaseName(c); }
 

@@ -80,6 +80,17 @@ std::string Lines(size_t count, Line line) {
   return out;
 }
 
+// `count` empty dialogs named R0, R1 and on, one a line. (Built by appending: GCC 12's
+// Release build warns falsely of an overlapping copy in "R" + std::to_string(n).)
+std::string EmptyDialogs(size_t count) {
+  return Lines(count, [](size_t n) {
+    std::string line = "R";
+    line += std::to_string(n);
+    line += " DIALOG 0, 0, 1, 1 BEGIN END\n";
+    return line;
+  });
+}
+
 std::string StringWithId(const std::string& id) { return "STRINGTABLE\nBEGIN\n" + id + ", \"x\"\nEND\n"; }
 
 TEST_F(ToolTest, MalformedInputFailsWithFileAndLineAndLeavesNoOutput) {
@@ -152,11 +163,10 @@ TEST_F(ToolTest, MalformedInputFailsWithFileAndLineAndLeavesNoOutput) {
        {{"bad.rc", std::string(70000, 'N') + " DIALOG 0, 0, 1, 1\nBEGIN\nEND\n"}},
        "bad.rc:1: resource name of 70000 characters is longer than 65535"},
       {"66,000 resources, refused at the 65,536th", true,
-       {{"bad.rc", Lines(66000, [](size_t n) { return "R" + std::to_string(n) + " DIALOG 0, 0, 1, 1 BEGIN END\n"; })}},
+       {{"bad.rc", EmptyDialogs(66000)}},
        "bad.rc:65536: more than 65535 resources"},
       {"string blocks count as resources", true,
-       {{"bad.rc", Lines(65534, [](size_t n) { return "R" + std::to_string(n) + " DIALOG 0, 0, 1, 1 BEGIN END\n"; }) +
-                       "STRINGTABLE BEGIN 0 \"a\" 16 \"b\" END\n"}},
+       {{"bad.rc", EmptyDialogs(65534) + "STRINGTABLE BEGIN 0 \"a\" 16 \"b\" END\n"}},
        "bad.rc:65535: more than 65535 resources"},
 
       // Files that are directories.

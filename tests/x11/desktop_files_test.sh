@@ -10,7 +10,7 @@ trap 'rm -rf "$stage"' EXIT
 DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 share=$stage/usr/share
 desktop-file-validate "$share/applications/tavrinel.desktop"
-appstreamcli validate --no-net --explain "$share/metainfo/org.tavrinel.Tavrinel.metainfo.xml" >/dev/null
+appstreamcli validate --no-net --explain "$share/metainfo/org.tavrinel.tavrinel.metainfo.xml" >/dev/null
 for n in 16 32 48 64 128 256; do
   png=$share/icons/hicolor/${n}x${n}/apps/tavrinel.png
   # The picture's width and height: the first eight bytes of the IHDR chunk.

@@ -113,7 +113,10 @@ TEST(X11Icon, MaskAndImageGiveAlphaBlackAndWhite) {
 TEST(X11Icon, ScalesWithoutBlurring) {
   const uint32_t a = 0xFF000000, b = 0xFFFFFFFF, c = 0x00000000, d = 0xFF000000 | 0x80;
   std::vector<uint32_t> picture;
-  for (int y = 0; y < 4; ++y) picture.insert(picture.end(), {a, b, c, d});
+  // One pixel at a time: GCC 12's Release build warns falsely of an overflow in the
+  // insert of an initializer list here.
+  for (int y = 0; y < 4; ++y)
+    for (uint32_t pixel : {a, b, c, d}) picture.push_back(pixel);
   std::vector<uint32_t> up = screen::ScaleArgb(picture, 4, 4, 8);
   ASSERT_EQ(up.size(), 64u);
   for (int y = 0; y < 8; ++y)
