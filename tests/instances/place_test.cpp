@@ -90,7 +90,7 @@ TEST(PrivateDirectory, OnlyOwnModeSevenHundredAndNoLink) {
 std::string PlaceJoined(const std::string& display) {
   kernel::PeerHello self;
   kernel::JoinResult joined;
-  if (!kernel::JoinPlace(kernel::kModuleRecord.name, display.c_str(), self, nullptr, kernel::PeerRequest::Classes,
+  if (!kernel::JoinPlace(kernel::kModuleRecord.name, display.c_str(), self, nullptr, {}, nullptr,
                          joined))
     return "";
   kernel::LeavePlace();
@@ -259,7 +259,7 @@ TEST(Place, ACopyWhoseListenerCannotStartLeavesNoSocket) {
     kernel::PeerHello self;
     kernel::JoinResult joined;
     const bool took = kernel::JoinPlace(kernel::kModuleRecord.name, "no-thread", self, nullptr,
-                                        kernel::PeerRequest::Classes, joined);
+                                        {}, nullptr, joined);
     _exit(took ? 3 : 0);
   }
   int status = 0;
