@@ -36,9 +36,10 @@ namespace kernel {
 // How long a peer has to answer a request before it counts as absent.
 inline constexpr int kPeerAnswerMs = 500;
 // The most a start-up waits for its peers, however many there are: joining takes at
-// most kJoinWaitMs of it, talking to every peer at once; the requests made after
-// that until the instance is offered (the previous instance's data, a class not yet
-// here) share the rest, and have at least kStartupAskMs.
+// most kJoinWaitMs of it, asking the most recent peers first and more of them at once
+// while those are slow; the requests made after that until the instance is offered
+// (a class registered after the join) share the rest, and have at least
+// kStartupAskMs.
 inline constexpr int kStartupWaitMs = 500;
 inline constexpr int kJoinWaitMs = 400;
 inline constexpr int kStartupAskMs = 100;
