@@ -30,7 +30,20 @@
 # A target linked as C is given its C++ objects' implicit libraries: all but this one.
 list(REMOVE_ITEM CMAKE_CXX_IMPLICIT_LINK_LIBRARIES stdc++)
 
-if(TAVRINEL_SANITIZE OR TAVRINEL_FUZZ OR NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+# Sanitizers asked for in the usual way, by CMAKE_CXX_FLAGS, make a sanitizer build as
+# TAVRINEL_SANITIZE does: their runtime has its own operator new, and UBSan's check of
+# dynamic types needs type_info.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" _tavrinel_build_type)
+if("${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${_tavrinel_build_type}}" MATCHES "-fsanitize=")
+  set(TAVRINEL_SANITIZED_BY_FLAGS ON)
+  message(STATUS "CMAKE_CXX_FLAGS asks for sanitizers: the program keeps the C++ library and type_info")
+else()
+  set(TAVRINEL_SANITIZED_BY_FLAGS OFF)
+endif()
+unset(_tavrinel_build_type)
+
+if(TAVRINEL_SANITIZE OR TAVRINEL_FUZZ OR TAVRINEL_SANITIZED_BY_FLAGS
+   OR NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
   set(TAVRINEL_PROGRAM_WITHOUT_CXX_LIBRARY OFF)
 else()
   set(TAVRINEL_PROGRAM_WITHOUT_CXX_LIBRARY ON)
@@ -39,7 +52,7 @@ endif()
 function(tavrinel_without_cxx_library)
   # The sanitizer builds keep type_info: UBSan's check of dynamic types reads it, from
   # the tests' code too, which has it.
-  if(TAVRINEL_SANITIZE OR TAVRINEL_FUZZ)
+  if(TAVRINEL_SANITIZE OR TAVRINEL_FUZZ OR TAVRINEL_SANITIZED_BY_FLAGS)
     set(no_library $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>)
   else()
     set(no_library $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)

@@ -9,6 +9,7 @@
 // message), later instances may take it as their previous one.
 #include "platform/kernel/instance.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -37,6 +38,30 @@ bool Answer(PeerRequest request, const std::vector<uint8_t>& payload, std::vecto
   return false;
 }
 
+// What a start-up asks the previous instance: its class records, then its whole data
+// in reads as large as one may be.
+std::vector<PeerAsk> StartUpAsks() {
+  std::vector<PeerAsk> asks{{PeerRequest::Classes, {}}};
+  const uint64_t size = InstanceDataSegment().size;
+  for (uint64_t at = 0; at < size; at += kMaxInstanceDataRead)
+    asks.push_back({PeerRequest::ReadData,
+                    EncodeDataRequest(at, static_cast<uint32_t>(std::min<uint64_t>(kMaxInstanceDataRead, size - at)))});
+  return asks;
+}
+
+// The replies are taken only when whole: class records that this build can use, and
+// every byte of the data.
+bool CheckStartUpReplies(const std::vector<std::vector<uint8_t>>& replies) {
+  if (replies.empty()) return false;
+  std::optional<std::vector<ClassRecord>> records = DecodeClasses(replies[0]);
+  if (!records || !ClassesFitThisBuild(*records)) return false;
+  const uint64_t size = InstanceDataSegment().size;
+  uint64_t at = 0;
+  for (size_t i = 1; i < replies.size(); ++i, at += kMaxInstanceDataRead)
+    if (at >= size || replies[i].size() != std::min<uint64_t>(kMaxInstanceDataRead, size - at)) return false;
+  return at >= size;
+}
+
 }  // namespace
 
 HINSTANCE PreviousInstance() { return previousInstance; }
@@ -54,10 +79,12 @@ TaskStart StartInstance(const char* display) {
   std::memcpy(self.build, BuildIdentity(), sizeof self.build);
   self.dataSize = InstanceDataSegment().size;
   JoinResult joined;
-  // Every peer that offers itself is asked for its classes as it is met: the previous
-  // instance is the most recently started one whose classes are here, so that this
-  // instance can create its windows whatever that one does next.
-  if (!JoinPlace(kModuleRecord.name, display ? display : "", self, Answer, PeerRequest::Classes, joined)) {
+  // Each peer that offers itself is asked, over one connection, for its classes and
+  // its whole instance data: the previous instance is the most recently started one
+  // that gives both, so that this instance can create its windows whatever that one
+  // does next, and its GetInstanceData calls read one consistent copy of one instance.
+  if (!JoinPlace(kModuleRecord.name, display ? display : "", self, Answer, StartUpAsks(), CheckStartUpReplies,
+                 joined)) {
     // Without a safe place to meet, the instance runs as a first one, on its own.
     static bool told = false;
     if (!told)
@@ -67,21 +94,31 @@ TaskStart StartInstance(const char* display) {
     return start;
   }
   start.instance = joined.self;
-  for (const PeerOffer& offer : joined.offers) {
-    std::optional<std::vector<ClassRecord>> records = DecodeClasses(offer.reply);
-    if (!records) continue;
+  if (joined.previous.handle != 0) {
+    std::optional<std::vector<ClassRecord>> records = DecodeClasses(joined.replies[0]);
     KeepClasses(*records);
-    start.previous = offer.hello.handle;
-    break;
+    std::vector<uint8_t> data;
+    for (size_t i = 1; i < joined.replies.size(); ++i)
+      data.insert(data.end(), joined.replies[i].begin(), joined.replies[i].end());
+    KeepPreviousData(joined.previous.handle, std::move(data));
+    start.previous = joined.previous.handle;
+  } else if (joined.refused > 0) {
+    std::fputs("tavrinel: a running copy sent window classes that do not fit this program: this one starts as the "
+               "first\n",
+               stderr);
   }
   previousInstance = start.previous;
   return start;
 }
 
-void InstanceReady() { OfferPlace(); }
+void InstanceReady() {
+  ForgetPreviousData();
+  OfferPlace();
+}
 
 void EndInstance() {
   LeavePlace();
+  ForgetPreviousData();
   previousInstance = 0;
 }
 

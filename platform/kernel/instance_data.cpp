@@ -143,6 +143,24 @@ std::vector<uint8_t> EncodeDataRequest(uint64_t offset, uint32_t count) {
   return out;
 }
 
+namespace {
+struct PreviousData {
+  HINSTANCE handle = 0;
+  std::vector<uint8_t> bytes;
+};
+PreviousData previousData;
+}  // namespace
+
+void KeepPreviousData(HINSTANCE previous, std::vector<uint8_t> data) {
+  previousData.handle = previous;
+  previousData.bytes = std::move(data);
+}
+
+void ForgetPreviousData() {
+  previousData.handle = 0;
+  previousData.bytes = std::vector<uint8_t>();
+}
+
 bool AnswerDataRequest(const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply) {
   WireReader r(payload);
   uint64_t offset = 0;
@@ -161,6 +179,11 @@ SHORT GetInstanceData(HINSTANCE hInstance, BYTE* place, SHORT count) {
   uint64_t offset = 0;
   if (hInstance == 0 || count <= 0 || !kernel::InstanceDataOffset(place, static_cast<size_t>(count), offset))
     return 0;
+  const kernel::PreviousData& kept = kernel::previousData;
+  if (hInstance == kept.handle && offset + static_cast<size_t>(count) <= kept.bytes.size()) {
+    std::memcpy(place, kept.bytes.data() + offset, static_cast<size_t>(count));
+    return count;
+  }
   std::vector<uint8_t> reply;
   if (!kernel::AskPeer(hInstance, kernel::PeerRequest::ReadData,
                        kernel::EncodeDataRequest(offset, static_cast<uint32_t>(count)), reply) ||

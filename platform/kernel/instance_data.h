@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/winsys.h"
+
 namespace kernel {
 
 struct DataSegment {
@@ -36,6 +38,12 @@ const uint8_t* BuildIdentity();
 // The wire form of a read request, and its answer on the listener thread.
 std::vector<uint8_t> EncodeDataRequest(uint64_t offset, uint32_t count);
 bool AnswerDataRequest(const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply);
+
+// The previous instance's whole data as the start-up read it: until the start-up is
+// over, GetInstanceData on that instance reads this copy, so that all its reads come
+// from one instance at one moment however that instance fares meanwhile.
+void KeepPreviousData(HINSTANCE previous, std::vector<uint8_t> data);
+void ForgetPreviousData();
 
 }  // namespace kernel
 

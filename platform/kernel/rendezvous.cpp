@@ -262,9 +262,11 @@ bool Handle(const Place& place, Connection& c, const std::vector<uint8_t>& packe
   return TrySend(c.fd.get(), reply);
 }
 
-// Takes the connections waiting on the listener, as many as may be served at once.
+// Takes the connections waiting on the listener. When as many are open as may be
+// served at once, each new one takes the place of the one silent the longest: peers
+// that hold connections open without a word keep no starting copy from an answer.
 void AcceptAll(const Place& place, std::vector<Connection>& connections) {
-  while (connections.size() < kMaxConnections) {
+  for (size_t taken = 0; taken < kBacklog + kMaxConnections; ++taken) {
     int fd = accept4(place.listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -273,7 +275,15 @@ void AcceptAll(const Place& place, std::vector<Connection>& connections) {
       return;
     }
     UniqueFd owned(fd);
-    if (PeerIsThisUser(fd)) connections.push_back({std::move(owned), false, Clock::now() + milliseconds(kPeerAnswerMs)});
+    if (!PeerIsThisUser(fd)) continue;
+    Connection fresh{std::move(owned), false, Clock::now() + milliseconds(kPeerAnswerMs)};
+    if (connections.size() < kMaxConnections) {
+      connections.push_back(std::move(fresh));
+      continue;
+    }
+    auto stalest = std::min_element(connections.begin(), connections.end(),
+                                    [](const Connection& a, const Connection& b) { return a.deadline < b.deadline; });
+    *stalest = std::move(fresh);
   }
 }
 
@@ -287,7 +297,7 @@ void Listen(Place* place) {
   for (;;) {
     polled.clear();
     polled.push_back({place->stop.get(), POLLIN, 0});
-    polled.push_back({connections.size() < kMaxConnections ? place->listener.get() : -1, POLLIN, 0});
+    polled.push_back({place->listener.get(), POLLIN, 0});
     Clock::time_point soonest = Clock::time_point::max();
     for (const Connection& c : connections) {
       polled.push_back({c.fd.get(), POLLIN, 0});
@@ -325,30 +335,54 @@ void Listen(Place* place) {
   }
 }
 
-// ---- joining: every peer at once -----------------------------------------------------
+// ---- joining: the newest peers first ------------------------------------------------
 
 // One peer as the join talks to it: connect, greet, and, when it is of this build and
-// offers itself, the join's request.
+// offers itself, the join's asks one after another.
 struct Talk {
-  enum class Step { Connect, Greeting, Reply, Over };
+  enum class Step { Waiting, Connect, Greeting, Reply, Over };
   HINSTANCE handle = 0;
-  Step step = Step::Over;
+  Step step = Step::Waiting;
   UniqueFd fd;
   sockaddr_un addr{};
   struct stat socketFile {};  // what was found under its name
   bool dead = false;          // nothing listens on its socket any more
   PeerHello hello;
-  bool answered = false;
-  std::vector<uint8_t> reply;
+  bool answered = false;  // every ask answered and the replies accepted
+  bool refused = false;   // every ask answered, the replies refused
+  std::vector<std::vector<uint8_t>> replies;
 
   void end() {
     step = Step::Over;
     fd.reset();  // at once, so that the peer's thread is free for others
   }
+  bool live() const { return step == Step::Connect || step == Step::Greeting || step == Step::Reply; }
 };
 
+// What the join asks and how it takes the answers.
+struct Asking {
+  const PeerHello& mine;
+  std::vector<uint8_t> hello;
+  const std::vector<PeerAsk>& asks;
+  PeerCheck check;
+};
+
+// Sends the next ask, or, when all are answered, looks at the replies.
+void AskNext(Talk& t, const Asking& asking) {
+  if (t.replies.size() == asking.asks.size()) {
+    t.answered = !asking.check || asking.check(t.replies);
+    t.refused = !t.answered;
+    return t.end();
+  }
+  const PeerAsk& ask = asking.asks[t.replies.size()];
+  std::vector<uint8_t> packet(1, static_cast<uint8_t>(ask.request));
+  packet.insert(packet.end(), ask.payload.begin(), ask.payload.end());
+  if (!TrySend(t.fd.get(), packet)) return t.end();
+  t.step = Talk::Step::Reply;
+}
+
 // Connects, or tries again later while the peer's backlog is full, and greets it.
-void Connect(Talk& t, const std::vector<uint8_t>& hello) {
+void Connect(Talk& t, const Asking& asking) {
   for (;;) {
     if (connect(t.fd.get(), reinterpret_cast<const sockaddr*>(&t.addr), sizeof t.addr) == 0) break;
     if (errno == EINTR) continue;
@@ -357,50 +391,72 @@ void Connect(Talk& t, const std::vector<uint8_t>& hello) {
     t.end();
     return;
   }
-  if (!PeerIsThisUser(t.fd.get()) || !TrySend(t.fd.get(), hello)) return t.end();
+  if (!PeerIsThisUser(t.fd.get()) || !TrySend(t.fd.get(), asking.hello)) return t.end();
   t.step = Talk::Step::Greeting;
 }
 
-void StartTalk(const Place& place, Talk& t, const std::vector<uint8_t>& hello) {
+void StartTalk(const Place& place, Talk& t, const Asking& asking) {
+  t.step = Talk::Step::Over;
   if (!FindSocket(place, t.handle, t.socketFile) || !SocketAddress(place.path, SocketName(t.handle), t.addr)) return;
   t.fd = NewSocket();
   if (!t.fd) return;
   t.step = Talk::Step::Connect;
-  Connect(t, hello);
+  Connect(t, asking);
 }
 
-// What came from the peer: its greeting, then its reply.
-void Advance(Talk& t, const PeerHello& mine, PeerRequest request) {
+// What came from the peer: its greeting, then its replies.
+void Advance(Talk& t, const Asking& asking) {
   std::vector<uint8_t> packet;
   Io io = TryReceive(t.fd.get(), packet);
   if (io == Io::Wait) return;
   if (io == Io::Failed) return t.end();
   if (t.step == Talk::Step::Greeting) {
-    if (!DecodeHello(packet, t.hello) || t.hello.handle != t.handle || !SameBuild(t.hello, mine) ||
-        !t.hello.offered || !TrySend(t.fd.get(), {static_cast<uint8_t>(request)}))
+    if (!DecodeHello(packet, t.hello) || t.hello.handle != t.handle || !SameBuild(t.hello, asking.mine) ||
+        !t.hello.offered)
       return t.end();
-    t.step = Talk::Step::Reply;
-    return;
+    return AskNext(t, asking);
   }
-  if (!packet.empty() && packet[0] == 1) {
-    t.answered = true;
-    t.reply.assign(packet.begin() + 1, packet.end());
-  }
-  t.end();
+  if (packet.empty() || packet[0] != 1) return t.end();
+  t.replies.emplace_back(packet.begin() + 1, packet.end());
+  AskNext(t, asking);
 }
 
-// Talks to every peer at once until each has had its say or the deadline passes.
-void TalkToAll(const Place& place, std::vector<Talk>& talks, const PeerHello& mine, PeerRequest request,
-               Clock::time_point deadline) {
-  const std::vector<uint8_t> hello = EncodeHello(mine);
-  for (Talk& t : talks) StartTalk(place, t, hello);
+// How long the join waits on the peers it is talking to before it asks the next ones
+// too, doubling their number each time: a peer that answers at once costs one talk,
+// while stopped or silent ones are passed over in a few steps.
+constexpr int kWidenMs = 10;
+
+// Talks to the peers in `talks` (the most recently started first) until the first of
+// them that has not failed has answered, or the deadline passes. The index of the
+// peer taken; talks.size() for none.
+size_t TalkNewestFirst(const Place& place, std::vector<Talk>& talks, const Asking& asking,
+                       Clock::time_point deadline) {
+  size_t started = 0;
+  size_t wave = 1;
+  Clock::time_point widenAt = Clock::now() + milliseconds(kWidenMs);
   std::vector<pollfd> polled;
   std::vector<Talk*> waiting;
   for (;;) {
+    size_t front = 0;
+    while (front < started && talks[front].step == Talk::Step::Over && !talks[front].answered) ++front;
+    if (front < started && talks[front].answered) return front;
+    if (front == talks.size()) return talks.size();
+    Clock::time_point now = Clock::now();
+    if (now >= widenAt) {
+      wave = std::min(wave * 2, talks.size());
+      widenAt = now + milliseconds(kWidenMs);
+    }
+    size_t live = 0;
+    for (size_t i = 0; i < started; ++i) live += talks[i].live() ? 1 : 0;
+    while (started < talks.size() && live < wave) {
+      StartTalk(place, talks[started], asking);
+      live += talks[started++].live() ? 1 : 0;
+    }
     polled.clear();
     waiting.clear();
     bool connecting = false;
-    for (Talk& t : talks) {
+    for (size_t i = 0; i < started; ++i) {
+      Talk& t = talks[i];
       if (t.step == Talk::Step::Connect) connecting = true;
       if (t.step == Talk::Step::Greeting || t.step == Talk::Step::Reply) {
         polled.push_back({t.fd.get(), POLLIN, 0});
@@ -408,14 +464,23 @@ void TalkToAll(const Place& place, std::vector<Talk>& talks, const PeerHello& mi
       }
     }
     int left = RemainingMs(deadline);
-    if ((!connecting && waiting.empty()) || left == 0) return;
-    int n = poll(polled.data(), polled.size(), connecting ? std::min(left, 2) : left);
-    if (n < 0 && errno != EINTR) return;
+    if (left == 0) break;
+    // Nothing in flight: every peer has been asked and is over, as the front tells.
+    if (!connecting && waiting.empty()) continue;
+    int timeout = left;
+    if (started < talks.size()) timeout = std::min(timeout, std::max(1, RemainingMs(widenAt)));
+    if (connecting) timeout = std::min(timeout, 2);
+    int n = poll(polled.data(), polled.size(), timeout);
+    if (n < 0 && errno != EINTR) break;
     for (size_t i = 0; n > 0 && i < waiting.size(); ++i)
-      if (polled[i].revents) Advance(*waiting[i], mine, request);
-    for (Talk& t : talks)
-      if (t.step == Talk::Step::Connect) Connect(t, hello);
+      if (polled[i].revents) Advance(*waiting[i], asking);
+    for (size_t i = 0; i < started; ++i)
+      if (talks[i].step == Talk::Step::Connect) Connect(talks[i], asking);
   }
+  // At the deadline: the most recent of those that answered.
+  for (size_t i = 0; i < started; ++i)
+    if (talks[i].answered) return i;
+  return talks.size();
 }
 
 // The lock file of the place, which keeps the start counter; `locked` when this
@@ -452,17 +517,62 @@ uint64_t NextOrder(int lock) {
   return order;
 }
 
-std::vector<HINSTANCE> ListHandles(int dir) {
+// "new-1234.sock" gives 1234; anything else 0.
+pid_t StartingProcessOfName(const char* name) {
+  if (std::strncmp(name, "new-", 4) != 0) return 0;
+  long v = 0;
+  const char* p = name + 4;
+  for (; *p >= '0' && *p <= '9' && v <= 0x7FFFFFFF; ++p) v = v * 10 + (*p - '0');
+  return p > name + 4 && std::strcmp(p, ".sock") == 0 && v > 0 && v <= 0x7FFFFFFF ? static_cast<pid_t>(v) : 0;
+}
+
+// The handles in use in the place, and the names under which copies are taking one.
+struct Names {
   std::vector<HINSTANCE> handles;
+  std::vector<std::string> starting;
+};
+
+Names ListNames(int dir) {
+  Names names;
   UniqueFd copy(dup(dir));
-  if (!copy) return handles;
+  if (!copy) return names;
   DIR* d = fdopendir(copy.get());
-  if (!d) return handles;
+  if (!d) return names;
   copy.release();  // closedir closes it
-  while (dirent* e = readdir(d))
-    if (HINSTANCE h = HandleOfName(e->d_name)) handles.push_back(h);
+  while (dirent* e = readdir(d)) {
+    if (HINSTANCE h = HandleOfName(e->d_name)) names.handles.push_back(h);
+    else if (StartingProcessOfName(e->d_name)) names.starting.push_back(e->d_name);
+  }
   closedir(d);
-  return handles;
+  return names;
+}
+
+// Removes the socket under `name` when it is still the file `was` and nothing listens
+// on it. Only for a holder of the lock, under which copies take their handles.
+void RemoveIfStale(const Place& place, const std::string& name, const struct stat& was) {
+  struct stat now {};
+  sockaddr_un addr;
+  if (fstatat(place.dir.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(now.st_mode) ||
+      now.st_dev != was.st_dev || now.st_ino != was.st_ino || !SocketAddress(place.path, name, addr))
+    return;
+  UniqueFd fd = NewSocket();
+  if (!fd) return;
+  int made;
+  while ((made = connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr)) != 0 && errno == EINTR) {
+  }
+  if (made != 0 && errno == ECONNREFUSED) unlinkat(place.dir.get(), name.c_str(), 0);
+}
+
+// What a copy that died while taking its handle left: its socket under the name of
+// a process that is gone.
+void RemoveStaleStarting(const Place& place, const std::vector<std::string>& starting) {
+  for (const std::string& name : starting) {
+    struct stat st {};
+    pid_t pid = StartingProcessOfName(name.c_str());
+    if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    if (fstatat(place.dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid == geteuid())
+      RemoveIfStale(place, name, st);
+  }
 }
 
 // Starts listening under a name of its own and then gives it the first free handle
@@ -540,8 +650,8 @@ void WithdrawName(const Place& place) {
 
 // Joins the place in `dir`; false, with nothing left behind but the removal of what
 // dead instances left, when it takes no socket.
-bool JoinAt(UniqueFd dir, const std::string& path, const PeerHello& self, PeerAnswer answer, PeerRequest request,
-            Clock::time_point started, JoinResult& result) {
+bool JoinAt(UniqueFd dir, const std::string& path, const PeerHello& self, PeerAnswer answer,
+            const std::vector<PeerAsk>& asks, PeerCheck check, Clock::time_point started, JoinResult& result) {
   auto place = std::make_unique<Place>();
   place->dir = std::move(dir);
   place->path = path;
@@ -550,14 +660,14 @@ bool JoinAt(UniqueFd dir, const std::string& path, const PeerHello& self, PeerAn
   mine.order = 0;
   mine.offered = false;
 
-  // Every peer at once, outside the lock: a peer that is slow or silent costs the
-  // wait once, however many there are.
-  std::vector<Talk> talks;
-  for (HINSTANCE h : ListHandles(place->dir.get())) {
-    talks.emplace_back();
-    talks.back().handle = h;
-  }
-  TalkToAll(*place, talks, mine, request, started + milliseconds(kTalkWaitMs));
+  // Outside the lock, the most recent first: handles are taken in start order, each
+  // after the highest in use, so the highest handle is the most recent copy.
+  Names names = ListNames(place->dir.get());
+  std::sort(names.handles.begin(), names.handles.end(), [](HINSTANCE a, HINSTANCE b) { return a > b; });
+  std::vector<Talk> talks(names.handles.size());
+  for (size_t i = 0; i < talks.size(); ++i) talks[i].handle = names.handles[i];
+  const Asking asking{mine, EncodeHello(mine), asks, check};
+  const size_t taken = TalkNewestFirst(*place, talks, asking, started + milliseconds(kTalkWaitMs));
 
   // Under the lock, for a moment: the start counter, the removal of what dead
   // instances left (only by a holder of the lock, and only the very file that
@@ -567,12 +677,10 @@ bool JoinAt(UniqueFd dir, const std::string& path, const PeerHello& self, PeerAn
   mine.order = lock ? NextOrder(lock.get()) : 0;
   HINSTANCE highest = 0;
   for (const Talk& t : talks) {
-    struct stat now {};
     if (!t.dead) highest = std::max(highest, t.handle);
-    else if (locked && FindSocket(*place, t.handle, now) && now.st_dev == t.socketFile.st_dev &&
-             now.st_ino == t.socketFile.st_ino)
-      unlinkat(place->dir.get(), SocketName(t.handle).c_str(), 0);
+    else if (locked) RemoveIfStale(*place, SocketName(t.handle), t.socketFile);
   }
+  if (locked) RemoveStaleStarting(*place, names.starting);
   place->stop.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   HINSTANCE handle = place->stop ? TakeHandle(*place, highest) : 0;
   lock.reset();  // releases it
@@ -585,12 +693,14 @@ bool JoinAt(UniqueFd dir, const std::string& path, const PeerHello& self, PeerAn
   result.self = handle;
   result.order = mine.order;
   result.place = path;
-  result.offers.clear();
-  for (Talk& t : talks)
-    if (t.answered) result.offers.push_back({t.hello, std::move(t.reply)});
-  std::sort(result.offers.begin(), result.offers.end(), [](const PeerOffer& a, const PeerOffer& b) {
-    return a.hello.order != b.hello.order ? a.hello.order > b.hello.order : a.hello.handle > b.hello.handle;
-  });
+  result.previous = PeerHello{};
+  result.replies.clear();
+  result.refused = 0;
+  for (const Talk& t : talks) result.refused += t.refused ? 1 : 0;
+  if (taken < talks.size()) {
+    result.previous = talks[taken].hello;
+    result.replies = std::move(talks[taken].replies);
+  }
 
   // The listener takes no signals: they stay with the instance's own thread.
   sigset_t all, old;
@@ -655,8 +765,8 @@ std::string SanitizedName(const std::string& text) {
 
 // ---- joining and leaving -------------------------------------------------------------
 
-bool JoinPlace(const char* module, const char* display, const PeerHello& self, PeerAnswer answer, PeerRequest request,
-               JoinResult& result) {
+bool JoinPlace(const char* module, const char* display, const PeerHello& self, PeerAnswer answer,
+               const std::vector<PeerAsk>& asks, PeerCheck check, JoinResult& result) {
   if (joined) {
     result.self = joined->self.handle;
     result.order = joined->self.order;
@@ -670,7 +780,7 @@ bool JoinPlace(const char* module, const char* display, const PeerHello& self, P
     // The last, the per-user directory in /tmp, is made when missing.
     std::string path;
     UniqueFd dir = OpenPlaceUnder(runtimes[i], i + 1 == runtimes.size(), name, path);
-    if (dir && JoinAt(std::move(dir), path, self, answer, request, started, result)) return true;
+    if (dir && JoinAt(std::move(dir), path, self, answer, asks, check, started, result)) return true;
   }
   return false;
 }

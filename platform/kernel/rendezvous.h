@@ -38,9 +38,10 @@ using base::UniqueFd;  // the meeting place's descriptors (platform/base/unique_
 // How long a peer has to answer a request before it counts as absent.
 inline constexpr int kPeerAnswerMs = 500;
 // The most a start-up waits for its peers, however many there are: joining takes at
-// most kJoinWaitMs of it, talking to every peer at once; the requests made after
-// that until the instance is offered (the previous instance's data, a class not yet
-// here) share the rest, and have at least kStartupAskMs.
+// most kJoinWaitMs of it, asking the most recent peers first and more of them at once
+// while those are slow; the requests made after that until the instance is offered
+// (a class registered after the join) share the rest, and have at least
+// kStartupAskMs.
 inline constexpr int kStartupWaitMs = 500;
 inline constexpr int kJoinWaitMs = 400;
 inline constexpr int kStartupAskMs = 100;
@@ -74,29 +75,39 @@ std::string SanitizedName(const std::string& text);
 
 // ---- joining and leaving -------------------------------------------------------------
 
-// A peer of the same build that offers itself, and its reply to the join's request.
-struct PeerOffer {
-  PeerHello hello;
-  std::vector<uint8_t> reply;
+// One request the join makes of a peer that offers itself.
+struct PeerAsk {
+  PeerRequest request;
+  std::vector<uint8_t> payload;
 };
+
+// Looks at a peer's replies to every ask (in the order asked) before they are taken:
+// false refuses them, and the peer is passed over as if it had not answered.
+using PeerCheck = bool (*)(const std::vector<std::vector<uint8_t>>& replies);
 
 struct JoinResult {
   HINSTANCE self = 0;  // the handle this instance takes
   uint64_t order = 0;
   std::string place;   // the place's directory
-  // The peers of this build that offer themselves and answered the request in time,
-  // the most recently started first.
-  std::vector<PeerOffer> offers;
+  // The previous instance: the most recently started peer of this build that offers
+  // itself and answered every ask in time, its replies accepted; handle 0 for none.
+  PeerHello previous;
+  std::vector<std::vector<uint8_t>> replies;
+  // Peers that answered in full but whose replies were refused.
+  int refused = 0;
 };
 
-// Joins the place of `module` on `display`: talks to every peer there at once,
-// removes what dead instances left, asks each live peer of this build that offers
-// itself `request` (with no payload), takes a handle and starts answering with
-// `answer`. `self` gives the build and data size (handle and order are filled in).
-// Returns within kJoinWaitMs. False when there is no safe place; the instance then
-// runs alone.
-bool JoinPlace(const char* module, const char* display, const PeerHello& self, PeerAnswer answer, PeerRequest request,
-               JoinResult& result);
+// Joins the place of `module` on `display`: asks the peers there, the most recently
+// started first, every one of `asks` over one connection each, and takes the first
+// that answers them all and passes `check` (nullptr passes all); a peer that is slow
+// to answer is not waited for before the next is asked, but a later answer of it is
+// still preferred until the deadline. Removes what dead instances left among the
+// peers it met, and what copies that died in their start-up left; takes a handle and
+// starts answering with `answer`. `self` gives the build and data size (handle and
+// order are filled in). Returns within kJoinWaitMs. False when there is no safe place;
+// the instance then runs alone.
+bool JoinPlace(const char* module, const char* display, const PeerHello& self, PeerAnswer answer,
+               const std::vector<PeerAsk>& asks, PeerCheck check, JoinResult& result);
 
 // From now on later instances may take this one as their previous instance.
 void OfferPlace();

@@ -163,6 +163,17 @@ std::optional<std::vector<ClassRecord>> DecodeClasses(const std::vector<uint8_t>
   return records;
 }
 
+bool ClassesFitThisBuild(const std::vector<ClassRecord>& records) {
+  if (records.empty()) return false;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const ExportEntry* entry = FindExportByName(records[i].procedure.c_str());
+    if (!entry || !entry->address) return false;
+    for (size_t j = 0; j < i; ++j)
+      if (kernel::SameNameIgnoringCase(records[j].name, records[i].name.c_str())) return false;
+  }
+  return true;
+}
+
 void KeepClasses(const std::vector<ClassRecord>& records) {
   Table& table = TheTable();
   std::lock_guard<std::mutex> hold(table.mutex);

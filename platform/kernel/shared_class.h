@@ -55,6 +55,10 @@ void FetchClasses(HINSTANCE peer);
 std::vector<ClassRecord> SharedClasses();
 std::vector<uint8_t> EncodeClasses(const std::vector<ClassRecord>& records);
 std::optional<std::vector<ClassRecord>> DecodeClasses(const std::vector<uint8_t>& bytes);  // nothing when damaged
+// Records a previous instance may hand over: at least one (the one that registered
+// them had registered a class, or it would have none to give), each name once (in any
+// case), each procedure one that this build exports.
+bool ClassesFitThisBuild(const std::vector<ClassRecord>& records);
 // Adds the records whose names are not yet known.
 void KeepClasses(const std::vector<ClassRecord>& records);
 // Forgets every record (an instance that has ended).

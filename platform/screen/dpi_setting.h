@@ -12,11 +12,14 @@ namespace screen {
 bool ParseDpi(const char* text, int& dpi);
 
 // TAVRINEL_DPI where it holds a density, else the desktop's own setting (`desktop`,
-// null or unusable where it has none); none where neither says.
-std::optional<int> ChosenDpi(const char* desktop);
+// null where it has none, read from the setting called `setting`, e.g. "Xft.dpi");
+// none where neither says. A setting that is there but holds no density is passed
+// over with one line on standard error, naming it and the density used instead (once
+// for each setting and text).
+std::optional<int> ChosenDpi(const char* desktop, const char* setting);
 
 // The density chosen, else 96.
-int DpiSetting(const char* desktop);
+int DpiSetting(const char* desktop, const char* setting);
 
 }  // namespace screen
 

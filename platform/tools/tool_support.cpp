@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,17 +12,18 @@
 namespace tools {
 
 bool ReadFile(const std::string& path, std::string& content, std::string& error) {
-  // Opening a directory succeeds and reading it fails, which a stream takes for an
-  // empty file: read with the system's calls and look at every result.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking on a FIFO's open; anything but a regular file is refused before a
+  // byte is read, and a regular one is read only to the bound, so that neither a device
+  // nor a file that grows makes the tool wait or fill the memory.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
   }
   struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
-    error = std::strerror(EISDIR);
+    error = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
     return false;
   }
   std::string text;
@@ -35,7 +37,18 @@ bool ReadFile(const std::string& path, std::string& content, std::string& error)
       return false;
     }
     if (n == 0) break;
-    text.append(buffer, static_cast<size_t>(n));
+    if (text.size() + static_cast<size_t>(n) > kMaxInputFile) {
+      close(fd);
+      error = "larger than " + std::to_string(kMaxInputFile) + " bytes";
+      return false;
+    }
+    try {
+      text.append(buffer, static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+      close(fd);
+      error = "out of memory reading it";
+      return false;
+    }
   }
   close(fd);
   content = std::move(text);

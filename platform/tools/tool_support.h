@@ -4,6 +4,7 @@
 #ifndef TAVRINEL_PLATFORM_TOOLS_TOOL_SUPPORT_H
 #define TAVRINEL_PLATFORM_TOOLS_TOOL_SUPPORT_H
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -16,8 +17,14 @@ class InputError : public std::runtime_error {
       : std::runtime_error(file + ":" + std::to_string(line) + ": " + message) {}
 };
 
-// The whole content of `path`; false when it cannot be read (a directory cannot), with
-// `error` saying why ("Is a directory").
+// The most either tool reads from one file, 16 MiB: room for a script of as many
+// resources or exports as a set can hold (65535, a line each) and for the largest icon
+// picture many times over, and still no more than a tool may hold in memory at once.
+inline constexpr size_t kMaxInputFile = size_t{1} << 24;
+
+// The whole content of `path`; false when it cannot be read, with `error` saying why
+// ("Is a directory", "not a regular file" for a FIFO or device, "larger than ...
+// bytes" past kMaxInputFile, "out of memory reading it").
 bool ReadFile(const std::string& path, std::string& content, std::string& error);
 
 // Writes `content` to a temporary file beside `path`, then renames it to `path`, so

@@ -27,7 +27,7 @@ struct Options {
   int widthMm = 208, heightMm = 156;
   bool screenGiven = false;
   std::vector<screen::Monitor> monitors;
-  int dpi = screen::DpiSetting(nullptr);  // the headless desktop's own setting is 96 dots per inch
+  int dpi = screen::DpiSetting(nullptr, nullptr);  // the headless desktop's own setting is 96 dots per inch
   const char* script = nullptr;           // nullptr or "-": standard input
 };
 

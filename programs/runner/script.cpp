@@ -180,6 +180,8 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words) {
       ++i;
       continue;
     }
+    // A word that begins with # begins a comment, which runs to the end of the line.
+    if (line[i] == '#') break;
     std::string word;
     if (line[i] == '"') {
       size_t close = line.find('"', i + 1);
@@ -544,12 +546,12 @@ bool ScriptRunner::command(const Words& w) {
 bool ScriptRunner::runLine(const std::string& line) {
   size_t first = 0;
   while (first < line.size() && IsBlank(line[first])) ++first;
-  if (first == line.size() || line[first] == '#') return true;
   std::vector<std::string> words;
   if (!SplitWords(line, words)) {
     refuse("a quote is not closed");
     return false;
   }
+  if (words.empty()) return true;  // blanks, or a comment
   if (!command(words)) {
     refuse("cannot understand " + Excerpt(line.substr(first)));
     return false;
@@ -587,9 +589,8 @@ void ScriptRunner::programEnded() {
   if (ended_) return;
   std::string line;
   while (nextLine(line)) {
-    size_t first = 0;
-    while (first < line.size() && IsBlank(line[first])) ++first;
-    if (first == line.size() || line[first] == '#') continue;
+    std::vector<std::string> words;
+    if (SplitWords(line, words) && words.empty()) continue;
     refuse("the program has ended; this line and those after it are not carried out");
     return;
   }

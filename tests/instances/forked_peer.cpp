@@ -12,6 +12,7 @@
 #include "platform/kernel/module.h"
 #include "platform/kernel/shared_class.h"
 #include "platform/kernel/task.h"
+#include "tests/support/harness.h"
 
 namespace instances {
 
@@ -76,10 +77,18 @@ HINSTANCE JoinAnsweringWith(kernel::PeerAnswer answer) {
   std::memcpy(self.build, kernel::BuildIdentity(), sizeof self.build);
   self.dataSize = kernel::InstanceDataSegment().size;
   kernel::JoinResult joined;
-  return kernel::JoinPlace(kernel::kModuleRecord.name, kUnitDisplay, self, answer, kernel::PeerRequest::Classes,
+  return kernel::JoinPlace(kernel::kModuleRecord.name, kUnitDisplay, self, answer, {}, nullptr,
                            joined)
              ? joined.self
              : 0;
+}
+
+void RegisterPeerClass() {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = harness::TESTWNDPROC;
+  wc.hInstance = 1;
+  wc.lpszClassName = "ForkedPeer";
+  RegisterClass(&wc);
 }
 
 }  // namespace
@@ -106,6 +115,9 @@ ForkedPeer::ForkedPeer(std::function<void()> before, std::vector<std::function<v
     close(down[1]);
     close(up[0]);
     for (int fd : ParentEnds()) close(fd);
+    // As the first instance of a program does: a further instance takes over no
+    // previous instance without a class.
+    RegisterPeerClass();
     if (before) before();
     HINSTANCE handle = answer ? JoinAnsweringWith(answer) : kernel::StartInstance(kUnitDisplay).instance;
     if (offered) kernel::InstanceReady();

@@ -1,9 +1,15 @@
 // The instance data: what a read may reach, and reads between instances.
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +20,7 @@
 
 #include "tests/instances/forked_peer.h"
 #include "platform/kernel/instance_data.h"
+#include "platform/kernel/module.h"
 #include "platform/kernel/rendezvous.h"
 #include "platform/kernel/shared_class.h"
 #include "platform/kernel/task.h"
@@ -274,6 +281,121 @@ INSTANTIATE_TEST_SUITE_P(
         MisbehaviourCase{"StoppedAnswersNothing", 6, true, nullptr, true},
         MisbehaviourCase{"ManyStopped", 30, true, nullptr, true}),
     [](const testing::TestParamInfo<MisbehaviourCase>& i) { return i.param.name; });
+
+// Peers that answer the first of a start-up's requests, the class records, and then
+// fail it: on the request for their data they end, are killed, refuse, or send the
+// records of no class at all.
+bool EndsWhenItsDataIsRead(kernel::PeerRequest request, const std::vector<uint8_t>& payload,
+                           std::vector<uint8_t>& reply) {
+  if (request == kernel::PeerRequest::ReadData) _exit(0);
+  return instances::AnswerAsAnInstance(request, payload, reply);
+}
+bool KilledWhenItsDataIsRead(kernel::PeerRequest request, const std::vector<uint8_t>& payload,
+                             std::vector<uint8_t>& reply) {
+  if (request == kernel::PeerRequest::ReadData) raise(SIGKILL);
+  return instances::AnswerAsAnInstance(request, payload, reply);
+}
+bool RefusesItsData(kernel::PeerRequest request, const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply) {
+  return request != kernel::PeerRequest::ReadData && instances::AnswerAsAnInstance(request, payload, reply);
+}
+bool SendsNoClasses(kernel::PeerRequest request, const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply) {
+  if (request != kernel::PeerRequest::Classes) return instances::AnswerAsAnInstance(request, payload, reply);
+  reply = kernel::EncodeClasses({});
+  return true;
+}
+bool SendsAClassOfNoProcedureHere(kernel::PeerRequest request, const std::vector<uint8_t>& payload,
+                                  std::vector<uint8_t>& reply) {
+  if (request != kernel::PeerRequest::Classes) return instances::AnswerAsAnInstance(request, payload, reply);
+  reply = kernel::EncodeClasses({{"ForkedPeer", 0, "NOSUCHPROC", "", 0, -1, ""}});
+  return true;
+}
+
+// The newest copy fails the start-up midway: both choices come from the copy before
+// it, never one from each and never the defaults while that one answers; with no
+// other copy, the defaults, as a first instance.
+TEST_F(Peers, BothChoicesComeFromOneCopyWhenTheNewestFailsMidway) {
+  struct Case {
+    const char* what;
+    kernel::PeerAnswer answer;
+    bool toldOnStderr;
+  } cases[] = {
+      {"ends when its data is read", EndsWhenItsDataIsRead, false},
+      {"killed when its data is read", KilledWhenItsDataIsRead, false},
+      {"refuses its data", RefusesItsData, false},
+      {"sends no class", SendsNoClasses, true},
+      {"sends a class whose procedure this build does not export", SendsAClassOfNoProcedureHere, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool anchored : {true, false}) {
+      SCOPED_TRACE(anchored ? "with a copy before it" : "alone");
+      std::unique_ptr<instances::ForkedPeer> anchor;
+      if (anchored) {
+        anchor = std::make_unique<instances::ForkedPeer>([] { probe = 0xBEEF, zeroProbe = 0x0042; });
+        ASSERT_NE(anchor->handle(), 0);
+      }
+      instances::ForkedPeer newest([] { probe = 0x0BAD, zeroProbe = 0x0BAD; }, {}, true, c.answer);
+      ASSERT_NE(newest.handle(), 0);
+      testing::internal::CaptureStderr();
+      kernel::TaskStart me = kernel::StartInstance(instances::kUnitDisplay);
+      const std::string told = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(me.previous, anchored ? anchor->handle() : 0);
+      EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&probe), 2), anchored ? 2 : 0);
+      EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&zeroProbe), 2), anchored ? 2 : 0);
+      EXPECT_EQ(probe, anchored ? 0xBEEF : 0x1111);
+      EXPECT_EQ(zeroProbe, anchored ? 0x0042 : 0);
+      // Told once, and only when the copy starts as a first instance for it.
+      EXPECT_EQ(told.empty(), anchored || !c.toldOnStderr) << told;
+      EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), told.empty() ? 0 : 1) << told;
+      TearDown();
+    }
+  }
+}
+
+// The start-up reads the previous instance whole: its two reads give what that
+// instance held then, even when it is gone before the second.
+TEST_F(Peers, ReadsDuringTheStartUpSurviveThePreviousEndingBetweenThem) {
+  instances::ForkedPeer peer([] { probe = 0xBEEF, zeroProbe = 0x0042; });
+  ASSERT_NE(peer.handle(), 0);
+  kernel::TaskStart me = kernel::StartInstance(instances::kUnitDisplay);
+  ASSERT_EQ(me.previous, peer.handle());
+  EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&probe), 2), 2);
+  peer.kill();
+  EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&zeroProbe), 2), 2);
+  EXPECT_EQ(probe, 0xBEEF);
+  EXPECT_EQ(zeroProbe, 0x0042);
+}
+
+// Connections held open in silence, as many as a copy serves at once, keep no
+// starting copy from its previous instance.
+TEST_F(Peers, ConnectionsHeldSilentDoNotHideThePrevious) {
+  instances::ForkedPeer peer([] { probe = 0xBEEF; });
+  ASSERT_NE(peer.handle(), 0);
+  char name[16];
+  std::snprintf(name, sizeof name, "/%05u.sock", static_cast<unsigned>(peer.handle()));
+  const std::string place = runtime_.path() + "/" + kernel::SanitizedName(kernel::kModuleRecord.name) + "@" +
+                            instances::kUnitDisplay + name;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(place.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, place.c_str(), place.size() + 1);
+  std::vector<kernel::UniqueFd> held;
+  for (int i = 0; i < 64 + 16; ++i) {
+    kernel::UniqueFd fd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    ASSERT_TRUE(fd);
+    ASSERT_EQ(connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0) << i;
+    held.push_back(std::move(fd));
+  }
+  // The copy has taken them all in: a word over the last one is answered.
+  std::vector<uint8_t> hello(8, 0);
+  ASSERT_EQ(send(held.back().get(), hello.data(), hello.size(), MSG_NOSIGNAL), static_cast<ssize_t>(hello.size()));
+  pollfd answered{held.back().get(), POLLIN, 0};
+  ASSERT_EQ(poll(&answered, 1, 5000), 1);
+  kernel::TaskStart me = kernel::StartInstance(instances::kUnitDisplay);
+  EXPECT_EQ(me.previous, peer.handle());
+  EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&probe), 2), 2);
+  EXPECT_EQ(probe, 0xBEEF);
+}
 
 // A copy that has joined but is still copying its own previous instance's data is
 // passed over until its start-up is over.

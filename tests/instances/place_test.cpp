@@ -5,12 +5,15 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -90,7 +93,7 @@ TEST(PrivateDirectory, OnlyOwnModeSevenHundredAndNoLink) {
 std::string PlaceJoined(const std::string& display) {
   kernel::PeerHello self;
   kernel::JoinResult joined;
-  if (!kernel::JoinPlace(kernel::kModuleRecord.name, display.c_str(), self, nullptr, kernel::PeerRequest::Classes,
+  if (!kernel::JoinPlace(kernel::kModuleRecord.name, display.c_str(), self, nullptr, {}, nullptr,
                          joined))
     return "";
   kernel::LeavePlace();
@@ -259,7 +262,7 @@ TEST(Place, ACopyWhoseListenerCannotStartLeavesNoSocket) {
     kernel::PeerHello self;
     kernel::JoinResult joined;
     const bool took = kernel::JoinPlace(kernel::kModuleRecord.name, "no-thread", self, nullptr,
-                                        kernel::PeerRequest::Classes, joined);
+                                        {}, nullptr, joined);
     _exit(took ? 3 : 0);
   }
   int status = 0;
@@ -274,6 +277,57 @@ TEST(Place, ACopyWhoseListenerCannotStartLeavesNoSocket) {
   }
   EXPECT_TRUE(sockets.empty()) << sockets.front();
 #endif
+}
+
+// A socket bound at `path`, listening or not; none on failure.
+kernel::UniqueFd BoundSocket(const std::string& path, bool listening) {
+  kernel::UniqueFd fd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (!fd || path.size() >= sizeof addr.sun_path) return {};
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return {};
+  if (listening && listen(fd.get(), 1) != 0) return {};
+  return fd;
+}
+
+// A process id that no process has now.
+pid_t DeadProcess() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// What a copy that died while taking its handle left is removed by the next that
+// joins; the socket of one that is taking its handle now is not.
+TEST(Place, SocketsOfCopiesThatDiedInTheirStartUpAreRemoved) {
+  instances::RuntimeDirectory base;
+  const std::string display = "starting";
+  const std::string place = base.path() + "/" + kernel::SanitizedName(kernel::kModuleRecord.name) + "@" + display;
+  ASSERT_EQ(mkdir(place.c_str(), 0700), 0);
+  struct Case {
+    const char* what;
+    pid_t pid;
+    bool listening;
+    bool removed;
+  } cases[] = {
+      {"its process gone, nothing listening", DeadProcess(), false, true},
+      {"its process running, not yet listening", 1, false, false},
+      {"its process unseen, but listening", DeadProcess(), true, false},
+  };
+  std::vector<kernel::UniqueFd> sockets;
+  for (const Case& c : cases) {
+    sockets.push_back(BoundSocket(place + "/new-" + std::to_string(c.pid) + ".sock", c.listening));
+    ASSERT_TRUE(sockets.back()) << c.what;
+  }
+  sockets.erase(sockets.begin());  // the first one's copy is gone: its socket closes
+  ASSERT_NE(PlaceJoined(display), "");
+  for (const Case& c : cases) {
+    struct stat st {};
+    const std::string path = place + "/new-" + std::to_string(c.pid) + ".sock";
+    EXPECT_EQ(lstat(path.c_str(), &st) != 0, c.removed) << c.what;
+  }
 }
 
 TEST(PlaceNames, DisplayNamesBecomeDistinctFileNames) {

@@ -141,9 +141,9 @@ uint16_t choice = 105;
 uint16_t otherChoice = 108;
 
 // Whatever the previous instance does while a further one starts, the further one can
-// create its windows: it has the classes of its previous instance, or has none and
-// starts as a first instance; and the defaults when the data cannot be read, within
-// the start-up's one wait.
+// create its windows: it has the classes and the data of its previous instance, or,
+// when either cannot be read in time, neither, and starts as a first instance with
+// the defaults, within the start-up's one wait.
 TEST_F(SharedClasses, PreviousThatEndsDuringTheStartUpLeavesItsClassesOrNone) {
   struct Case {
     const char* what;
@@ -151,8 +151,8 @@ TEST_F(SharedClasses, PreviousThatEndsDuringTheStartUpLeavesItsClassesOrNone) {
     bool isPrevious;
   } cases[] = {
       {"ends when asked for its classes", EndsWhenAskedForClasses, false},
-      {"ends when its data is read", EndsWhenReadFrom, true},
-      {"answers its data only after a second", AnswersDataLate, true},
+      {"ends when its data is read", EndsWhenReadFrom, false},
+      {"answers its data only after a second", AnswersDataLate, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -177,6 +177,15 @@ TEST_F(ToolTest, MalformedInputFailsWithFileAndLineAndLeavesNoOutput) {
       {"a script that is a directory", true, {{"bad.rc/", ""}}, "tavrinel-rc: cannot open bad.rc: Is a directory"},
       {"a definition that is a directory", false, {{"bad.def/", ""}}, "tavrinel-defc: cannot open bad.def: Is a directory"},
 
+      // Files that are no regular file, or larger than a tool reads.
+      {"an included device", true, {{"bad.rc", "#include \"/dev/zero\"\n"}},
+       "bad.rc:1: cannot open included file \"/dev/zero\": not a regular file"},
+      {"an icon picture that is a device", true, {{"bad.rc", "\nI ICON \"/dev/null\"\n"}},
+       "bad.rc:2: cannot open icon picture \"/dev/null\": not a regular file"},
+      {"an included file past the bound", true,
+       {{"bad.rc", "#include \"big.h\"\n"}, {"big.h", std::string(16 * 1024 * 1024 + 1, '\n')}},
+       "bad.rc:1: cannot open included file \"big.h\": larger than 16777216 bytes"},
+
       // Export names that cannot name a procedure with C linkage, and what the record cannot hold.
       {"a keyword", false, {{"bad.def", "NAME T\nEXPORTS\n  int @1\n"}}, "bad.def:3: export name int is a C++ keyword"},
       {"an alternative operator", false, {{"bad.def", "NAME T\nEXPORTS\n  ONE @1\n  xor @2\n"}}, "bad.def:4: export name xor is a C++ keyword"},

@@ -31,6 +31,15 @@ const std::vector<LineCase> kLineCases = {
     {"form feed", "\f\nsize 100 50\nprint\n", 0, "", "100 pixels by 50 pixels\n"},
     {"carriage return", "\r\nsize 100 50\r\nprint\r\n", 0, "", "100 pixels by 50 pixels\n"},
     {"every blank", "size 100 50\n \t\v\f\r\n# note\nprint\n", 0, "", "100 pixels by 50 pixels\n"},
+    // A word that begins with # begins a comment, at the start of a line or after a
+    // command; a # inside a word or a quoted text is the text's own.
+    {"comment after blanks", "   # note\nsize 100 50\nprint\n", 0, "", "100 pixels by 50 pixels\n"},
+    {"comment after a command", "size 100 50 # the default\nprint\t#done\n", 0, "", "100 pixels by 50 pixels\n"},
+    {"comment with a quote in it", "size 100 50 # \"open\nprint\n", 0, "", "100 pixels by 50 pixels\n"},
+    {"# inside a word", "size 100 50#\n", 2, "line 1: cannot understand \"size 100 50#\"\n"},
+    {"# in a quoted text", "click \"# not a comment\"\n", 2,
+     "line 1: nothing to click there: no \"# not a comment\" in the active dialog\n"},
+    {"comment after the end", "post 2 0 0\n  # done\n", 0, ""},
     // Messages whose parameters are addresses: refused, the rest runs.
     {"WM_SETTEXT", "size 100 50\npost 12 0 4096\nprint\n", 2,
      "line 2: post: message 12 takes an address, which a script cannot give\n", "100 pixels by 50 pixels\n"},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/screen/dpi_setting.h"
 
@@ -27,21 +28,39 @@ TEST(DpiSetting, NumbersOfDotsPerInch) {
   EXPECT_FALSE(screen::ParseDpi(nullptr, dpi));
 }
 
+// What is used, and the one line for each setting that holds no density.
 TEST(DpiSetting, TheEnvironmentOverridesTheDesktop) {
   struct Case {
     const char* environment;  // null: unset
     const char* desktop;
     int dpi;
+    const char* told;
   } cases[] = {
-      {nullptr, nullptr, 96}, {nullptr, "192", 192}, {nullptr, "huge", 96},
-      {"144", "192", 144},    {"144", nullptr, 144}, {"", "192", 192},     {"big", "192", 192},
+      {nullptr, nullptr, 96, ""},
+      {nullptr, "192", 192, ""},
+      {nullptr, "huge", 96, "tavrinel: Xft.dpi is \"huge\", not a density of 24 to 960 dots per inch: using 96\n"},
+      {"144", "192", 144, ""},
+      {"144", "huge", 144, ""},
+      {"144", nullptr, 144, ""},
+      {"", "192", 192, ""},
+      {"big", "192", 192, "tavrinel: TAVRINEL_DPI is \"big\", not a density of 24 to 960 dots per inch: using 192\n"},
+      {"big", nullptr, 96, "tavrinel: TAVRINEL_DPI is \"big\", not a density of 24 to 960 dots per inch: using 96\n"},
+      {"2000", nullptr, 96, "tavrinel: TAVRINEL_DPI is \"2000\", not a density of 24 to 960 dots per inch: using 96\n"},
   };
   for (const Case& c : cases) {
     if (c.environment) setenv("TAVRINEL_DPI", c.environment, 1);
     else unsetenv("TAVRINEL_DPI");
-    EXPECT_EQ(screen::DpiSetting(c.desktop), c.dpi)
-        << (c.environment ? c.environment : "(unset)") << " over " << (c.desktop ? c.desktop : "(none)");
+    const std::string what = std::string(c.environment ? c.environment : "(unset)") + " over " +
+                             (c.desktop ? c.desktop : "(none)");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(screen::DpiSetting(c.desktop, "Xft.dpi"), c.dpi) << what;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.told) << what;
   }
+  // Said once, however often the setting is read.
+  setenv("TAVRINEL_DPI", "big", 1);
+  testing::internal::CaptureStderr();
+  screen::DpiSetting(nullptr, "Xft.dpi");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   unsetenv("TAVRINEL_DPI");
 }
 

@@ -1,11 +1,17 @@
 // The X11 screen's decisions that need no server: which monitor's size a window gets,
 // which virtual key an X key is, the icon as the desktop gets it, the hints the window
 // manager reads, and how bursts of events fold together.
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "platform/screen/keysym_keys.h"
 #include "platform/screen/x11/x11_events.h"
 #include "platform/screen/x11/x11_hints.h"
+#include "platform/screen/x11/x11_meeting_name.h"
 #include "platform/screen/x11/x11_pending_input.h"
 #include "platform/screen/x11/x11_screen.h"
 #include "platform/screen/x11/x11_startup.h"
@@ -197,6 +203,43 @@ TEST(X11Events, OnlyRealFocusChangesAndUnpaintedExposuresCount) {
 TEST(X11Startup, TheRemoveMessageQuotesTheId) {
   EXPECT_EQ(screen::StartupRemoveMessage("launcher-42_TIME1234"), "remove: ID=\"launcher-42_TIME1234\"");
   EXPECT_EQ(screen::StartupRemoveMessage("a \"b\" \\c"), "remove: ID=\"a \\\"b\\\" \\\\c\"");
+}
+
+// Copies on one server meet however its display is spelt; the screen does not part
+// them, another host or display does.
+TEST(X11MeetingName, OneNamePerServerHoweverSpelt) {
+  char own[HOST_NAME_MAX + 1] = {};
+  ASSERT_EQ(gethostname(own, sizeof own), 0);
+  const std::string host = own;
+  struct Case {
+    std::string display;
+    std::string name;
+  } cases[] = {
+      {":143", "x11:143"},
+      {":143.0", "x11:143"},
+      {":143.1", "x11:143"},
+      {"unix:143", "x11:143"},
+      {"unix:143.2", "x11:143"},
+      {"localhost:143", "x11:143"},
+      {"LocalHost:143.0", "x11:143"},
+      {"127.0.0.1:143", "x11:143"},
+      {host + ":143", "x11:143"},
+      {"unix/:143", "x11:143"},
+      {"local/:143", "x11:143"},
+      {"tcp/localhost:143", "x11:143"},
+      {":0143", "x11:143"},
+      {":144", "x11:144"},
+      {"elsewhere:143", "x11:elsewhere:143"},
+      {"Elsewhere:143.1", "x11:elsewhere:143"},
+      {"tcp/elsewhere:143", "x11:elsewhere:143"},
+      {"elsewhere::143", "x11?elsewhere::143"},
+      {"/tmp/launch/org.x:0", "x11?/tmp/launch/org.x:0"},
+      {":", "x11?:"},
+      {":x", "x11?:x"},
+      {":143.", "x11?:143."},
+      {"", "x11?"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(screen::X11MeetingName(c.display), c.name) << c.display;
 }
 
 }  // namespace

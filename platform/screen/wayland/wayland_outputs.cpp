@@ -151,7 +151,7 @@ gdi::Rect WaylandScreen::primaryMonitorRect() { return s_->monitors().front().re
 int WaylandScreen::dpi() {
   char scaled[16];
   std::snprintf(scaled, sizeof scaled, "%d", static_cast<int>(std::lround(s_->density * 96)));
-  return DpiSetting(scaled);
+  return DpiSetting(scaled, "the Wayland output's scale");
 }
 
 Metrics WaylandScreen::metricsAt(const gdi::Rect& where) {

@@ -16,6 +16,7 @@ add_library(platform_x11 STATIC
   ${_x11_dir}/x11_icon.cpp
   ${_x11_dir}/x11_cursor.cpp
   ${_x11_dir}/x11_startup.cpp
-  ${_x11_dir}/x11_shared_pixels.cpp)
+  ${_x11_dir}/x11_shared_pixels.cpp
+  ${_x11_dir}/x11_meeting_name.cpp)
 target_link_libraries(platform_x11 PUBLIC platform_core platform_screen_shared PRIVATE tavrinel_xlib)
 unset(_x11_dir)

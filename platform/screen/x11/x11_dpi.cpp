@@ -38,7 +38,7 @@ std::string XftDpi(Display* dpy) {
 
 std::optional<int> ChosenDpi(Display* dpy) {
   std::string setting = XftDpi(dpy);
-  return ChosenDpi(setting.empty() ? nullptr : setting.c_str());
+  return ChosenDpi(setting.empty() ? nullptr : setting.c_str(), "Xft.dpi");
 }
 
 int X11Screen::dpi() { return ChosenDpi(s_->dpy).value_or(gdi::kBaseDpi); }

@@ -8,6 +8,8 @@
 // is in x11_connection.cpp, the pixels in x11_present.cpp, the events in x11_events.cpp.
 #include "platform/screen/x11/x11_screen.h"
 
+#include "platform/screen/x11/x11_meeting_name.h"
+
 #include <algorithm>
 #include <span>
 
@@ -36,7 +38,7 @@ X11Screen::~X11Screen() {
     if (c) XFreeCursor(s_->dpy, c);
 }
 
-std::string X11Screen::displayName() const { return DisplayString(s_->dpy); }
+std::string X11Screen::displayName() const { return X11MeetingName(DisplayString(s_->dpy)); }
 
 unsigned long X11Screen::xWindowOf(HWND hwnd) const {
   auto it = s_->windows.find(hwnd);

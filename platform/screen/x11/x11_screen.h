@@ -55,7 +55,8 @@ class X11Screen : public ScreenBackend {
   static std::unique_ptr<X11Screen> Open(const char* displayName, std::string& error, bool sharedMemory = true);
   ~X11Screen() override;
 
-  // The name of the display as the connection knows it (":0").
+  // The server as copies of the program meeting on it name it, however the display was
+  // spelt ("x11:0" for ":0", ":0.1", "unix:0"; kernel/rendezvous.h).
   std::string displayName() const;
 
   gdi::Rect screenRect() override;
