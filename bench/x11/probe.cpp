@@ -149,6 +149,14 @@ int Start(Display* dpy, char** command) {
   Window root = DefaultRootWindow(dpy);
   XSelectInput(dpy, root, SubstructureNotifyMask);
   Settle(dpy, root, 0);  // makes the looks' memory ready
+  // With PROBE_SHOWN set, the screen is also looked at until it first shows anything
+  // new (what a compositing manager paints, whatever it maps when).
+  const bool watchScreen = std::getenv("PROBE_SHOWN") != nullptr;
+  static std::vector<unsigned long> screenBefore, screenNow;
+  if (watchScreen) {
+    PrepareLooks(dpy, screenBefore, screenNow);
+    Picture(dpy, root, screenBefore);
+  }
   XSync(dpy, False);
   Clock::time_point begin = Clock::now();
   // Spawned without a copy of this process (whose looks' memory is large): the start
@@ -165,9 +173,20 @@ int Start(Display* dpy, char** command) {
     std::fprintf(stderr, "tavrinel-x11-probe: cannot start %s: %s\n", command[0], std::strerror(failed));
     return 1;
   }
-  // The program's first top-level window to be mapped.
-  Window w = 0;
-  while (!w) {
+  // The program's first top-level window to be mapped (on the root: a manager's frame
+  // round it, where it has one), and when the window itself is mapped: the first window
+  // made on the root, wherever the manager then puts it.
+  Window w = 0, first = 0;
+  Clock::time_point mapped{};
+  Clock::time_point firstMapped{}, shown{};
+  while (!w || firstMapped == Clock::time_point{} || (watchScreen && shown == Clock::time_point{})) {
+    if (watchScreen && shown == Clock::time_point{}) {
+      Picture(dpy, root, screenNow);
+      if (screenNow != screenBefore) shown = Clock::now();
+      if (MsBetween(begin, Clock::now()) > 10000) break;
+      pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+      if (!XPending(dpy) && poll(&p, 1, 0) <= 0) continue;
+    }
     pollfd p{ConnectionNumber(dpy), POLLIN, 0};
     if (!XPending(dpy) && poll(&p, 1, 10000) <= 0) {
       std::fputs("tavrinel-x11-probe: no window appeared\n", stderr);
@@ -176,11 +195,25 @@ int Start(Display* dpy, char** command) {
     while (XPending(dpy)) {
       XEvent ev;
       XNextEvent(dpy, &ev);
-      if (ev.type == MapNotify && ev.xmap.event == root && !ev.xmap.override_redirect) w = ev.xmap.window;
+      if (ev.type == CreateNotify && ev.xcreatewindow.parent == root && !first &&
+          !ev.xcreatewindow.override_redirect) {
+        first = ev.xcreatewindow.window;
+        XSelectInput(dpy, first, StructureNotifyMask);
+        XWindowAttributes a;  // mapped before we asked to hear of it
+        if (XGetWindowAttributes(dpy, first, &a) && a.map_state != IsUnmapped) firstMapped = Clock::now();
+      }
+      if (ev.type == MapNotify && ev.xmap.window == first && ev.xmap.event == first) firstMapped = Clock::now();
+      if (ev.type == MapNotify && ev.xmap.event == root && !ev.xmap.override_redirect && !w) {
+        w = ev.xmap.window;
+        mapped = Clock::now();
+        if (w == first) firstMapped = mapped;
+      }
     }
   }
   Clock::time_point painted = Settle(dpy, w, 500);
-  std::printf("pid %d window 0x%lx paint %.1f\n", static_cast<int>(pid), w, MsBetween(begin, painted));
+  std::printf("pid %d window 0x%lx paint %.1f map %.1f own %.1f shown %.1f\n", static_cast<int>(pid), w,
+              MsBetween(begin, painted), MsBetween(begin, mapped), MsBetween(begin, firstMapped),
+              watchScreen ? MsBetween(begin, shown) : 0.0);
   return 0;
 }
 

@@ -131,8 +131,8 @@ TEST_F(X11Desktop, TheCaptionFollowsTheKeyboardAcrossProgramsAndCopies) {
 }
 
 // Without a window manager each copy opens a caption lower and to the right of the
-// last, three quarters of the screen large; the hints say the place is the program's
-// choice, so that a window manager may choose a better one.
+// last, three quarters of the screen large; the hints ask for no place, so that a
+// window manager chooses one.
 TEST_F(X11Desktop, NewCopiesCascadeAndLeaveThePlaceToAWindowManager) {
   unsigned long a = Launch(), b = Launch();
   ASSERT_TRUE(a && b);
@@ -145,8 +145,8 @@ TEST_F(X11Desktop, NewCopiesCascadeAndLeaveThePlaceToAWindowManager) {
   XSizeHints hints{};
   long supplied = 0;
   ASSERT_TRUE(XGetWMNormalHints(dpy_, b, &hints, &supplied));
-  EXPECT_TRUE(hints.flags & PPosition);
-  EXPECT_FALSE(hints.flags & USPosition);
+  EXPECT_FALSE(hints.flags & (PPosition | USPosition));
+  EXPECT_TRUE(hints.flags & PSize);
 }
 
 // The modal dialog of `pid` that `owner` owns, waited for up to two seconds; 0 if none.
@@ -162,8 +162,9 @@ bool HasAtom(Display* dpy, const std::vector<long>& atoms, const char* name) {
 }
 
 // What a task bar and a window manager read: the manager's menu offers no more than our
-// system menu, a dialog without a caption goes by its owner's title and says it is
-// modal, and a close request for its owner brings it to the front with the keyboard.
+// system menu; a dialog without a caption goes by its owner's title marked as a
+// dialog's, is of the dialog type, stays out of task bars and pagers and says it is
+// modal; and a close request for its owner brings it to the front with the keyboard.
 TEST_F(X11Desktop, DialogsSayTheyAreModalAndTakeTheirOwnersCloseRequests) {
   unsigned long main = Launch();
   ASSERT_TRUE(main);
@@ -176,10 +177,20 @@ TEST_F(X11Desktop, DialogsSayTheyAreModalAndTakeTheirOwnersCloseRequests) {
   ASSERT_EQ(Xdo({"key", "alt+space", "Up", "Return"}), 0);  // the system menu's last item: About...
   unsigned long about = WaitForDialog(dpy_, children_[0].pid(), main);
   ASSERT_NE(about, 0u) << "the About box did not open";
-  EXPECT_EQ(TextProperty(dpy_, about, "WM_NAME"), kTitle);
-  EXPECT_EQ(TextProperty(dpy_, about, "_NET_WM_NAME"), kTitle);
-  EXPECT_TRUE(HasAtom(dpy_, CardinalProperty(dpy_, about, "_NET_WM_STATE", "ATOM"), "_NET_WM_STATE_MODAL"));
-  EXPECT_FALSE(HasAtom(dpy_, CardinalProperty(dpy_, main, "_NET_WM_STATE", "ATOM"), "_NET_WM_STATE_MODAL"));
+  const std::string dialogName = std::string(kTitle) + " (dialog)";
+  EXPECT_EQ(TextProperty(dpy_, about, "WM_NAME"), dialogName);
+  EXPECT_EQ(TextProperty(dpy_, about, "_NET_WM_NAME"), dialogName);
+  EXPECT_EQ(TextProperty(dpy_, main, "_NET_WM_NAME"), kTitle);
+  EXPECT_EQ(CardinalProperty(dpy_, about, "_NET_WM_WINDOW_TYPE", "ATOM"),
+            std::vector<long>{static_cast<long>(XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_DIALOG", False))});
+  EXPECT_EQ(CardinalProperty(dpy_, main, "_NET_WM_WINDOW_TYPE", "ATOM"),
+            std::vector<long>{static_cast<long>(XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_NORMAL", False))});
+  std::vector<long> aboutStates = CardinalProperty(dpy_, about, "_NET_WM_STATE", "ATOM"),
+                    mainStates = CardinalProperty(dpy_, main, "_NET_WM_STATE", "ATOM");
+  for (const char* state : {"_NET_WM_STATE_MODAL", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+    EXPECT_TRUE(HasAtom(dpy_, aboutStates, state)) << state;
+    EXPECT_FALSE(HasAtom(dpy_, mainStates, state)) << state;
+  }
 
   // Another program has the keyboard, and the About box lies under a window.
   XSetWindowAttributes a{};
@@ -532,6 +543,15 @@ TEST_P(X11Managed, MenusShowOnTopBelowTheirItemAndACaptionDragMovesByTheDrag) {
     EXPECT_EQ(after.width(), before.width());
     EXPECT_EQ(after.height(), before.height());
   }
+}
+
+// A second copy asks for no place, as the first did not: the manager puts it where it
+// does not hide the first.
+TEST_P(X11Managed, ASecondCopyOpensElsewhere) {
+  unsigned long a = Launch(), b = Launch();
+  ASSERT_TRUE(a && b);
+  gdi::Rect ra = WindowRect(dpy_, a), rb = WindowRect(dpy_, b);
+  EXPECT_FALSE(ra.left == rb.left && ra.top == rb.top) << "both at " << ra.left << "," << ra.top;
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, X11Managed, ::testing::Values("twm", "openbox"),

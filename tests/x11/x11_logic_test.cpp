@@ -153,6 +153,46 @@ TEST(X11Hints, DialogsKeepTheirSizeOverlappedWindowsTheirMinimum) {
   EXPECT_EQ(dialog.minHeight, 200);
 }
 
+// What a manager and a task bar are told of each kind of window: a window placed by
+// default leaves its place to the manager, a dialog stays out of task bars and pagers
+// and goes by a name of its own.
+TEST(X11Hints, DefaultPlacesAreTheManagersAndDialogsAreToldApart) {
+  screen::TopLevel t;
+  t.rect = {12, 12, 612, 462};
+  t.defaultPlaced = true;
+  EXPECT_FALSE(screen::NormalHintsFor(t).userPlaced);
+  t.defaultPlaced = false;
+  EXPECT_TRUE(screen::NormalHintsFor(t).userPlaced);
+
+  struct Case {
+    screen::WindowKind kind;
+    bool modal;
+    bool skip;  // task bars and pagers
+  };
+  for (const Case& c : {Case{screen::WindowKind::Normal, false, false}, Case{screen::WindowKind::Dialog, true, true},
+                        Case{screen::WindowKind::Dialog, false, true}}) {
+    screen::NetWmStates s = screen::NetWmStatesFor(c.kind, c.modal);
+    EXPECT_EQ(s.modal, c.modal);
+    EXPECT_EQ(s.skipTaskbar, c.skip);
+    EXPECT_EQ(s.skipPager, c.skip);
+  }
+
+  struct Named {
+    screen::WindowKind kind;
+    const char* title;
+    const char* owner;
+    const char* name;
+  };
+  for (const Named& n : {Named{screen::WindowKind::Dialog, "", "Owner", "Owner (dialog)"},
+                         Named{screen::WindowKind::Dialog, "Units", "Owner", "Units"},
+                         Named{screen::WindowKind::Dialog, "", "", ""},
+                         Named{screen::WindowKind::Normal, "", "Owner", ""}}) {
+    t.kind = n.kind;
+    t.title = n.title;
+    EXPECT_EQ(screen::NameFor(t, n.owner), n.name) << n.title << " / " << n.owner;
+  }
+}
+
 TEST(X11PendingInput, BurstsFoldIntoTheirSumOrTheirLastWord) {
   using Kind = screen::InputEvent::Kind;
   screen::PendingInput q;

@@ -55,6 +55,8 @@ const char* const kAtomNames[kAtomCount] = {
     "_NET_WM_MOVERESIZE",
     "_NET_WM_STATE",
     "_NET_WM_STATE_MODAL",
+    "_NET_WM_STATE_SKIP_TASKBAR",
+    "_NET_WM_STATE_SKIP_PAGER",
     "_NET_WM_PING",
     "_NET_WM_SYNC_REQUEST",
     "_NET_WM_SYNC_REQUEST_COUNTER",

@@ -39,6 +39,8 @@ enum AtomIndex {
   kNetWmMoveResize,
   kNetWmState,
   kNetWmStateModal,
+  kNetWmStateSkipTaskbar,
+  kNetWmStateSkipPager,
   kNetWmPing,
   kNetWmSyncRequest,
   kNetWmSyncRequestCounter,

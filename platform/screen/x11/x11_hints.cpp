@@ -38,8 +38,16 @@ MotifHints MotifHintsFor(const TopLevel& t) {
   return h;
 }
 
+NetWmStates NetWmStatesFor(WindowKind kind, bool modal) {
+  NetWmStates s;
+  s.modal = modal;
+  s.skipTaskbar = s.skipPager = kind == WindowKind::Dialog;
+  return s;
+}
+
 std::string NameFor(const TopLevel& t, const std::string& ownerTitle) {
-  return t.title.empty() && t.kind == WindowKind::Dialog ? ownerTitle : t.title;
+  if (!t.title.empty() || t.kind != WindowKind::Dialog || ownerTitle.empty()) return t.title;
+  return ownerTitle + " (dialog)";
 }
 
 long MoveResizeDirection(ResizeEdge edge) {

@@ -18,7 +18,10 @@ gdi::Rect AsX(const gdi::Rect& r);
 // keeps to. Menus get none (the manager never sees them).
 struct NormalHints {
   gdi::Rect rect;
-  bool userPlaced = true;  // the position and size are ours, not to be chosen again
+  // The position and size are ours, not to be chosen again; else only the size is our
+  // wish and no position is asked for at all, so that a manager places the window
+  // (one that honours a program's position would put every copy at the same place).
+  bool userPlaced = true;
   int minWidth = 0, minHeight = 0;
   bool fixedSize = false;  // the minimum is also the maximum
 };
@@ -31,7 +34,15 @@ struct MotifHints {
 };
 MotifHints MotifHintsFor(const TopLevel& window);
 
-// The name task bars show: a dialog without a caption goes by its owner's title.
+// _NET_WM_STATE: a dialog belongs to its owner's entry in task bars and pagers, and
+// says whether it is modal.
+struct NetWmStates {
+  bool modal = false, skipTaskbar = false, skipPager = false;
+};
+NetWmStates NetWmStatesFor(WindowKind kind, bool modal);
+
+// The name task bars show: a dialog without a caption goes by its owner's title marked
+// as a dialog's, so that the two can be told apart.
 std::string NameFor(const TopLevel& window, const std::string& ownerTitle);
 
 // The _NET_WM_MOVERESIZE direction for a drag of this edge, and for a move.

@@ -150,6 +150,7 @@ void X11Screen::windowChanged(const TopLevel& t) {
   if (t.visible != w->visible) {
     w->visible = t.visible;
     if (t.visible) {
+      SetStates(*s.x, *w);
       XMapWindow(s.dpy, w->id);
     } else {
       w->mapped = false;

@@ -92,7 +92,7 @@ void CreateXWindow(Connection& c, XWin& w, const TopLevel& t, ::Window ownerId, 
   }
   if (t.kind != WindowKind::Normal && ownerId) XSetTransientForHint(c.dpy, w.id, ownerId);
   SetIcon(c, w, t.icon);
-  SetModal(c, w, t.modal);
+  w.modal = t.modal;  // _NET_WM_STATE is written when the window is mapped
 }
 
 void DestroyXWindow(Connection& c, XWin& w) {
@@ -101,15 +101,22 @@ void DestroyXWindow(Connection& c, XWin& w) {
   XDestroyWindow(c.dpy, w.id);
 }
 
+void SetStates(Connection& c, const XWin& w) {
+  if (w.kind == WindowKind::Menu) return;
+  NetWmStates s = NetWmStatesFor(w.kind, w.modal);
+  long states[3];
+  int n = 0;
+  if (s.modal) states[n++] = static_cast<long>(c.atom(kNetWmStateModal));
+  if (s.skipTaskbar) states[n++] = static_cast<long>(c.atom(kNetWmStateSkipTaskbar));
+  if (s.skipPager) states[n++] = static_cast<long>(c.atom(kNetWmStateSkipPager));
+  if (n) SetCardinals(c, w.id, c.atom(kNetWmState), XA_ATOM, states, n);
+  else XDeleteProperty(c.dpy, w.id, c.atom(kNetWmState));
+}
+
 void SetModal(Connection& c, XWin& w, bool modal) {
   if (modal == w.modal) return;
   w.modal = modal;
-  if (!w.visible) {
-    long state = static_cast<long>(c.atom(kNetWmStateModal));
-    if (modal) SetCardinals(c, w.id, c.atom(kNetWmState), XA_ATOM, &state, 1);
-    else XDeleteProperty(c.dpy, w.id, c.atom(kNetWmState));
-    return;
-  }
+  if (!w.visible) return;  // the map writes it
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = w.id;
@@ -181,10 +188,10 @@ void SetNormalHints(Connection& c, const XWin& w, const TopLevel& t) {
   NormalHints h = NormalHintsFor(t);
   XMemory<XSizeHints> size{XAllocSizeHints()};
   if (!size) return;
-  // Static gravity: the place we ask for is where our own window goes, not the frame a
+  // Static gravity: the place we ask for (a window placed by default asks for none) is where our own window goes, not the frame a
   // manager may put round it (without it, twm puts the frame there and our window a
   // title bar lower than the window system thinks it is).
-  size->flags = (h.userPlaced ? USPosition | USSize : PPosition | PSize) | PMinSize | PWinGravity;
+  size->flags = (h.userPlaced ? USPosition | USSize : PSize) | PMinSize | PWinGravity;
   size->win_gravity = StaticGravity;
   size->x = h.rect.left;
   size->y = h.rect.top;

@@ -54,7 +54,10 @@ void ForgetShownSolids(XWin& w, const gdi::Rect& area);
 void CreateXWindow(Connection& c, XWin& w, const TopLevel& t, ::Window ownerId, Cursor cursor);
 void DestroyXWindow(Connection& c, XWin& w);
 void SetTitle(Connection& c, XWin& w, const std::string& title);
-// Says whether the window is a modal dialog: on the window before it is mapped, to the
+// _NET_WM_STATE as the window is to be mapped with (NetWmStatesFor): written before
+// each map, since a manager takes the property away from a window that is withdrawn.
+void SetStates(Connection& c, const XWin& w);
+// Says whether the window is a modal dialog: when it is mapped (SetStates), to the
 // manager after.
 void SetModal(Connection& c, XWin& w, bool modal);
 // _NET_WM_ICON: SetIcon puts the small sizes there, SendRestOfIcon (after the window's
