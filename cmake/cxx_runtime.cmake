@@ -37,6 +37,22 @@ string(TOUPPER "${CMAKE_BUILD_TYPE}" _tavrinel_build_type)
 if("${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${_tavrinel_build_type}}" MATCHES "-fsanitize=")
   set(TAVRINEL_SANITIZED_BY_FLAGS ON)
   message(STATUS "CMAKE_CXX_FLAGS asks for sanitizers: the program keeps the C++ library and type_info")
+  # Checked here, not by a build: a class with virtual functions, new and delete, as the
+  # program's code is built then (no exceptions, type_info kept) and linked as C++.
+  file(WRITE ${CMAKE_BINARY_DIR}/CMakeFiles/sanitized_by_flags.cpp
+       "struct Shape { virtual ~Shape() = default; virtual int sides() const { return 0; } };\n"
+       "struct Square : Shape { int sides() const override { return 4; } };\n"
+       "int main(int argc, char**) { Shape* s = argc > 5 ? new Shape : new Square; int n = s->sides(); delete s; return n == 4 ? 0 : 1; }\n")
+  try_compile(_tavrinel_sanitized_links ${CMAKE_BINARY_DIR}/CMakeFiles/sanitized_by_flags
+              SOURCES ${CMAKE_BINARY_DIR}/CMakeFiles/sanitized_by_flags.cpp
+              COMPILE_DEFINITIONS -fno-exceptions
+              OUTPUT_VARIABLE _tavrinel_sanitized_output)
+  if(NOT _tavrinel_sanitized_links)
+    message(FATAL_ERROR "CMAKE_CXX_FLAGS asks for sanitizers that do not build a program without exceptions "
+                        "(see CMakeFiles/CMakeConfigureLog.yaml); -DTAVRINEL_SANITIZE=ON makes the sanitizer build")
+  endif()
+  unset(_tavrinel_sanitized_links)
+  unset(_tavrinel_sanitized_output)
 else()
   set(TAVRINEL_SANITIZED_BY_FLAGS OFF)
 endif()

@@ -24,6 +24,8 @@ namespace kernel {
 namespace {
 
 HINSTANCE previousInstance = 0;
+// The build's record has been seen to (InstanceReady) since the instance joined.
+bool buildRecordDone = false;
 
 // On the listener thread.
 bool Answer(PeerRequest request, const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply) {
@@ -49,12 +51,16 @@ std::vector<PeerAsk> StartUpAsks() {
   return asks;
 }
 
-// The replies are taken only when whole: class records that this build can use, and
-// every byte of the data.
-bool CheckStartUpReplies(const std::vector<std::vector<uint8_t>>& replies) {
+// The replies are taken only when whole: class records that this build can use,
+// among them every class the build's first instance registered in its start-up (the
+// build's record), and every byte of the data. Without that record no peer is taken:
+// whichever offered itself first wrote it before, so the record of a peer's own build
+// is missing only when it could not be written or was taken away.
+bool CheckStartUpReplies(const std::vector<std::vector<uint8_t>>& replies, const std::vector<uint8_t>& buildRecord) {
   if (replies.empty()) return false;
+  std::optional<std::vector<ClassRecord>> registered = DecodeClasses(buildRecord);
   std::optional<std::vector<ClassRecord>> records = DecodeClasses(replies[0]);
-  if (!records || !ClassesFitThisBuild(*records)) return false;
+  if (!registered || registered->empty() || !records || !ClassesFitThisBuild(*records, *registered)) return false;
   const uint64_t size = InstanceDataSegment().size;
   uint64_t at = 0;
   for (size_t i = 1; i < replies.size(); ++i, at += kMaxInstanceDataRead)
@@ -94,6 +100,7 @@ TaskStart StartInstance(const char* display) {
     return start;
   }
   start.instance = joined.self;
+  buildRecordDone = false;
   if (joined.previous.handle != 0) {
     std::optional<std::vector<ClassRecord>> records = DecodeClasses(joined.replies[0]);
     KeepClasses(*records);
@@ -112,6 +119,13 @@ TaskStart StartInstance(const char* display) {
 }
 
 void InstanceReady() {
+  // Once, before the instance offers itself: the first instance of this build in the
+  // place leaves what it registered in its start-up for the later ones to check.
+  if (InPlace() && !buildRecordDone) {
+    std::vector<ClassRecord> registered = RegisteredClasses();
+    if (!registered.empty()) WriteBuildRecord(EncodeClasses(registered));
+    buildRecordDone = true;
+  }
   ForgetPreviousData();
   OfferPlace();
 }
@@ -120,6 +134,7 @@ void EndInstance() {
   LeavePlace();
   ForgetPreviousData();
   previousInstance = 0;
+  buildRecordDone = false;
 }
 
 }  // namespace kernel

@@ -359,18 +359,59 @@ struct Talk {
   bool live() const { return step == Step::Connect || step == Step::Greeting || step == Step::Reply; }
 };
 
+// The name of the build's record in the place.
+std::string BuildRecordName(const uint8_t (&build)[32]) {
+  static const char hex[] = "0123456789abcdef";
+  std::string name = "build-";
+  for (size_t i = 0; i < 16; ++i) {
+    name += hex[build[i] >> 4];
+    name += hex[build[i] & 15];
+  }
+  return name;
+}
+
+// The build's record, when there is one of this user's (a regular file of at most
+// kMaxBuildRecord bytes); empty otherwise.
+std::vector<uint8_t> ReadBuildRecord(int dir, const uint8_t (&build)[32]) {
+  std::vector<uint8_t> record;
+  UniqueFd fd(openat(dir, BuildRecordName(build).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+      st.st_size > static_cast<off_t>(kMaxBuildRecord))
+    return record;
+  record.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < record.size()) {
+    ssize_t n = read(fd.get(), record.data() + got, record.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  record.resize(got);
+  return record;
+}
+
 // What the join asks and how it takes the answers.
 struct Asking {
   const PeerHello& mine;
+  int dir;  // the place's directory
   std::vector<uint8_t> hello;
   const std::vector<PeerAsk>& asks;
   PeerCheck check;
+  // The build's record, read when the first peer has answered in full: that peer has
+  // offered itself, so the first instance of this build has written it by then.
+  bool recordRead = false;
+  std::vector<uint8_t> record;
 };
 
 // Sends the next ask, or, when all are answered, looks at the replies.
-void AskNext(Talk& t, const Asking& asking) {
+void AskNext(Talk& t, Asking& asking) {
   if (t.replies.size() == asking.asks.size()) {
-    t.answered = !asking.check || asking.check(t.replies);
+    if (asking.check && !asking.recordRead) {
+      asking.record = ReadBuildRecord(asking.dir, asking.mine.build);
+      asking.recordRead = true;
+    }
+    t.answered = !asking.check || asking.check(t.replies, asking.record);
     t.refused = !t.answered;
     return t.end();
   }
@@ -405,7 +446,7 @@ void StartTalk(const Place& place, Talk& t, const Asking& asking) {
 }
 
 // What came from the peer: its greeting, then its replies.
-void Advance(Talk& t, const Asking& asking) {
+void Advance(Talk& t, Asking& asking) {
   std::vector<uint8_t> packet;
   Io io = TryReceive(t.fd.get(), packet);
   if (io == Io::Wait) return;
@@ -429,7 +470,7 @@ constexpr int kWidenMs = 10;
 // Talks to the peers in `talks` (the most recently started first) until the first of
 // them that has not failed has answered, or the deadline passes. The index of the
 // peer taken; talks.size() for none.
-size_t TalkNewestFirst(const Place& place, std::vector<Talk>& talks, const Asking& asking,
+size_t TalkNewestFirst(const Place& place, std::vector<Talk>& talks, Asking& asking,
                        Clock::time_point deadline) {
   size_t started = 0;
   size_t wave = 1;
@@ -515,6 +556,32 @@ uint64_t NextOrder(int lock) {
     // The order then only holds among the instances started from here on.
   }
   return order;
+}
+
+// The lock file keeps, after the start counter, the order of the instance that took
+// each handle: 8 bytes at 8 * handle.
+void KeepOrderOfHandle(int lock, HINSTANCE handle, uint64_t order) {
+  uint8_t b[8];
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(order >> (8 * i));
+  if (pwrite(lock, b, sizeof b, 8 * static_cast<off_t>(handle)) != static_cast<ssize_t>(sizeof b)) {
+    // The handle then counts as one of the oldest: it is asked later, but still asked.
+  }
+}
+
+// The orders of the instances that took `handles`, read outside the lock: one being
+// written may read as older, which only matters for an instance still joining, and
+// such a one does not offer itself yet. 0 for one not known.
+std::vector<uint64_t> OrdersOfHandles(int dir, const std::vector<HINSTANCE>& handles) {
+  std::vector<uint64_t> orders(handles.size(), 0);
+  UniqueFd fd(openat(dir, "lock", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return orders;
+  for (size_t i = 0; i < handles.size(); ++i) {
+    uint8_t b[8] = {};
+    if (pread(fd.get(), b, sizeof b, 8 * static_cast<off_t>(handles[i])) != static_cast<ssize_t>(sizeof b)) continue;
+    for (int k = 0; k < 8; ++k) orders[i] |= static_cast<uint64_t>(b[k]) << (8 * k);
+  }
+  return orders;
 }
 
 // "new-1234.sock" gives 1234; anything else 0.
@@ -660,13 +727,19 @@ bool JoinAt(UniqueFd dir, const std::string& path, const PeerHello& self, PeerAn
   mine.order = 0;
   mine.offered = false;
 
-  // Outside the lock, the most recent first: handles are taken in start order, each
-  // after the highest in use, so the highest handle is the most recent copy.
+  // Outside the lock, the most recent first, by the order each took its handle in;
+  // among handles of no known order, the highest first.
   Names names = ListNames(place->dir.get());
-  std::sort(names.handles.begin(), names.handles.end(), [](HINSTANCE a, HINSTANCE b) { return a > b; });
+  const std::vector<uint64_t> orders = OrdersOfHandles(place->dir.get(), names.handles);
   std::vector<Talk> talks(names.handles.size());
-  for (size_t i = 0; i < talks.size(); ++i) talks[i].handle = names.handles[i];
-  const Asking asking{mine, EncodeHello(mine), asks, check};
+  std::vector<size_t> newestFirst(names.handles.size());
+  for (size_t i = 0; i < newestFirst.size(); ++i) newestFirst[i] = i;
+  std::sort(newestFirst.begin(), newestFirst.end(), [&](size_t a, size_t b) {
+    if (orders[a] != orders[b]) return orders[a] > orders[b];
+    return names.handles[a] > names.handles[b];
+  });
+  for (size_t i = 0; i < talks.size(); ++i) talks[i].handle = names.handles[newestFirst[i]];
+  Asking asking{mine, place->dir.get(), EncodeHello(mine), asks, check};
   const size_t taken = TalkNewestFirst(*place, talks, asking, started + milliseconds(kTalkWaitMs));
 
   // Under the lock, for a moment: the start counter, the removal of what dead
@@ -683,6 +756,7 @@ bool JoinAt(UniqueFd dir, const std::string& path, const PeerHello& self, PeerAn
   if (locked) RemoveStaleStarting(*place, names.starting);
   place->stop.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   HINSTANCE handle = place->stop ? TakeHandle(*place, highest) : 0;
+  if (handle && lock) KeepOrderOfHandle(lock.get(), handle, mine.order);
   lock.reset();  // releases it
   if (!handle) return false;
 
@@ -787,6 +861,27 @@ bool JoinPlace(const char* module, const char* display, const PeerHello& self, P
 
 void OfferPlace() {
   if (joined && !joined->offered.load(std::memory_order_relaxed)) joined->offered = true;
+}
+
+bool WriteBuildRecord(const std::vector<uint8_t>& record) {
+  if (!joined || record.empty() || record.size() > kMaxBuildRecord) return false;
+  const Place& place = *joined;
+  const std::string name = BuildRecordName(place.self.build);
+  struct stat st {};
+  if (fstatat(place.dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+  // Written whole into a file of no name, then named: a reader finds all or nothing.
+  UniqueFd fd(openat(place.dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (!fd) return false;
+  size_t put = 0;
+  while (put < record.size()) {
+    ssize_t n = write(fd.get(), record.data() + put, record.size() - put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    put += static_cast<size_t>(n);
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+  if (linkat(AT_FDCWD, self.c_str(), place.dir.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  return errno == EEXIST;  // another first instance of this build was quicker
 }
 
 void LeavePlace() {

@@ -7,8 +7,10 @@
 // running instance listens there on a Unix socket named by its instance handle
 // ("00007.sock") and answers requests from its peers on a thread of its own, so that
 // it answers while its main thread waits for input or runs a modal loop. A lock file
-// in the place keeps the instances' start counter; it is held only for the moment in
-// which an instance takes its order and its handle.
+// in the place keeps the instances' start counter and, for each handle in use, the
+// order of the instance that took it (handles are reused, so their numbers do not
+// tell which instance is the more recent); it is held only for the moment in which an
+// instance takes its order and its handle.
 //
 // An instance is offered to later ones as their previous instance only once its
 // start-up is over (OfferPlace): until then its data may still change, since it is
@@ -81,9 +83,10 @@ struct PeerAsk {
   std::vector<uint8_t> payload;
 };
 
-// Looks at a peer's replies to every ask (in the order asked) before they are taken:
+// Looks at a peer's replies to every ask (in the order asked) before they are taken,
+// with the build's record in the place (WriteBuildRecord; empty when there is none):
 // false refuses them, and the peer is passed over as if it had not answered.
-using PeerCheck = bool (*)(const std::vector<std::vector<uint8_t>>& replies);
+using PeerCheck = bool (*)(const std::vector<std::vector<uint8_t>>& replies, const std::vector<uint8_t>& buildRecord);
 
 struct JoinResult {
   HINSTANCE self = 0;  // the handle this instance takes
@@ -98,7 +101,7 @@ struct JoinResult {
 };
 
 // Joins the place of `module` on `display`: asks the peers there, the most recently
-// started first, every one of `asks` over one connection each, and takes the first
+// started first (by the order in which they joined, kept in the place), every one of `asks` over one connection each, and takes the first
 // that answers them all and passes `check` (nullptr passes all); a peer that is slow
 // to answer is not waited for before the next is asked, but a later answer of it is
 // still preferred until the deadline. Removes what dead instances left among the
@@ -111,6 +114,15 @@ bool JoinPlace(const char* module, const char* display, const PeerHello& self, P
 
 // From now on later instances may take this one as their previous instance.
 void OfferPlace();
+
+// The build's record: what the first instance of this build in the place says about
+// its start-up (a few kB at most), kept there for the later instances to check their
+// peers' replies against, since a peer of the same build started the same way. It is
+// written once, by the first instance that offers itself, before it does: any peer
+// offering itself comes after it. True when the record is there (written now or
+// before).
+inline constexpr size_t kMaxBuildRecord = 65536;
+bool WriteBuildRecord(const std::vector<uint8_t>& record);
 
 // Stops answering and withdraws from the place.
 void LeavePlace();

@@ -2,6 +2,7 @@
 // instances and taken over from a previous one.
 #include "platform/kernel/shared_class.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
@@ -21,6 +22,7 @@ constexpr size_t kMaxEncoded = 60000;  // the records that fit one reply
 struct Table {
   std::mutex mutex;
   std::vector<ClassRecord> records;
+  std::vector<std::string> registeredHere;  // the names of those registered here, in order
 };
 
 // Made as the program starts, before the listener thread that reads it too, and never
@@ -61,6 +63,7 @@ void ExportClass(const WNDCLASS& wc, const std::string& iconName) {
 
   Table& table = TheTable();
   std::lock_guard<std::mutex> hold(table.mutex);
+  table.registeredHere.push_back(record.name);
   for (ClassRecord& r : table.records)
     if (kernel::SameNameIgnoringCase(r.name, record.name.c_str())) {
       r = record;  // registered here: it replaces a record received but not yet used
@@ -163,7 +166,17 @@ std::optional<std::vector<ClassRecord>> DecodeClasses(const std::vector<uint8_t>
   return records;
 }
 
-bool ClassesFitThisBuild(const std::vector<ClassRecord>& records) {
+std::vector<ClassRecord> RegisteredClasses() {
+  Table& table = TheTable();
+  std::lock_guard<std::mutex> hold(table.mutex);
+  std::vector<ClassRecord> out;
+  for (const std::string& name : table.registeredHere)
+    for (const ClassRecord& r : table.records)
+      if (r.name == name) out.push_back(r);
+  return out;
+}
+
+bool ClassesFitThisBuild(const std::vector<ClassRecord>& records, const std::vector<ClassRecord>& registered) {
   if (records.empty()) return false;
   for (size_t i = 0; i < records.size(); ++i) {
     const ExportEntry* entry = FindExportByName(records[i].procedure.c_str());
@@ -171,6 +184,8 @@ bool ClassesFitThisBuild(const std::vector<ClassRecord>& records) {
     for (size_t j = 0; j < i; ++j)
       if (kernel::SameNameIgnoringCase(records[j].name, records[i].name.c_str())) return false;
   }
+  for (const ClassRecord& mine : registered)
+    if (std::find(records.begin(), records.end(), mine) == records.end()) return false;
   return true;
 }
 
@@ -188,6 +203,7 @@ void ForgetClasses() {
   Table& table = TheTable();
   std::lock_guard<std::mutex> hold(table.mutex);
   table.records.clear();
+  table.registeredHere.clear();
 }
 
 }  // namespace kernel

@@ -26,6 +26,7 @@ struct ClassRecord {
   uint16_t cursor = 0;    // the cursor's resource number (IDC_ARROW), 0: none
   int16_t brush = -1;     // the stock object of the background brush, -1: none
   std::string menu;       // the menu's name; empty: none
+  bool operator==(const ClassRecord&) const = default;
 };
 
 // A class made from a record for this instance: the record, and what it names bound
@@ -55,10 +56,15 @@ void FetchClasses(HINSTANCE peer);
 std::vector<ClassRecord> SharedClasses();
 std::vector<uint8_t> EncodeClasses(const std::vector<ClassRecord>& records);
 std::optional<std::vector<ClassRecord>> DecodeClasses(const std::vector<uint8_t>& bytes);  // nothing when damaged
+// The records of the classes this instance registered itself, in the order it did.
+std::vector<ClassRecord> RegisteredClasses();
 // Records a previous instance may hand over: at least one (the one that registered
 // them had registered a class, or it would have none to give), each name once (in any
-// case), each procedure one that this build exports.
-bool ClassesFitThisBuild(const std::vector<ClassRecord>& records);
+// case), each procedure one that this build exports, and among them every class in
+// `registered`, what the first instance of this build registered in its start-up
+// (every instance has those, registered or handed over), each as it was registered:
+// the same procedure, icon, menu and the rest.
+bool ClassesFitThisBuild(const std::vector<ClassRecord>& records, const std::vector<ClassRecord>& registered);
 // Adds the records whose names are not yet known.
 void KeepClasses(const std::vector<ClassRecord>& records);
 // Forgets every record (an instance that has ended).

@@ -15,7 +15,10 @@
 //   STACKSIZE bytes
 //   EXPORTS
 //       PROCNAME @ordinal ...
-// NAME is required; each statement appears at most once. Every export needs an
+// NAME is required, of at most 16 characters as the meeting place spells them (a
+// letter, digit, '.' or '-' one, any other three); each statement appears at most
+// once, and each attribute, with at most one of MOVEABLE and FIXED, of PRELOAD and
+// LOADONCALL, and of SINGLE, MULTIPLE and NONE. Every export needs an
 // ordinal; names and ordinals are unique. An export's name is declared as a C++
 // procedure with C linkage: it is a C identifier, not a C++ keyword, not reserved
 // (starting with '_' or holding "__") and not main. Texts hold no NUL character.
@@ -37,6 +40,20 @@ namespace {
 
 using tools::InputError;
 using tools::Upper;
+
+// The module's name is part of the name of the place where its running instances meet
+// (kernel/rendezvous.h: a directory "NAME@DISPLAY" in the runtime directory, a file
+// name in which a letter, digit, '.' or '-' stands for itself and any other byte takes
+// three). With at most 16, every socket path there fits a socket address (108 bytes)
+// under /run/user/UID for every usual display, a Wayland socket path included.
+constexpr size_t kMaxNameLength = 16;
+
+size_t PlaceLength(const std::string& name) {
+  size_t n = 0;
+  for (unsigned char c : name)
+    n += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ? 1 : 3;
+  return n;
+}
 
 struct Token {
   enum Kind { kEnd, kWord, kString, kAt } kind = kEnd;
@@ -198,11 +215,23 @@ class Parser {
     return static_cast<uint16_t>(v);
   }
 
+  // Each attribute at most once, and at most one of each group of alternatives.
   uint16_t SegmentFlags(bool data) {
+    static const std::vector<std::vector<std::string>> kGroups = {
+        {"MOVEABLE", "FIXED"}, {"PRELOAD", "LOADONCALL"}, {"SINGLE", "MULTIPLE", "NONE"}, {"DISCARDABLE"}};
+    const char* statement = data ? "DATA" : "CODE";
+    std::map<size_t, std::string> given;  // group: the attribute given of it
     uint16_t flags = 0;
     while (Peek().kind == Token::kWord && !IsStatement(Peek())) {
       Token t = Next();
       std::string w = Upper(t.text);
+      for (size_t g = 0; g < kGroups.size(); ++g)
+        for (const std::string& a : kGroups[g])
+          if (a == w && (data ? a != "DISCARDABLE" : g != 2)) {
+            auto [at, fresh] = given.emplace(g, w);
+            if (!fresh && at->second == w) Fail(t, std::string(statement) + " attribute " + w + " given twice");
+            if (!fresh) Fail(t, std::string(statement) + " attributes " + at->second + " and " + w + " contradict each other");
+          }
       if (w == "MOVEABLE") flags |= kernel::kSegmentMoveable;
       else if (w == "FIXED") flags &= static_cast<uint16_t>(~kernel::kSegmentMoveable);
       else if (w == "PRELOAD") flags |= kernel::kSegmentPreload;
@@ -229,6 +258,9 @@ class Parser {
       Once(t, def_.name);
       Token name = Next();
       if (name.kind != Token::kWord || IsStatement(name)) Fail(name, "expected the module's name, found " + Describe(name));
+      if (size_t spelt = PlaceLength(name.text); spelt > kMaxNameLength)
+        Fail(name, "module name " + name.text + " is too long: " + std::to_string(spelt) +
+                       " characters as the meeting place spells it, at most " + std::to_string(kMaxNameLength));
       def_.name = name.text;
     } else if (w == "DESCRIPTION") {
       Once(t, def_.description);

@@ -1,7 +1,9 @@
 // The instance data: what a read may reach, and reads between instances.
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -310,6 +313,28 @@ bool SendsAClassOfNoProcedureHere(kernel::PeerRequest request, const std::vector
   return true;
 }
 
+// The class its build registers (ForkedPeer, with TESTWNDPROC and no icon, cursor,
+// brush or menu), sent as it was not registered: with the dialog's procedure, or
+// left out.
+bool SendsItsClassWithTheDialogsProcedure(kernel::PeerRequest request, const std::vector<uint8_t>& payload,
+                                          std::vector<uint8_t>& reply) {
+  if (request != kernel::PeerRequest::Classes) return instances::AnswerAsAnInstance(request, payload, reply);
+  reply = kernel::EncodeClasses({{"ForkedPeer", 0, "TESTDLGPROC", "", 0, -1, ""}});
+  return true;
+}
+bool SendsAnotherClassInPlaceOfItsOwn(kernel::PeerRequest request, const std::vector<uint8_t>& payload,
+                                      std::vector<uint8_t>& reply) {
+  if (request != kernel::PeerRequest::Classes) return instances::AnswerAsAnInstance(request, payload, reply);
+  reply = kernel::EncodeClasses({{"Other", 0, "TESTWNDPROC", "", 0, -1, ""}});
+  return true;
+}
+bool SendsItsClassWithAMenuItHasNot(kernel::PeerRequest request, const std::vector<uint8_t>& payload,
+                                    std::vector<uint8_t>& reply) {
+  if (request != kernel::PeerRequest::Classes) return instances::AnswerAsAnInstance(request, payload, reply);
+  reply = kernel::EncodeClasses({{"ForkedPeer", 0, "TESTWNDPROC", "", 0, -1, "Tavrinel"}});
+  return true;
+}
+
 // The newest copy fails the start-up midway: both choices come from the copy before
 // it, never one from each and never the defaults while that one answers; with no
 // other copy, the defaults, as a first instance.
@@ -324,6 +349,9 @@ TEST_F(Peers, BothChoicesComeFromOneCopyWhenTheNewestFailsMidway) {
       {"refuses its data", RefusesItsData, false},
       {"sends no class", SendsNoClasses, true},
       {"sends a class whose procedure this build does not export", SendsAClassOfNoProcedureHere, true},
+      {"sends its build's class with the dialog's procedure", SendsItsClassWithTheDialogsProcedure, true},
+      {"sends another class in place of its build's", SendsAnotherClassInPlaceOfItsOwn, true},
+      {"sends its build's class with a menu it was not registered with", SendsItsClassWithAMenuItHasNot, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -415,6 +443,67 @@ TEST_F(Peers, PeerIsTakenAsPreviousOnlyOnceItsStartUpIsOver) {
   ASSERT_TRUE(starting.offer());
   me = kernel::StartInstance(instances::kUnitDisplay);
   EXPECT_EQ(me.previous, starting.handle());
+  EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&probe), 2), 2);
+  EXPECT_EQ(probe, 0xBEEF);
+}
+
+// The place of the tests' copies.
+std::string UnitPlace(const instances::RuntimeDirectory& runtime) {
+  return runtime.path() + "/" + kernel::SanitizedName(kernel::kModuleRecord.name) + "@" + instances::kUnitDisplay;
+}
+
+// What the first copy of the build recorded of its classes is what peers' classes are
+// checked against: with it taken away, no peer is taken, and the next copy that
+// starts as a first instance records it anew, so that the one after takes that copy.
+TEST_F(Peers, WithoutItsBuildsRecordAPeerIsTakenOnlyOnceAFirstCopyRecordsIt) {
+  instances::ForkedPeer first([] { probe = 0x0BAD; });
+  ASSERT_NE(first.handle(), 0);
+  const std::string place = UnitPlace(runtime_);
+  std::vector<std::string> records;
+  if (DIR* d = opendir(place.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).starts_with("build-")) records.push_back(place + "/" + e->d_name);
+    closedir(d);
+  }
+  ASSERT_EQ(records.size(), 1u) << "the first copy records its classes";
+  ASSERT_EQ(unlink(records[0].c_str()), 0);
+
+  testing::internal::CaptureStderr();
+  instances::ForkedPeer second([] { probe = 0xBEEF; });
+  const std::string told = testing::internal::GetCapturedStderr();
+  ASSERT_NE(second.handle(), 0);
+  EXPECT_NE(told.find("do not fit"), std::string::npos) << told;
+  kernel::TaskStart me = kernel::StartInstance(instances::kUnitDisplay);
+  EXPECT_EQ(me.previous, second.handle());
+  EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&probe), 2), 2);
+  EXPECT_EQ(probe, 0xBEEF);
+}
+
+// Handles are reused: once the highest is taken, a later copy may hold a lower
+// handle than an earlier one. The most recently started is still the one asked first
+// and taken, by the order in which they joined.
+TEST_F(Peers, PreviousIsTheMostRecentEvenWhenItsHandleIsLower) {
+  const std::string place = UnitPlace(runtime_);
+  // Something of this user's listens under the next-to-highest handle, so that the
+  // earlier copy takes the highest and the later one, after it, the lowest free one.
+  ASSERT_EQ(mkdir(place.c_str(), 0700), 0);
+  kernel::UniqueFd holder(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string held = place + "/65534.sock";
+  ASSERT_LT(held.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, held.c_str(), held.size() + 1);
+  ASSERT_EQ(bind(holder.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(holder.get(), 4), 0);
+  instances::ForkedPeer earlier([] { probe = 0x0BAD; });
+  ASSERT_EQ(earlier.handle(), 65535);
+  holder.reset();
+  ASSERT_EQ(unlink(held.c_str()), 0);
+  instances::ForkedPeer later([] { probe = 0xBEEF; });
+  ASSERT_EQ(later.handle(), 1);
+
+  kernel::TaskStart me = kernel::StartInstance(instances::kUnitDisplay);
+  EXPECT_EQ(me.previous, later.handle());
   EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&probe), 2), 2);
   EXPECT_EQ(probe, 0xBEEF);
 }

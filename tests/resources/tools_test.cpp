@@ -100,6 +100,8 @@ TEST_F(ToolTest, MalformedInputFailsWithFileAndLineAndLeavesNoOutput) {
     std::map<std::string, std::string> files;
     const char* message;
   };
+  const std::string longNameMessage =
+      "bad.def:1: module name " + std::string(300, 'N') + " is too long: 300 characters as the meeting place spells it, at most 16";
   const Case cases[] = {
       {"unknown resource type", true, {{"bad.rc", "// resources\n\nX FOO\n"}}, "bad.rc:3: unknown resource type FOO"},
       {"unterminated string", true,
@@ -186,6 +188,27 @@ TEST_F(ToolTest, MalformedInputFailsWithFileAndLineAndLeavesNoOutput) {
        {{"bad.rc", "#include \"big.h\"\n"}, {"big.h", std::string(16 * 1024 * 1024 + 1, '\n')}},
        "bad.rc:1: cannot open included file \"big.h\": larger than 16777216 bytes"},
 
+      // Segment attributes that contradict each other or are repeated, and a module name
+      // too long for the meeting place.
+      {"SINGLE and MULTIPLE", false, {{"bad.def", "NAME T\nDATA MOVEABLE\n  SINGLE MULTIPLE\n"}},
+       "bad.def:3: DATA attributes SINGLE and MULTIPLE contradict each other"},
+      {"MULTIPLE and NONE", false, {{"bad.def", "NAME T\nDATA MULTIPLE NONE\n"}},
+       "bad.def:2: DATA attributes MULTIPLE and NONE contradict each other"},
+      {"MOVEABLE and FIXED", false, {{"bad.def", "NAME T\nCODE MOVEABLE fixed\n"}},
+       "bad.def:2: CODE attributes MOVEABLE and FIXED contradict each other"},
+      {"PRELOAD and LOADONCALL", false, {{"bad.def", "NAME T\nDATA PRELOAD LOADONCALL\n"}},
+       "bad.def:2: DATA attributes PRELOAD and LOADONCALL contradict each other"},
+      {"a repeated attribute", false, {{"bad.def", "NAME T\nCODE DISCARDABLE MOVEABLE DISCARDABLE\n"}},
+       "bad.def:2: CODE attribute DISCARDABLE given twice"},
+      {"a repeated attribute in other case", false, {{"bad.def", "NAME T\nDATA MULTIPLE multiple\n"}},
+       "bad.def:2: DATA attribute MULTIPLE given twice"},
+      {"a 17-character name", false, {{"bad.def", "NAME ABCDEFGHIJKLMNOPQ\n"}},
+       "bad.def:1: module name ABCDEFGHIJKLMNOPQ is too long: 17 characters as the meeting place spells it, at most 16"},
+      {"a name that the place spells longer", false, {{"bad.def", "NAME MY_OWN_MODULE\n"}},
+       "bad.def:1: module name MY_OWN_MODULE is too long: 17 characters as the meeting place spells it, at most 16"},
+      {"a 300-character name", false, {{"bad.def", "NAME " + std::string(300, 'N') + "\n"}},
+       longNameMessage.c_str()},
+
       // Export names that cannot name a procedure with C linkage, and what the record cannot hold.
       {"a keyword", false, {{"bad.def", "NAME T\nEXPORTS\n  int @1\n"}}, "bad.def:3: export name int is a C++ keyword"},
       {"an alternative operator", false, {{"bad.def", "NAME T\nEXPORTS\n  ONE @1\n  xor @2\n"}}, "bad.def:4: export name xor is a C++ keyword"},
@@ -238,6 +261,17 @@ TEST_F(ToolTest, InputAtTheBoundsCompiles) {
   std::optional<StringBlock> slots = ParseStringBlock(entries[1].bytes);
   ASSERT_TRUE(slots);
   EXPECT_EQ((*slots)[7], "x");
+}
+
+// A module name as long as the meeting place allows, and each attribute once with
+// one of each group of alternatives.
+TEST_F(ToolTest, DefinitionAtTheBoundsCompiles) {
+  Write({{"edge.def", "NAME ABCDEFGHIJKLm_\nCODE FIXED LOADONCALL DISCARDABLE\nDATA NONE PRELOAD MOVEABLE\n"}});
+  ToolRun run = Tool(TAVRINEL_DEFC_TOOL, "-o out.cpp edge.def");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::ifstream in(dir_ / "out.cpp");
+  std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(record.find("\"ABCDEFGHIJKLm_\""), std::string::npos) << record;
 }
 
 // A script using what the program's own script does not: numbers for names, a second
