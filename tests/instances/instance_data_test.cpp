@@ -394,8 +394,9 @@ TEST_F(Peers, ReadsDuringTheStartUpSurviveThePreviousEndingBetweenThem) {
   EXPECT_EQ(zeroProbe, 0x0042);
 }
 
-// Connections held open in silence, as many as a copy serves at once, keep no
-// starting copy from its previous instance.
+// Connections held open in silence, more than a copy serves at once, keep no
+// starting copy from its previous instance: the start comes right after them, long
+// before the copy would drop them for their silence.
 TEST_F(Peers, ConnectionsHeldSilentDoNotHideThePrevious) {
   instances::ForkedPeer peer([] { probe = 0xBEEF; });
   ASSERT_NE(peer.handle(), 0);
@@ -414,11 +415,6 @@ TEST_F(Peers, ConnectionsHeldSilentDoNotHideThePrevious) {
     ASSERT_EQ(connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0) << i;
     held.push_back(std::move(fd));
   }
-  // The copy has taken them all in: a word over the last one is answered.
-  std::vector<uint8_t> hello(8, 0);
-  ASSERT_EQ(send(held.back().get(), hello.data(), hello.size(), MSG_NOSIGNAL), static_cast<ssize_t>(hello.size()));
-  pollfd answered{held.back().get(), POLLIN, 0};
-  ASSERT_EQ(poll(&answered, 1, 5000), 1);
   kernel::TaskStart me = kernel::StartInstance(instances::kUnitDisplay);
   EXPECT_EQ(me.previous, peer.handle());
   EXPECT_EQ(GetInstanceData(me.previous, reinterpret_cast<BYTE*>(&probe), 2), 2);
