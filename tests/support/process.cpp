@@ -15,6 +15,8 @@
 #include <sstream>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/private_dir.h"
 
 extern char** environ;
@@ -53,6 +55,11 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
+// The first line of each kind of report of AddressSanitizer, LeakSanitizer and
+// UndefinedBehaviorSanitizer (whose reports end with this summary line).
+constexpr const char* kSanitizerReports[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                                             "SUMMARY: UndefinedBehaviorSanitizer"};
+
 }  // namespace
 
 Child::Child(const std::vector<std::string>& argv, const Options& options) {
@@ -70,6 +77,7 @@ Child::Child(const std::vector<std::string>& argv, const Options& options) {
   args.push_back(nullptr);
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
+  if (!argv.empty()) program_ = argv[0];
   if (ok) pid_ = fork();
   if (pid_ == 0) {
     dup2(in[0] >= 0 ? in[0] : null, 0);
@@ -104,6 +112,8 @@ Child& Child::operator=(Child&& other) noexcept {
   out_ = std::move(other.out_);
   err_ = std::move(other.err_);
   readTo_ = std::exchange(other.readTo_, 0);
+  program_ = std::move(other.program_);
+  reportChecked_ = std::exchange(other.reportChecked_, false);
   return *this;
 }
 
@@ -208,6 +218,7 @@ bool Child::wait(int ms) {
   // What it wrote just before it ended; a process it left behind may hold the pipes.
   while ((outFd_ >= 0 || errFd_ >= 0) && pump(100, false)) {
   }
+  failOnSanitizerReport();
   return true;
 }
 
@@ -217,6 +228,18 @@ void Child::kill() {
   reap(true);
   status_ = -1;
   collect();
+  failOnSanitizerReport();
+}
+
+void Child::failOnSanitizerReport() {
+  if (reportChecked_) return;
+  reportChecked_ = true;
+  for (const char* report : kSanitizerReports) {
+    if (err_.find(report) != std::string::npos) {
+      ADD_FAILURE() << program_ << " (process " << pid_ << ") reported a fault:\n" << err_;
+      return;
+    }
+  }
 }
 
 Result Run(const std::string& program, const std::vector<std::string>& args, const std::string& input,

@@ -29,6 +29,10 @@ struct Options {
 // A child process. argv[0] without a slash is looked up on PATH. While the test waits
 // on it in any way, whatever it writes is collected, so that it never blocks on a
 // full pipe; waits take milliseconds, -1 for no bound.
+// A sanitizer's report on its standard error (the sanitizer build's programs write
+// one where they go wrong, then end) fails the running test once the child has ended
+// or been killed, whatever the test checks of it: the test may never look at how a
+// child ended, or end it itself before it would.
 class Child {
  public:
   Child() = default;
@@ -70,7 +74,9 @@ class Child {
   bool pump(int ms, bool writing);
   bool reap(bool block);
   void release();
+  void failOnSanitizerReport();  // once it has ended and its output is read
 
+  std::string program_;
   pid_t pid_ = -1;
   int in_ = -1, outFd_ = -1, errFd_ = -1;
   bool ended_ = false;
@@ -78,6 +84,7 @@ class Child {
   long maxRssKb_ = 0;
   std::string out_, err_;
   size_t readTo_ = 0;  // how much of out_ readLine has given
+  bool reportChecked_ = false;
 };
 
 struct Result {

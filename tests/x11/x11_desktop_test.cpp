@@ -122,7 +122,9 @@ TEST_F(X11Desktop, TheCaptionFollowsTheKeyboardAcrossProgramsAndCopies) {
   ASSERT_NE(dialog, 0u) << "the Units dialog did not open";
   EXPECT_TRUE(CaptionsBecome(dpy_, {a, b}, {false, false}));
   ASSERT_EQ(Xdo({"windowfocus", "--sync", std::to_string(term)}), 0);
-  ASSERT_EQ(Xdo({"windowfocus", "--sync", std::to_string(b)}), 0);
+  // Not --sync: that waits for the owner itself to hold the keyboard, which it holds
+  // only until it passes it on, so xdotool saw it or waited 15 s, as the race went.
+  ASSERT_EQ(Xdo({"windowfocus", std::to_string(b)}), 0);
   for (int i = 0; i < 200 && FocusedWindow(dpy_) != dialog; ++i) Sleep(10);
   EXPECT_EQ(FocusedWindow(dpy_), dialog) << "the keyboard stays with the modal dialog";
   EXPECT_TRUE(CaptionsBecome(dpy_, {a, b}, {false, false}));
