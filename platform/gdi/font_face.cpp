@@ -1,5 +1,6 @@
 #include "platform/gdi/font_face.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
@@ -124,35 +125,103 @@ bool TakeEntry(const std::string& text, FontFace& face) {
 
 // ---- asking fontconfig ------------------------------------------------------------
 
+// The fontconfig library, loaded only when the face must be asked for: a start that
+// takes the remembered face maps neither it nor the XML parser under it.
+struct FontconfigLibrary {
+  decltype(&::FcConfigDestroy) FcConfigDestroy = nullptr;
+  decltype(&::FcConfigGetCacheDirs) FcConfigGetCacheDirs = nullptr;
+  decltype(&::FcConfigGetConfigDirs) FcConfigGetConfigDirs = nullptr;
+  decltype(&::FcConfigGetConfigFiles) FcConfigGetConfigFiles = nullptr;
+  decltype(&::FcConfigGetFontDirs) FcConfigGetFontDirs = nullptr;
+  decltype(&::FcConfigSubstitute) FcConfigSubstitute = nullptr;
+  decltype(&::FcDefaultSubstitute) FcDefaultSubstitute = nullptr;
+  decltype(&::FcFini) FcFini = nullptr;
+  decltype(&::FcFontList) FcFontList = nullptr;
+  decltype(&::FcFontMatch) FcFontMatch = nullptr;
+  decltype(&::FcFontSetDestroy) FcFontSetDestroy = nullptr;
+  decltype(&::FcInitLoadConfigAndFonts) FcInitLoadConfigAndFonts = nullptr;
+  decltype(&::FcObjectSetBuild) FcObjectSetBuild = nullptr;
+  decltype(&::FcObjectSetDestroy) FcObjectSetDestroy = nullptr;
+  decltype(&::FcPatternAddInteger) FcPatternAddInteger = nullptr;
+  decltype(&::FcPatternAddString) FcPatternAddString = nullptr;
+  decltype(&::FcPatternCreate) FcPatternCreate = nullptr;
+  decltype(&::FcPatternDestroy) FcPatternDestroy = nullptr;
+  decltype(&::FcPatternGetInteger) FcPatternGetInteger = nullptr;
+  decltype(&::FcPatternGetString) FcPatternGetString = nullptr;
+  decltype(&::FcStrListDone) FcStrListDone = nullptr;
+  decltype(&::FcStrListNext) FcStrListNext = nullptr;
+};
+FontconfigLibrary fc;
+
+template <typename F>
+bool Take(void* library, const char* name, F& to) {
+  to = reinterpret_cast<F>(dlsym(library, name));
+  return to != nullptr;
+}
+
+// Loaded and complete, or false (the library missing, or one without a call we make).
+bool LoadFontconfig() {
+  static bool tried = false, complete = false;
+  if (!tried) {
+    tried = true;
+    if (void* so = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL)) {
+      complete = true;  // and false with the first call it lacks (nothing of it is then called)
+      complete &= Take(so, "FcConfigDestroy", fc.FcConfigDestroy);
+      complete &= Take(so, "FcConfigGetCacheDirs", fc.FcConfigGetCacheDirs);
+      complete &= Take(so, "FcConfigGetConfigDirs", fc.FcConfigGetConfigDirs);
+      complete &= Take(so, "FcConfigGetConfigFiles", fc.FcConfigGetConfigFiles);
+      complete &= Take(so, "FcConfigGetFontDirs", fc.FcConfigGetFontDirs);
+      complete &= Take(so, "FcConfigSubstitute", fc.FcConfigSubstitute);
+      complete &= Take(so, "FcDefaultSubstitute", fc.FcDefaultSubstitute);
+      complete &= Take(so, "FcFini", fc.FcFini);
+      complete &= Take(so, "FcFontList", fc.FcFontList);
+      complete &= Take(so, "FcFontMatch", fc.FcFontMatch);
+      complete &= Take(so, "FcFontSetDestroy", fc.FcFontSetDestroy);
+      complete &= Take(so, "FcInitLoadConfigAndFonts", fc.FcInitLoadConfigAndFonts);
+      complete &= Take(so, "FcObjectSetBuild", fc.FcObjectSetBuild);
+      complete &= Take(so, "FcObjectSetDestroy", fc.FcObjectSetDestroy);
+      complete &= Take(so, "FcPatternAddInteger", fc.FcPatternAddInteger);
+      complete &= Take(so, "FcPatternAddString", fc.FcPatternAddString);
+      complete &= Take(so, "FcPatternCreate", fc.FcPatternCreate);
+      complete &= Take(so, "FcPatternDestroy", fc.FcPatternDestroy);
+      complete &= Take(so, "FcPatternGetInteger", fc.FcPatternGetInteger);
+      complete &= Take(so, "FcPatternGetString", fc.FcPatternGetString);
+      complete &= Take(so, "FcStrListDone", fc.FcStrListDone);
+      complete &= Take(so, "FcStrListNext", fc.FcStrListNext);
+    }
+  }
+  return complete;
+}
+
 std::string Text(const FcChar8* s) { return reinterpret_cast<const char*>(s); }
 
 void AddList(std::vector<std::string>& paths, FcStrList* list) {
   if (!list) return;
-  while (FcChar8* s = FcStrListNext(list)) paths.push_back(Text(s));
-  FcStrListDone(list);
+  while (FcChar8* s = fc.FcStrListNext(list)) paths.push_back(Text(s));
+  fc.FcStrListDone(list);
 }
 
 bool IsFamily(FcPattern* font) {
   FcChar8* family = nullptr;
-  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+  for (int i = 0; fc.FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch; ++i)
     if (std::strcmp(reinterpret_cast<const char*>(family), kFamily) == 0) return true;
   return false;
 }
 
 bool FaceOf(FcPattern* font, FontFace& face) {
   FcChar8* file = nullptr;
-  if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) return false;
+  if (fc.FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) return false;
   face.path = Text(file);
-  if (FcPatternGetInteger(font, FC_INDEX, 0, &face.index) != FcResultMatch) face.index = 0;
+  if (fc.FcPatternGetInteger(font, FC_INDEX, 0, &face.index) != FcResultMatch) face.index = 0;
   return true;
 }
 
 FcPattern* BookPattern() {
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
-  FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-  FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
+  FcPattern* pattern = fc.FcPatternCreate();
+  fc.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
+  fc.FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+  fc.FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+  fc.FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
   return pattern;
 }
 
@@ -160,22 +229,22 @@ FcPattern* BookPattern() {
 // rules put another family first) the first DejaVu Sans Book among the fonts it lists.
 bool MatchFace(FcConfig* config, FontFace& face) {
   FcPattern* pattern = BookPattern();
-  FcConfigSubstitute(config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  fc.FcConfigSubstitute(config, pattern, FcMatchPattern);
+  fc.FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(config, pattern, &result);
-  FcPatternDestroy(pattern);
+  FcPattern* match = fc.FcFontMatch(config, pattern, &result);
+  fc.FcPatternDestroy(pattern);
   bool found = match && IsFamily(match) && FaceOf(match, face);
-  if (match) FcPatternDestroy(match);
+  if (match) fc.FcPatternDestroy(match);
   if (found) return true;
   FcPattern* book = BookPattern();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, nullptr);
-  FcFontSet* listed = FcFontList(config, book, objects);
+  FcObjectSet* objects = fc.FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, nullptr);
+  FcFontSet* listed = fc.FcFontList(config, book, objects);
   for (int i = 0; listed && i < listed->nfont && !found; ++i)
     found = IsFamily(listed->fonts[i]) && FaceOf(listed->fonts[i], face);
-  if (listed) FcFontSetDestroy(listed);
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(book);
+  if (listed) fc.FcFontSetDestroy(listed);
+  fc.FcObjectSetDestroy(objects);
+  fc.FcPatternDestroy(book);
   return found;
 }
 
@@ -188,14 +257,14 @@ std::string Folder(const std::string& path) {
 // face's own file first.
 std::vector<std::string> Dependencies(FcConfig* config, const FontFace& face) {
   std::vector<std::string> paths{face.path, Folder(face.path)};
-  AddList(paths, FcConfigGetConfigFiles(config));
-  AddList(paths, FcConfigGetConfigDirs(config));
-  AddList(paths, FcConfigGetCacheDirs(config));
+  AddList(paths, fc.FcConfigGetConfigFiles(config));
+  AddList(paths, fc.FcConfigGetConfigDirs(config));
+  AddList(paths, fc.FcConfigGetCacheDirs(config));
   // Of the font folders (every folder below the configured ones), the roots: a font
   // package's fc-cache run rewrites a cache folder, a font put straight into a root
   // changes the root.
   std::vector<std::string> fontDirs;
-  AddList(fontDirs, FcConfigGetFontDirs(config));
+  AddList(fontDirs, fc.FcConfigGetFontDirs(config));
   for (const std::string& dir : fontDirs) {
     bool below = false;
     for (const std::string& other : fontDirs)
@@ -258,11 +327,12 @@ FaceSource FindSystemFace(FontFace& face, bool askAgain) {
   std::string file = RememberedFaceFile();
   if (!askAgain && !file.empty() && TakeEntry(ReadEntry(file), face)) return FaceSource::Remembered;
   face = FontFace();
-  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!LoadFontconfig()) return FaceSource::Missing;
+  FcConfig* config = fc.FcInitLoadConfigAndFonts();
   bool found = config && MatchFace(config, face);
   if (found && !file.empty()) Remember(file, face, Dependencies(config, face));
-  if (config) FcConfigDestroy(config);
-  FcFini();  // nothing else asks fontconfig anything
+  if (config) fc.FcConfigDestroy(config);
+  fc.FcFini();  // nothing else asks fontconfig anything
   if (!found) face = FontFace();
   return found ? FaceSource::Matched : FaceSource::Missing;
 }
