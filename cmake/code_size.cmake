@@ -11,16 +11,16 @@
 #             wayland_buffers)
 set(_for_size $<$<CONFIG:Release>:-Os>)
 set(_for_speed $<$<CONFIG:Release>:-O3>)
-foreach(_target platform_core platform_resources platform_screen_shared platform_x11 platform_wayland_objects
-                tavrinel-wayland app module_record mainwnd dialogs tavrinel)
+foreach(_target platform_core platform_resources platform_screen_shared platform_x11_objects platform_wayland_objects
+                tavrinel-x11 tavrinel-wayland app module_record mainwnd dialogs tavrinel)
   if(TARGET ${_target})
     target_compile_options(${_target} PRIVATE ${_for_size})
   endif()
 endforeach()
 # A file's own options come after its target's on the compiler's command line.
-if(TARGET platform_x11)
+if(TARGET platform_x11_objects)
   set_source_files_properties(platform/screen/x11/x11_present.cpp platform/screen/x11/x11_shared_pixels.cpp
-                              TARGET_DIRECTORY platform_x11 PROPERTIES COMPILE_OPTIONS ${_for_speed})
+                              TARGET_DIRECTORY platform_x11_objects PROPERTIES COMPILE_OPTIONS ${_for_speed})
 endif()
 if(TARGET platform_wayland_objects)
   set_source_files_properties(platform/screen/wayland/wayland_buffers.cpp

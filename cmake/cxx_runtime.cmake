@@ -15,7 +15,7 @@
 #
 # What the library's headers still call, operator new and delete and the containers'
 # reports of misuse, is platform/base/cxx_runtime.cpp, linked into the program and,
-# a copy of its own, into its Wayland module. The program and its Wayland module are
+# a copy of its own, into each of its screen modules. The program and its screen modules are
 # linked as C is (the library is not on their link line), so that anything more fails
 # to link instead of bringing the library back. The tests link the same code with the
 # library, as the sanitizer builds do the program (their operator new is the
@@ -76,8 +76,8 @@ function(tavrinel_without_cxx_library)
   # Everything the program and its module are made of. (The headless runner, a tool of
   # the tests that reads its scripts with iostreams, keeps the library.)
   foreach(target measure resources module_record platform_base platform_resources platform_gdi platform_core
-                 platform_headless platform_screen_shared platform_x11 platform_wayland_objects
-                 platform_cxx_runtime tavrinel-wayland app mainwnd dialogs tavrinel)
+                 platform_headless platform_screen_shared platform_x11_objects platform_wayland_objects
+                 platform_cxx_runtime tavrinel-x11 tavrinel-wayland app mainwnd dialogs tavrinel)
     if(TARGET ${target})
       target_compile_options(${target} PRIVATE ${no_library})
     endif()
@@ -87,10 +87,12 @@ function(tavrinel_without_cxx_library)
   endif()
   target_link_libraries(tavrinel PRIVATE platform_cxx_runtime)
   set_target_properties(tavrinel PROPERTIES LINKER_LANGUAGE C)
-  # The module takes its own copy, on the same C heap (platform/module_door.h).
-  if(TARGET tavrinel-wayland)
-    set_target_properties(platform_cxx_runtime PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    target_link_libraries(tavrinel-wayland PRIVATE platform_cxx_runtime)
-    set_target_properties(tavrinel-wayland PROPERTIES LINKER_LANGUAGE C)
-  endif()
+  # Each screen module takes its own copy, on the same C heap (platform/module_door.h).
+  set_target_properties(platform_cxx_runtime PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  foreach(module tavrinel-x11 tavrinel-wayland)
+    if(TARGET ${module})
+      target_link_libraries(${module} PRIVATE platform_cxx_runtime)
+      set_target_properties(${module} PROPERTIES LINKER_LANGUAGE C)
+    endif()
+  endforeach()
 endfunction()

@@ -1,7 +1,9 @@
 # The system libraries under the window system, as two targets that everything links
 # to, never to the libraries themselves, so that no program has two copies of one:
 #
-#   tavrinel_fonts   fontconfig and FreeType, for the system font
+#   tavrinel_fonts   FreeType, and fontconfig's header, for the system font: fontconfig
+#                    itself is loaded only when the face must be asked for
+#                    (gdi/font_face.cpp)
 #   tavrinel_xlib    libX11 (and Xcursor's header) for the X11 screen, and xcb beside
 #                    it on the same connection (libX11-xcb, with xcb's RandR, MIT-SHM
 #                    and SYNC) for the extensions and for requests whose answers are
@@ -13,7 +15,8 @@
 find_package(Freetype REQUIRED)
 find_package(Fontconfig REQUIRED)
 add_library(tavrinel_fonts INTERFACE)
-target_link_libraries(tavrinel_fonts INTERFACE Freetype::Freetype Fontconfig::Fontconfig)
+target_link_libraries(tavrinel_fonts INTERFACE Freetype::Freetype ${CMAKE_DL_LIBS})
+target_include_directories(tavrinel_fonts INTERFACE $<TARGET_PROPERTY:Fontconfig::Fontconfig,INTERFACE_INCLUDE_DIRECTORIES>)
 
 if(TAVRINEL_X11)
   find_package(X11 REQUIRED)

@@ -8,6 +8,9 @@ libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev"
 TAVRINEL_TEST_PACKAGES="$TAVRINEL_RUN_PACKAGES libxext-dev googletest libgtest-dev libgmock-dev libbenchmark-dev \
 clang libclang-rt-14-dev valgrind xvfb xdotool x11-apps x11-utils x11-xserver-utils xterm openbox twm libfmt-dev libxdamage-dev weston \
 libxfixes-dev desktop-file-utils appstream dpkg-dev debhelper lintian devscripts"
+# bench/report only: the start-up and memory figures are taken on a desktop's fonts
+# (the Noto families GNOME and KDE bring), and the Wayland figures against foot.
+TAVRINEL_BENCH_PACKAGES="$TAVRINEL_TEST_PACKAGES fonts-noto-core fonts-noto-extra foot"
 
 tavrinel_missing() {
   missing=""

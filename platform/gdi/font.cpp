@@ -1,4 +1,5 @@
-// The system font: DejaVu Sans, found through fontconfig and rendered by FreeType.
+// The system font: DejaVu Sans, found through fontconfig (font_face.h) and rendered by
+// FreeType.
 //
 // The pixel size is the one at which the character height, ascent plus descent each
 // rounded to the nearest pixel from the font's own ascender and descender, is exactly
@@ -7,7 +8,6 @@
 // light auto-hinting and rendered as 8-bit coverage. The FreeType library is set up
 // without reading FREETYPE_PROPERTIES from the environment, so the same FreeType and
 // the same font give the same pixels on every machine and every backend.
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
@@ -17,12 +17,12 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "platform/gdi/draw.h"
 #include "platform/gdi/font.h"
+#include "platform/gdi/font_face.h"
 #include "platform/gdi/scale.h"
 
 namespace gdi {
@@ -30,7 +30,6 @@ namespace gdi {
 namespace {
 
 constexpr int kCharHeightAt96 = 16;
-constexpr const char* kFamily = "DejaVu Sans";
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "tavrinel: system font: %s\n", what);
@@ -49,57 +48,20 @@ long RoundScaled(long value, long num, long den) {
   return p >= 0 ? (2 * p + den) / (2 * den) : -((-2 * p + den) / (2 * den));
 }
 
-// The system's own TrueType font directories and caches, without the rest of the host's
-// configuration: reading every file of /etc/fonts costs several milliseconds at each
-// start, and no rule there may change which file the system font comes from.
-constexpr const char* kLeanConfig =
-    "<fontconfig><dir>/usr/share/fonts/truetype</dir><dir>/usr/local/share/fonts</dir>"
-    "<cachedir>/var/cache/fontconfig</cachedir></fontconfig>";
-
-// The file of DejaVu Sans in this configuration (nullptr: the current one), or "".
-std::string MatchSystemFont(FcConfig* config, int& index) {
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
-  FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-  FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
-  FcConfigSubstitute(config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(config, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (!match) return "";
-  // fontconfig always offers some font; only DejaVu Sans itself will do.
-  bool isDejaVu = false;
-  FcChar8* family = nullptr;
-  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i)
-    if (std::strcmp(reinterpret_cast<const char*>(family), kFamily) == 0) isDejaVu = true;
-  FcChar8* file = nullptr;
-  std::string path;
-  if (isDejaVu && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-    path = reinterpret_cast<const char*>(file);
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+// The face to draw with (font_face.h): remembered from an earlier start while what it
+// depends on is unchanged, else as the desktop's fontconfig finds it.
+FT_Face OpenFace(FT_Library library) {
+  FontFace face;
+  FaceSource source = FindSystemFace(face);
+  FT_Face opened = nullptr;
+  if (source == FaceSource::Remembered && FT_New_Face(library, face.path.c_str(), face.index, &opened) != 0) {
+    opened = nullptr;
+    source = FindSystemFace(face, true);
   }
-  FcPatternDestroy(match);
-  return path;
-}
-
-std::string FindFontFile(int& index) {
-  std::string path;
-  if (FcConfig* lean = FcConfigCreate()) {
-    if (FcConfigParseAndLoadFromMemory(lean, reinterpret_cast<const FcChar8*>(kLeanConfig), FcFalse) &&
-        FcConfigBuildFonts(lean))
-      path = MatchSystemFont(lean, index);
-    FcConfigDestroy(lean);
-  }
-  if (path.empty()) {
-    // Fonts somewhere else: the host's whole configuration knows where.
-    if (!FcInit()) Fail("fontconfig could not be initialised");
-    path = MatchSystemFont(nullptr, index);
-  }
-  FcFini();  // nothing else asks fontconfig anything
-  if (path.empty()) Fail("DejaVu Sans not found (the Debian package fonts-dejavu-core provides it)");
-  return path;
+  if (source == FaceSource::Missing) Fail("DejaVu Sans not found (the Debian package fonts-dejavu-core provides it)");
+  if (!opened && FT_New_Face(library, face.path.c_str(), face.index, &opened)) Fail(("cannot open " + face.path).c_str());
+  if (!FT_IS_SCALABLE(opened)) Fail(("not a scalable font: " + face.path).c_str());
+  return opened;
 }
 
 class SystemFont {
@@ -108,10 +70,7 @@ class SystemFont {
     static FT_MemoryRec_ memory{nullptr, FtAlloc, FtFree, FtRealloc};
     if (FT_New_Library(&memory, &library_)) Fail("FreeType could not be initialised");
     FT_Add_Default_Modules(library_);
-    int index = 0;
-    std::string path = FindFontFile(index);
-    if (FT_New_Face(library_, path.c_str(), index, &face_)) Fail(("cannot open " + path).c_str());
-    if (!FT_IS_SCALABLE(face_)) Fail(("not a scalable font: " + path).c_str());
+    face_ = OpenFace(library_);
     ChooseSize();
     // Advances only: a glyph is rendered when it is first drawn.
     int widest = 0;

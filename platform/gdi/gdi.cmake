@@ -7,6 +7,7 @@ add_library(platform_gdi STATIC
   ${_gdi_dir}/drawtext.cpp
   ${_gdi_dir}/fill.cpp
   ${_gdi_dir}/font.cpp
+  ${_gdi_dir}/font_face.cpp
   ${_gdi_dir}/icon.cpp
   ${_gdi_dir}/pattern.cpp
   ${_gdi_dir}/region.cpp

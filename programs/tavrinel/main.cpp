@@ -14,10 +14,8 @@
 
 #include "platform/base/end_signals.h"
 #include "platform/kernel/task.h"
-#include "platform/screen/x11/x11_screen.h"
-#ifdef TAVRINEL_HAVE_WAYLAND
+#include "platform/screen/screen_backend.h"
 #include "programs/tavrinel/module_loader.h"
-#endif
 
 namespace {
 
@@ -26,32 +24,31 @@ struct Opened {
   std::string display;  // where copies of the program meet
 };
 
-bool OpenX11(Opened& out, std::string& error) {
-  std::unique_ptr<screen::X11Screen> x11 = screen::X11Screen::Open(nullptr, error);
-  if (!x11) return false;
-  out.display = x11->displayName();
-  out.backend = std::move(x11);
-  return true;
-}
-
-bool OpenWayland(Opened& out, std::string& error) {
-#ifdef TAVRINEL_HAVE_WAYLAND
-  // From a module of its own, loaded only now: on an X display the program loads none
-  // of the Wayland libraries.
-  const ModuleDescription* module = tavrinel::LoadModule("tavrinel-wayland.so", "the Wayland screen", error);
+// Each screen is a module of its own, loaded only when the program goes to its kind of
+// display: on X11 the program maps none of the Wayland libraries, on Wayland none of
+// the X11 ones.
+bool OpenScreen(const char* fileName, const char* what, Opened& out, std::string& error) {
+  const ModuleDescription* module = tavrinel::LoadModule(fileName, what, error);
   if (!module) return false;
   if (!module->openScreen) {
-    error = "tavrinel: tavrinel-wayland.so opens no screen";
+    error = std::string("tavrinel: ") + fileName + " opens no screen";
     return false;
   }
   char display[512] = "", why[512] = "";
   out.backend.reset(module->openScreen(display, sizeof display, why, sizeof why));
   if (!out.backend) {
-    error = *why ? why : "tavrinel: the Wayland screen did not open";
+    error = *why ? why : std::string("tavrinel: ") + what + " did not open";
     return false;
   }
   out.display = display;
   return true;
+}
+
+bool OpenX11(Opened& out, std::string& error) { return OpenScreen("tavrinel-x11.so", "the X11 screen", out, error); }
+
+bool OpenWayland(Opened& out, std::string& error) {
+#ifdef TAVRINEL_HAVE_WAYLAND
+  return OpenScreen("tavrinel-wayland.so", "the Wayland screen", out, error);
 #else
   error = "tavrinel: this tavrinel was built without Wayland";
   return false;

@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 const char kTitle[] = "Tavrinel is the Window?";
 
-// The program copied into a folder laid out as an installation, with `module` (none:
-// no module at all) where it looks for its Wayland screen.
+// The program copied into a folder laid out as an installation, with its X11 screen and
+// `module` (none: no module at all) where it looks for its Wayland screen.
 class Installed {
  public:
   explicit Installed(const char* module) : dir_("installed") {
@@ -30,11 +30,11 @@ class Installed {
     fs::create_directories(root / "bin");
     fs::copy_file(TAVRINEL_X11, root / "bin" / "tavrinel");
     program_ = (root / "bin" / "tavrinel").string();
-    modulePath_ = (root / "bin" / TAVRINEL_MODULE_DIR_FROM_BIN / "tavrinel-wayland.so").lexically_normal().string();
-    if (module) {
-      fs::create_directories(fs::path(modulePath_).parent_path());
-      fs::copy_file(module, modulePath_);
-    }
+    fs::path modules = (root / "bin" / TAVRINEL_MODULE_DIR_FROM_BIN).lexically_normal();
+    fs::create_directories(modules);
+    fs::copy_file(TAVRINEL_X11_MODULE, modules / "tavrinel-x11.so");
+    modulePath_ = (modules / "tavrinel-wayland.so").string();
+    if (module) fs::copy_file(module, modulePath_);
   }
   const std::string& program() const { return program_; }
   const std::string& modulePath() const { return modulePath_; }

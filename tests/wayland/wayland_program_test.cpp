@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/screen/headless/headless_screen.h"
 #include "platform/screen/wayland/wayland_screen.h"
@@ -218,6 +219,21 @@ TEST_F(WaylandProgram, EndsWithZeroOnSigterm) {
   EXPECT_EQ(child_.err(), "");
 }
 
+// On a compositor the X11 screen, a module of its own, is never loaded, nor the
+// libraries it needs.
+TEST_F(WaylandProgram, LoadsNoX11Library) {
+  ASSERT_TRUE(Launch()) << child_.err();
+  std::ifstream maps("/proc/" + std::to_string(child_.pid()) + "/maps");
+  std::string line;
+  int lines = 0;
+  for (; std::getline(maps, line); ++lines) {
+    for (const char* name : {"tavrinel-x11", "libX11", "libxcb", "libXcursor", "libXau", "libXdmcp"})
+      EXPECT_EQ(line.find(name), std::string::npos) << line;
+    ASSERT_LT(lines, 100000);
+  }
+  EXPECT_GT(lines, 0);
+}
+
 // A drag of the frame's corner is the compositor's resize: the window follows it, and
 // shows what the headless screen shows at that size.
 TEST_F(WaylandProgram, FrameDragResizesAndTheLineFollows) {
@@ -397,14 +413,17 @@ TEST(WaylandProgramWithoutCompositor, SaysInOneLineThatThereIsNone) {
   }
 }
 
-// The program's file copied away from its Wayland module: asked for Wayland, it says in
-// one line that it cannot load it (naming where it looked); left to choose, it goes on
-// to the X display, as it does when no compositor answers.
+// The program's file copied away from its Wayland module, with its X11 one: asked for
+// Wayland, it says in one line that it cannot load it (naming where it looked); left to
+// choose, it goes on to the X display, as it does when no compositor answers.
 TEST(WaylandProgramWithoutCompositor, SaysInOneLineWhenItsModuleIsMissing) {
   support::PrivateDir dir("module");
   ASSERT_FALSE(dir.path().empty());
-  std::filesystem::copy_file(TAVRINEL_X11, dir / "tavrinel");
-  process::Child forced({dir / "tavrinel"}, {.env = {"TAVRINEL_BACKEND=wayland", "WAYLAND_DISPLAY=wayland-0"},
+  std::filesystem::create_directories(dir / "bin");
+  std::filesystem::create_directories(dir / "lib/tavrinel");
+  std::filesystem::copy_file(TAVRINEL_X11, dir / "bin/tavrinel");
+  std::filesystem::copy_file(TAVRINEL_X11_MODULE, dir / "lib/tavrinel/tavrinel-x11.so");
+  process::Child forced({dir / "bin/tavrinel"}, {.env = {"TAVRINEL_BACKEND=wayland", "WAYLAND_DISPLAY=wayland-0"},
                                              .output = process::Stream::Null});
   ASSERT_TRUE(forced.wait(5000));
   EXPECT_EQ(forced.status(), 3);
@@ -412,7 +431,7 @@ TEST(WaylandProgramWithoutCompositor, SaysInOneLineWhenItsModuleIsMissing) {
   EXPECT_NE(forced.err().find("cannot load the Wayland screen"), std::string::npos) << forced.err();
   EXPECT_NE(forced.err().find("lib/tavrinel/tavrinel-wayland.so"), std::string::npos) << forced.err();
 
-  process::Child chosen({dir / "tavrinel"}, {.env = {"TAVRINEL_BACKEND", "WAYLAND_DISPLAY=wayland-0", "DISPLAY"},
+  process::Child chosen({dir / "bin/tavrinel"}, {.env = {"TAVRINEL_BACKEND", "WAYLAND_DISPLAY=wayland-0", "DISPLAY"},
                                              .output = process::Stream::Null});
   ASSERT_TRUE(chosen.wait(5000));
   EXPECT_EQ(chosen.status(), 3);

@@ -99,13 +99,15 @@ void StopRepeat(State& s) {
   timerfd_settime(s.repeatFd, 0, &off, nullptr);
 }
 
-void OnKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
-  auto& s = *static_cast<State*>(data);
-  if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
-    close(fd);
-    return;
-  }
-  void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+// Compiles the keymap the compositor sent last, if not yet done: on the first key or
+// modifier event (the keyboard comes to a window only once it is shown), never before
+// the first frame.
+void CompilePendingKeymap(State& s) {
+  if (s.pendingKeymapFd < 0) return;
+  int fd = s.pendingKeymapFd;
+  uint32_t size = s.pendingKeymapSize;
+  s.pendingKeymapFd = -1;
+  void* text = size > 0 ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
   close(fd);
   if (text == MAP_FAILED) return;
   if (!s.xkb) s.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
@@ -121,6 +123,18 @@ void OnKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t si
   s.keyState = xkb_state_new(keymap);
 }
 
+void OnKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
+  auto& s = *static_cast<State*>(data);
+  if (s.pendingKeymapFd >= 0) close(s.pendingKeymapFd);  // a newer one replaces it
+  s.pendingKeymapFd = -1;
+  if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+    close(fd);
+    return;
+  }
+  s.pendingKeymapFd = fd;
+  s.pendingKeymapSize = size;
+}
+
 void OnKeyboardEnter(void* data, wl_keyboard*, uint32_t serial, wl_surface*, wl_array*) {
   static_cast<State*>(data)->inputSerial = serial;
 }
@@ -130,6 +144,7 @@ void OnKeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) { StopRepe
 // The key's event: its virtual key from its unshifted symbol in the current layout (the
 // keypad's digits by their own), its character from the state of the modifiers.
 bool KeyEvent(State& s, uint32_t key, bool down, DWORD time, InputEvent& e) {
+  CompilePendingKeymap(s);
   if (!s.keyState) return false;
   xkb_keycode_t code = key + 8;  // evdev codes to XKB's
   xkb_keysym_t sym = xkb_state_key_get_one_sym(s.keyState, code);
@@ -181,6 +196,7 @@ void OnKey(void* data, wl_keyboard*, uint32_t serial, uint32_t time, uint32_t ke
 void OnModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
                  uint32_t group) {
   auto& s = *static_cast<State*>(data);
+  CompilePendingKeymap(s);
   if (s.keyState) xkb_state_update_mask(s.keyState, depressed, latched, locked, 0, 0, group);
 }
 
@@ -238,6 +254,7 @@ void State::releaseSeat() {
   if (keyState) xkb_state_unref(keyState);
   if (keymap) xkb_keymap_unref(keymap);
   if (xkb) xkb_context_unref(xkb);
+  if (pendingKeymapFd >= 0) close(pendingKeymapFd);
   if (repeatFd >= 0) close(repeatFd);
   cursorSurface = nullptr;
   cursorTheme = nullptr;
@@ -247,6 +264,7 @@ void State::releaseSeat() {
   keyState = nullptr;
   keymap = nullptr;
   xkb = nullptr;
+  pendingKeymapFd = -1;
   repeatFd = -1;
 }
 

@@ -151,6 +151,10 @@ struct WaylandScreen::State {
   xkb_context* xkb = nullptr;
   xkb_keymap* keymap = nullptr;
   xkb_state* keyState = nullptr;
+  // The compositor's keymap as it came, compiled only when a key or modifier first needs
+  // it: compiling costs milliseconds that the first frame does not wait for.
+  int pendingKeymapFd = -1;
+  uint32_t pendingKeymapSize = 0;
   int repeatFd = -1;
   int repeatRate = 25, repeatDelay = 600;  // per second; milliseconds
   uint32_t repeatKey = 0;

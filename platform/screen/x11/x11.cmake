@@ -1,8 +1,16 @@
 # The X11 screen. Included from platform/CMakeLists.txt when TAVRINEL_X11 is on.
 #
-#   platform_x11        static library: the X11 backend (x11_*.cpp)
+#   platform_x11_objects  the X11 backend (x11_*.cpp), compiled once, as
+#                       position-independent code, for the two below
+#   platform_x11        static library of them, for the tests and tools that link the
+#                       backend directly
+#   tavrinel-x11        the module tavrinel loads when it shows its windows on an X
+#                       display (x11_module.cpp): the backend, with its libraries and the
+#                       pure helpers it calls, as the Wayland screen's module is made
+#                       (wayland.cmake), so that on a compositor the program maps no X11
+#                       library
 set(_x11_dir ${CMAKE_CURRENT_LIST_DIR})
-add_library(platform_x11 STATIC
+add_library(platform_x11_objects OBJECT
   ${_x11_dir}/x11_screen.cpp
   ${_x11_dir}/x11_connection.cpp
   ${_x11_dir}/x11_window.cpp
@@ -18,5 +26,34 @@ add_library(platform_x11 STATIC
   ${_x11_dir}/x11_startup.cpp
   ${_x11_dir}/x11_shared_pixels.cpp
   ${_x11_dir}/x11_meeting_name.cpp)
+target_link_libraries(platform_x11_objects PRIVATE tavrinel_xlib)
+# Only the module's door is seen from outside the module.
+set_target_properties(platform_x11_objects PROPERTIES POSITION_INDEPENDENT_CODE ON
+                      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+add_library(platform_x11 STATIC $<TARGET_OBJECTS:platform_x11_objects>)
 target_link_libraries(platform_x11 PUBLIC platform_core platform_screen_shared PRIVATE tavrinel_xlib)
+
+# Next to the program in the build tree; installed by programs/tavrinel/. The helpers
+# are compiled into the module as its own (module_door.h says which may be); -z defs
+# makes any other call of the window system fail here, at link time.
+add_library(tavrinel-x11 MODULE ${_x11_dir}/x11_module.cpp ${PROJECT_SOURCE_DIR}/platform/module_imports.cpp
+  ${PROJECT_SOURCE_DIR}/platform/gdi/region.cpp
+  ${PROJECT_SOURCE_DIR}/platform/screen/keysym_keys.cpp
+  ${PROJECT_SOURCE_DIR}/platform/screen/cursor_theme.cpp
+  ${PROJECT_SOURCE_DIR}/platform/screen/pointer_shapes.cpp
+  ${PROJECT_SOURCE_DIR}/platform/screen/mapped_file.cpp
+  ${PROJECT_SOURCE_DIR}/platform/screen/monitors.cpp
+  ${PROJECT_SOURCE_DIR}/platform/screen/dpi_setting.cpp
+  $<TARGET_OBJECTS:platform_x11_objects>)
+target_link_libraries(tavrinel-x11 PRIVATE tavrinel_xlib)
+set_target_properties(tavrinel-x11 PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
+                      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+target_link_options(tavrinel-x11 PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/platform/module_door.map
+                    -Wl,--as-needed -Wl,-O1)
+# As for the Wayland module: Clang's sanitized modules cannot be linked with -z defs.
+if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (TAVRINEL_SANITIZE OR TAVRINEL_FUZZ)))
+  target_link_options(tavrinel-x11 PRIVATE -Wl,-z,defs)
+endif()
+set_property(TARGET tavrinel-x11 APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/platform/module_door.map)
 unset(_x11_dir)
