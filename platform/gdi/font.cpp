@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/draw.h"
 #include "platform/gdi/font.h"
@@ -102,16 +103,27 @@ std::string FindFontFile(int& index) {
   return path;
 }
 
+// The FreeType library and the font's file, found once for every scale.
+FT_Library freeType = nullptr;
+std::string fontPath;
+int fontIndex = 0;
+
+FT_Library Library() {
+  if (freeType) return freeType;
+  static FT_MemoryRec_ memory{nullptr, FtAlloc, FtFree, FtRealloc};
+  if (FT_New_Library(&memory, &freeType)) Fail("FreeType could not be initialised");
+  FT_Add_Default_Modules(freeType);
+  fontPath = FindFontFile(fontIndex);
+  return freeType;
+}
+
 class SystemFont {
  public:
-  SystemFont() {
-    static FT_MemoryRec_ memory{nullptr, FtAlloc, FtFree, FtRealloc};
-    if (FT_New_Library(&memory, &library_)) Fail("FreeType could not be initialised");
-    FT_Add_Default_Modules(library_);
-    int index = 0;
-    std::string path = FindFontFile(index);
-    if (FT_New_Face(library_, path.c_str(), index, &face_)) Fail(("cannot open " + path).c_str());
-    if (!FT_IS_SCALABLE(face_)) Fail(("not a scalable font: " + path).c_str());
+  // The font at the scale in force (gdi/scale.h).
+  SystemFont() : dpi_(Dpi()) {
+    FT_Library library = Library();  // finds the file too
+    if (FT_New_Face(library, fontPath.c_str(), fontIndex, &face_)) Fail(("cannot open " + fontPath).c_str());
+    if (!FT_IS_SCALABLE(face_)) Fail(("not a scalable font: " + fontPath).c_str());
     ChooseSize();
     // Advances only: a glyph is rendered when it is first drawn.
     int widest = 0;
@@ -121,6 +133,7 @@ class SystemFont {
   }
 
   const FontMetrics& metrics() const { return metrics_; }
+  int dpi() const { return dpi_; }
 
   const gdi::Glyph& Glyph(unsigned char c) {
     if (c < 32) c = kDefaultChar;
@@ -191,19 +204,25 @@ class SystemFont {
     return g;
   }
 
-  FT_Library library_ = nullptr;
+  int dpi_;
   FT_Face face_ = nullptr;
   FontMetrics metrics_;
   std::array<std::unique_ptr<gdi::Glyph>, 256> glyphs_;
 };
 
-// Made on first use (on the window system's one thread) and kept for the life of the
-// process: never destroyed, as FreeType's own memory is never given back.
-SystemFont* systemFont = nullptr;
+// One for each scale in use (on Wayland the scale follows the output the windows are
+// on), made on first use (on the window system's one thread) and kept for the life of
+// the process: never destroyed, as FreeType's own memory is never given back. A move
+// back to a scale used before finds its glyphs rendered.
+std::vector<SystemFont*> systemFonts;  // a few: one for each output's scale at most
+SystemFont* lastFont = nullptr;
 
 SystemFont& Font() {
-  if (!systemFont) systemFont = new SystemFont;
-  return *systemFont;
+  if (lastFont && lastFont->dpi() == Dpi()) return *lastFont;
+  for (SystemFont* f : systemFonts)
+    if (f->dpi() == Dpi()) return *(lastFont = f);
+  systemFonts.push_back(new SystemFont);
+  return *(lastFont = systemFonts.back());
 }
 
 }  // namespace
