@@ -71,6 +71,8 @@ struct Place {
 // The place joined, between JoinPlace and LeavePlace. Not destroyed at exit: the
 // listener thread may still run while the process exits.
 Place* joined = nullptr;
+// JoinAt found the place removed by the last copy leaving it.
+bool placeRemoved = false;
 
 void SleepMs(int ms) {
   timespec t{0, ms * 1000000L};
@@ -674,6 +676,13 @@ bool JoinAt(UniqueFd dir, const std::string& path, const PeerHello& self, PeerAn
   // refused, so that no new socket under a reused name is taken away), the handle.
   bool locked = false;
   UniqueFd lock = OpenLock(place->dir.get(), started + milliseconds(kJoinWaitMs), locked);
+  // The last copy to leave removed the place while this one was opening it
+  // (LeavePlace): the caller opens it anew.
+  struct stat lockFile {};
+  if (locked && fstat(lock.get(), &lockFile) == 0 && lockFile.st_nlink == 0) {
+    placeRemoved = true;
+    return false;
+  }
   mine.order = lock ? NextOrder(lock.get()) : 0;
   HINSTANCE highest = 0;
   for (const Talk& t : talks) {
@@ -778,9 +787,13 @@ bool JoinPlace(const char* module, const char* display, const PeerHello& self, P
   const std::vector<std::string> runtimes = RuntimeDirectories();
   for (size_t i = 0; i < runtimes.size(); ++i) {
     // The last, the per-user directory in /tmp, is made when missing.
-    std::string path;
-    UniqueFd dir = OpenPlaceUnder(runtimes[i], i + 1 == runtimes.size(), name, path);
-    if (dir && JoinAt(std::move(dir), path, self, answer, asks, check, started, result)) return true;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      std::string path;
+      placeRemoved = false;
+      UniqueFd dir = OpenPlaceUnder(runtimes[i], i + 1 == runtimes.size(), name, path);
+      if (dir && JoinAt(std::move(dir), path, self, answer, asks, check, started, result)) return true;
+      if (!placeRemoved) break;
+    }
   }
   return false;
 }
@@ -799,6 +812,20 @@ void LeavePlace() {
     // An eventfd write of 1 fails only at its limit, which is far away.
   }
   if (place.listening) pthread_join(place.thread, nullptr);
+  // The last copy to leave takes the place away, under its lock: a copy starting now
+  // either has its socket in it already (and rmdir fails) or finds, once it holds the
+  // lock, that the lock file is gone, and opens the place anew (JoinAt).
+  bool locked = false;
+  UniqueFd lock = OpenLock(place.dir.get(), Clock::now() + milliseconds(50), locked);
+  if (locked) {
+    Names left = ListNames(place.dir.get());
+    if (left.handles.empty() && left.starting.empty() && unlinkat(place.dir.get(), "lock", 0) == 0 &&
+        rmdir(place.path.c_str()) != 0) {
+      // Something else is in it: the lock file goes back for the others.
+      UniqueFd again(openat(place.dir.get(), "lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    }
+  }
+  lock.reset();
   delete joined;
   joined = nullptr;
 }

@@ -162,9 +162,11 @@ void WaylandScreen::State::followDensityWindow() {
   // Where the compositor offers fractional scaling, its preferred scale for the main
   // window's surface decides (OnPreferredScale); else the scale of the output that
   // last showed it.
+  // A surface on no output yet has no scale of its own (KWin says 1 for it at first).
   WlWin* w = find(densityWindow);
-  if (!w || w->fractional || w->entered.empty()) return;
-  changeScale(outputScale120(w->entered.back()));
+  if (!w || w->entered.empty()) return;
+  if (!w->fractional) changeScale(outputScale120(w->entered.back()));
+  else if (w->preferred120 > 0) changeScale(w->preferred120);
 }
 
 void WaylandScreen::State::changeScale(int to120) {
@@ -197,7 +199,10 @@ void WaylandScreen::State::changeScale(int to120) {
   e.dpi = DpiSetting(scaled, "the Wayland output's scale");
   e.from = from120;
   e.to = to120;
-  pending.push_front(e);
+  // Before every input not yet handed out, after the changes that came before it.
+  auto at = pending.begin();
+  while (at != pending.end() && at->kind == InputEvent::Kind::DensityChanged) ++at;
+  pending.insert(at, e);
 }
 
 gdi::Rect WaylandScreen::screenRect() {

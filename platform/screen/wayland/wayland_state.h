@@ -71,6 +71,7 @@ struct WlWin {
   zxdg_toplevel_decoration_v1* decoration = nullptr;
   wp_viewport* viewport = nullptr;
   wp_fractional_scale_v1* fractional = nullptr;  // where the compositor offers fractional scaling
+  int preferred120 = 0;                          // what it last said of this surface (0: nothing yet)
   int bufferScale = 1;           // without a viewport: as last set
   wl_callback* frame = nullptr;  // asked for with the last commit, not yet done
   HWND parent = 0;               // Menu: the window whose surface it is placed against

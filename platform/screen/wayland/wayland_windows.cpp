@@ -133,8 +133,9 @@ const wl_surface_listener kSurfaceListener = {OnEnter, OnLeave};
 // differs).
 void OnPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
   auto& w = *static_cast<WlWin*>(data);
-  if (w.state->densityWindow == w.hwnd && scale > 0 && scale <= 8u * kScaleOne)
-    w.state->changeScale(static_cast<int>(scale));
+  if (scale == 0 || scale > 8u * kScaleOne) return;
+  w.preferred120 = static_cast<int>(scale);
+  if (w.state->densityWindow == w.hwnd) w.state->followDensityWindow();
 }
 const wp_fractional_scale_v1_listener kFractionalScaleListener = {OnPreferredScale};
 
@@ -265,6 +266,7 @@ void WaylandScreen::State::hide(WlWin& w) {
   w.xdgSurface = nullptr;
   w.viewport = nullptr;
   w.fractional = nullptr;
+  w.preferred120 = 0;
   w.surface = nullptr;
   w.entered.clear();
   w.pending = nullptr;
