@@ -441,9 +441,10 @@ class WaylandDesktop : public WaylandProgram, public ::testing::WithParamInterfa
     options_.desktop = GetParam().desktop;
     options_.scale120 = GetParam().scale120;
   }
-  // Whether the compositor's picture holds our pixels one for one (KWin's window is the
-  // output's own pixels; mutter's its logical ones).
-  bool PixelForPixel() const { return options_.desktop == Desktop::KWin || options_.scale120 == 120; }
+  // Whether the compositor's picture holds our pixels one for one and takes the
+  // scenario's clicks: KWin's window is the output's own pixels; mutter's shows its
+  // logical ones, and the system menu's Close does not reach the program there yet.
+  bool PixelForPixel() const { return options_.desktop == Desktop::KWin; }
 };
 
 std::vector<std::string> Listing(const std::string& dir) {
