@@ -6,7 +6,7 @@ fonts-dejavu-core libpng-dev libx11-dev libxcursor-dev \
 libx11-xcb-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-sync-dev \
 libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev"
 TAVRINEL_TEST_PACKAGES="$TAVRINEL_RUN_PACKAGES libxext-dev googletest libgtest-dev libgmock-dev libbenchmark-dev \
-clang libclang-rt-14-dev valgrind xvfb xdotool x11-apps x11-utils x11-xserver-utils xterm openbox twm libfmt-dev libxdamage-dev weston \
+clang libclang-rt-14-dev valgrind xvfb xdotool x11-apps x11-utils x11-xserver-utils xterm openbox twm libfmt-dev libxdamage-dev weston mutter kwin-wayland dbus-daemon \
 libxfixes-dev desktop-file-utils appstream dpkg-dev debhelper lintian devscripts"
 # bench/report only: the start-up and memory figures are taken on a desktop's fonts
 # (the Noto families GNOME and KDE bring), and the Wayland figures against foot.

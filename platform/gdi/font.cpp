@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/draw.h"
 #include "platform/gdi/font.h"
@@ -48,29 +49,47 @@ long RoundScaled(long value, long num, long den) {
   return p >= 0 ? (2 * p + den) / (2 * den) : -((-2 * p + den) / (2 * den));
 }
 
+// The FreeType library, one for every scale.
+FT_Library freeType = nullptr;
+
+FT_Library Library() {
+  if (freeType) return freeType;
+  static FT_MemoryRec_ memory{nullptr, FtAlloc, FtFree, FtRealloc};
+  if (FT_New_Library(&memory, &freeType)) Fail("FreeType could not be initialised");
+  FT_Add_Default_Modules(freeType);
+  return freeType;
+}
+
+// The face's file, found at the first scale and opened again for each other one.
+FontFace systemFace;
+bool systemFaceFound = false;
+
 // The face to draw with (font_face.h): remembered from an earlier start while what it
 // depends on is unchanged, else as the desktop's fontconfig finds it.
 FT_Face OpenFace(FT_Library library) {
-  FontFace face;
-  FaceSource source = FindSystemFace(face);
   FT_Face opened = nullptr;
-  if (source == FaceSource::Remembered && FT_New_Face(library, face.path.c_str(), face.index, &opened) != 0) {
-    opened = nullptr;
-    source = FindSystemFace(face, true);
+  if (!systemFaceFound) {
+    FaceSource source = FindSystemFace(systemFace);
+    if (source == FaceSource::Remembered &&
+        FT_New_Face(library, systemFace.path.c_str(), systemFace.index, &opened) != 0) {
+      opened = nullptr;
+      source = FindSystemFace(systemFace, true);
+    }
+    if (source == FaceSource::Missing)
+      Fail("DejaVu Sans not found (the Debian package fonts-dejavu-core provides it)");
+    systemFaceFound = true;
   }
-  if (source == FaceSource::Missing) Fail("DejaVu Sans not found (the Debian package fonts-dejavu-core provides it)");
-  if (!opened && FT_New_Face(library, face.path.c_str(), face.index, &opened)) Fail(("cannot open " + face.path).c_str());
-  if (!FT_IS_SCALABLE(opened)) Fail(("not a scalable font: " + face.path).c_str());
+  if (!opened && FT_New_Face(library, systemFace.path.c_str(), systemFace.index, &opened))
+    Fail(("cannot open " + systemFace.path).c_str());
+  if (!FT_IS_SCALABLE(opened)) Fail(("not a scalable font: " + systemFace.path).c_str());
   return opened;
 }
 
 class SystemFont {
  public:
-  SystemFont() {
-    static FT_MemoryRec_ memory{nullptr, FtAlloc, FtFree, FtRealloc};
-    if (FT_New_Library(&memory, &library_)) Fail("FreeType could not be initialised");
-    FT_Add_Default_Modules(library_);
-    face_ = OpenFace(library_);
+  // The font at the scale in force (gdi/scale.h).
+  SystemFont() : dpi_(Dpi()) {
+    face_ = OpenFace(Library());
     ChooseSize();
     // Advances only: a glyph is rendered when it is first drawn.
     int widest = 0;
@@ -80,6 +99,7 @@ class SystemFont {
   }
 
   const FontMetrics& metrics() const { return metrics_; }
+  int dpi() const { return dpi_; }
 
   const gdi::Glyph& Glyph(unsigned char c) {
     if (c < 32) c = kDefaultChar;
@@ -150,19 +170,25 @@ class SystemFont {
     return g;
   }
 
-  FT_Library library_ = nullptr;
+  int dpi_;
   FT_Face face_ = nullptr;
   FontMetrics metrics_;
   std::array<std::unique_ptr<gdi::Glyph>, 256> glyphs_;
 };
 
-// Made on first use (on the window system's one thread) and kept for the life of the
-// process: never destroyed, as FreeType's own memory is never given back.
-SystemFont* systemFont = nullptr;
+// One for each scale in use (on Wayland the scale follows the output the windows are
+// on), made on first use (on the window system's one thread) and kept for the life of
+// the process: never destroyed, as FreeType's own memory is never given back. A move
+// back to a scale used before finds its glyphs rendered.
+std::vector<SystemFont*> systemFonts;  // a few: one for each output's scale at most
+SystemFont* lastFont = nullptr;
 
 SystemFont& Font() {
-  if (!systemFont) systemFont = new SystemFont;
-  return *systemFont;
+  if (lastFont && lastFont->dpi() == Dpi()) return *lastFont;
+  for (SystemFont* f : systemFonts)
+    if (f->dpi() == Dpi()) return *(lastFont = f);
+  systemFonts.push_back(new SystemFont);
+  return *(lastFont = systemFonts.back());
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 #include <cctype>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gdi/draw.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/pixels.h"
+#include "platform/gdi/scale.h"
 
 namespace gdi {
 
@@ -19,7 +23,10 @@ constexpr size_t kMaxIcons = 0x100;
 
 struct LoadedIcon {
   std::string key;  // the name in upper case, or "#" and the number
-  kernel::IconImage image;
+  kernel::IconImage image;  // as the resource holds it, at 96 dots per inch
+  // At each scale it has been drawn at, made on first use: an image once handed out
+  // stays where it is for the life of the process.
+  std::vector<std::pair<int, std::unique_ptr<kernel::IconImage>>> scaled;
 };
 
 std::deque<LoadedIcon> loadedIcons;
@@ -53,7 +60,11 @@ void DrawIconImage(DeviceContext& dc, int x, int y, const kernel::IconImage& ico
 const kernel::IconImage* LookupIcon(HICON icon) {
   std::deque<LoadedIcon>& icons = Icons();
   if (icon <= kIconBase || icon > kIconBase + icons.size()) return nullptr;
-  return &icons[icon - kIconBase - 1].image;
+  LoadedIcon& loaded = icons[icon - kIconBase - 1];
+  for (auto& [dpi, image] : loaded.scaled)
+    if (dpi == Dpi()) return image.get();
+  loaded.scaled.emplace_back(Dpi(), std::make_unique<kernel::IconImage>(ScaleIcon(loaded.image)));
+  return loaded.scaled.back().second.get();
 }
 
 // Another instance of the module loads the icon of a shared window class by this name.
@@ -84,7 +95,7 @@ HICON LoadIcon(HINSTANCE, LPCSTR name) {
   std::optional<kernel::IconImage> image = kernel::LoadIconImage(name);
   if (!image) return 0;
   gdi::LoadedIcon loaded;
-  loaded.image = gdi::ScaleIcon(*image);
+  loaded.image = std::move(*image);
   loaded.key = key;
   icons.push_back(std::move(loaded));
   return static_cast<HICON>(gdi::kIconBase + icons.size());

@@ -1,7 +1,8 @@
-// The window system's one scale: the desktop's density in dots per inch, fixed when
-// the task starts. Everything the window system sizes itself (the system font, the
-// frame, menus, controls, icons) is drawn for 96 dots per inch and grows in proportion;
-// what a program draws in its client area stays in the screen's own pixels.
+// The window system's scale: the desktop's density in dots per inch, set when the task
+// starts and again where the screen's density changes (on Wayland, a window moved to
+// an output of another scale). Everything the window system sizes itself (the system
+// font, the frame, menus, controls, icons) is drawn for 96 dots per inch and grows in
+// proportion; what a program draws in its client area stays in the screen's own pixels.
 #ifndef TAVRINEL_GDI_SCALE_H
 #define TAVRINEL_GDI_SCALE_H
 
@@ -11,8 +12,9 @@ constexpr int kBaseDpi = 96;
 constexpr int kMinDpi = 24;
 constexpr int kMaxDpi = 960;
 
-// Sets the scale; values outside kMinDpi..kMaxDpi give kBaseDpi. Must come before
-// anything is sized: the system font is made once, at the scale in force then.
+// Sets the scale; values outside kMinDpi..kMaxDpi give kBaseDpi. The system font and
+// the icons are kept at each scale in use, each made when first needed at it; what was
+// sized at the old scale must be sized again (user::ChangeDensity does).
 void SetDpi(int dpi);
 int Dpi();
 

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace kernel {
@@ -71,6 +72,8 @@ struct Place {
 // The place joined, between JoinPlace and LeavePlace. Not destroyed at exit: the
 // listener thread may still run while the process exits.
 Place* joined = nullptr;
+// JoinAt found the place removed by the last copy leaving it.
+bool placeRemoved = false;
 
 void SleepMs(int ms) {
   timespec t{0, ms * 1000000L};
@@ -606,12 +609,30 @@ Names ListNames(int dir) {
   DIR* d = fdopendir(copy.get());
   if (!d) return names;
   copy.release();  // closedir closes it
+  rewinddir(d);     // the copy shares the place's offset, which an earlier listing left at the end
   while (dirent* e = readdir(d)) {
     if (HINSTANCE h = HandleOfName(e->d_name)) names.handles.push_back(h);
     else if (StartingProcessOfName(e->d_name)) names.starting.push_back(e->d_name);
   }
   closedir(d);
   return names;
+}
+
+// The builds' records of their classes (WriteBuildRecord), which serve only while
+// copies are in the place: the last to leave takes them with it, and the next first
+// copy writes its build's record anew.
+void RemoveBuildRecords(int dir) {
+  UniqueFd copy(dup(dir));
+  if (!copy) return;
+  DIR* d = fdopendir(copy.get());
+  if (!d) return;
+  copy.release();  // closedir closes it
+  rewinddir(d);     // the copy shares the place's offset, which an earlier listing left at the end
+  std::vector<std::string> records;
+  while (dirent* e = readdir(d))
+    if (std::strncmp(e->d_name, "build-", 6) == 0) records.push_back(e->d_name);
+  closedir(d);
+  for (const std::string& name : records) unlinkat(dir, name.c_str(), 0);
 }
 
 // Removes the socket under `name` when it is still the file `was` and nothing listens
@@ -747,6 +768,13 @@ bool JoinAt(UniqueFd dir, const std::string& path, const PeerHello& self, PeerAn
   // refused, so that no new socket under a reused name is taken away), the handle.
   bool locked = false;
   UniqueFd lock = OpenLock(place->dir.get(), started + milliseconds(kJoinWaitMs), locked);
+  // The last copy to leave removed the place while this one was opening it
+  // (LeavePlace): the caller opens it anew.
+  struct stat lockFile {};
+  if (locked && fstat(lock.get(), &lockFile) == 0 && lockFile.st_nlink == 0) {
+    placeRemoved = true;
+    return false;
+  }
   mine.order = lock ? NextOrder(lock.get()) : 0;
   HINSTANCE highest = 0;
   for (const Talk& t : talks) {
@@ -852,9 +880,13 @@ bool JoinPlace(const char* module, const char* display, const PeerHello& self, P
   const std::vector<std::string> runtimes = RuntimeDirectories();
   for (size_t i = 0; i < runtimes.size(); ++i) {
     // The last, the per-user directory in /tmp, is made when missing.
-    std::string path;
-    UniqueFd dir = OpenPlaceUnder(runtimes[i], i + 1 == runtimes.size(), name, path);
-    if (dir && JoinAt(std::move(dir), path, self, answer, asks, check, started, result)) return true;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      std::string path;
+      placeRemoved = false;
+      UniqueFd dir = OpenPlaceUnder(runtimes[i], i + 1 == runtimes.size(), name, path);
+      if (dir && JoinAt(std::move(dir), path, self, answer, asks, check, started, result)) return true;
+      if (!placeRemoved) break;
+    }
   }
   return false;
 }
@@ -894,6 +926,21 @@ void LeavePlace() {
     // An eventfd write of 1 fails only at its limit, which is far away.
   }
   if (place.listening) pthread_join(place.thread, nullptr);
+  // The last copy to leave takes the place away, under its lock: a copy starting now
+  // either has its socket in it already (and rmdir fails) or finds, once it holds the
+  // lock, that the lock file is gone, and opens the place anew (JoinAt).
+  bool locked = false;
+  UniqueFd lock = OpenLock(place.dir.get(), Clock::now() + milliseconds(50), locked);
+  if (locked) {
+    Names left = ListNames(place.dir.get());
+    if (left.handles.empty() && left.starting.empty()) RemoveBuildRecords(place.dir.get());
+    if (left.handles.empty() && left.starting.empty() && unlinkat(place.dir.get(), "lock", 0) == 0 &&
+        rmdir(place.path.c_str()) != 0) {
+      // Something else is in it: the lock file goes back for the others.
+      UniqueFd again(openat(place.dir.get(), "lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    }
+  }
+  lock.reset();
   delete joined;
   joined = nullptr;
 }

@@ -89,6 +89,11 @@ struct InputEvent {
     EndRequest,    // the program is asked to end (a signal): as if the user closed it
     Destroyed,     // another program destroyed `window` on the host
     DisplaysChanged,  // monitors came, went or changed: metricsAt may answer otherwise now
+    // The windows are now shown at another density (a window moved to an output of
+    // another scale, or its output's scale changed): the window system sizes itself
+    // for `dpi` from now on, and every place and size on the screen is multiplied by
+    // `to` over `from` (RescaledRect), as the backend has done with its own already.
+    DensityChanged,
   };
   Kind kind = Kind::None;
   HWND window = 0;
@@ -100,7 +105,19 @@ struct InputEvent {
   DWORD time = 0;    // milliseconds
   gdi::Rect area;    // Exposed
   gdi::Rect rect;    // Configured
+  int dpi = 0, from = 0, to = 0;  // DensityChanged
 };
+
+// A place and size on the screen at another density: `to` over `from` of it, each edge
+// rounded to the nearest pixel, so that the backend and the window system agree.
+inline int RescaledLength(int v, int from, int to) {
+  long p = static_cast<long>(v) * to;
+  return static_cast<int>(p >= 0 ? (2 * p + from) / (2L * from) : -((-2 * p + from) / (2L * from)));
+}
+inline gdi::Rect RescaledRect(const gdi::Rect& r, int from, int to) {
+  return {RescaledLength(r.left, from, to), RescaledLength(r.top, from, to), RescaledLength(r.right, from, to),
+          RescaledLength(r.bottom, from, to)};
+}
 
 class ScreenBackend {
  public:
@@ -112,9 +129,11 @@ class ScreenBackend {
   // The primary monitor, where new windows go (the whole screen where the backend
   // knows no monitors).
   virtual gdi::Rect primaryMonitorRect() { return screenRect(); }
-  // The desktop's density setting in dots per inch (96 where it has none), asked once
-  // when the task starts: the window system scales its font and everything it sizes by
-  // it (gdi/scale.h). Backends read it through DpiSetting (dpi_setting.h).
+  // The desktop's density setting in dots per inch (96 where it has none), asked when
+  // the task starts: the window system scales its font and everything it sizes by it
+  // (gdi/scale.h). Backends read it through DpiSetting (dpi_setting.h). A backend whose
+  // density follows the output a window is on (Wayland) says when it changes with a
+  // DensityChanged input.
   virtual int dpi() { return 96; }
   virtual DefaultPlace defaultPlace() { return {primaryMonitorRect(), std::nullopt}; }
 

@@ -276,6 +276,9 @@ bool TranslateInput(const screen::InputEvent& ev, MSG& msg) {
     case Kind::DisplaysChanged:
       CheckDisplays();
       return false;
+    case Kind::DensityChanged:
+      ChangeDensity(ev.dpi, ev.from, ev.to);
+      return false;
     default:
       return false;
   }

@@ -10,6 +10,7 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/draw.h"
+#include "platform/gdi/scale.h"
 #include "platform/kernel/shared_class.h"
 #include "platform/screen/screen_backend.h"
 #include "platform/user/internal.h"
@@ -249,6 +250,35 @@ void CheckDisplays() {
   std::vector<HWND> tops = Stacking();
   for (HWND h : tops)
     if (Window* w = Find(h); w && IsTopLevel(*w)) CheckDisplay(*w);
+}
+
+static void ApplyRect(Window& w, const gdi::Rect& rect, bool repaint);
+
+void ChangeDensity(int dpi, int from, int to) {
+  int was = gdi::Dpi();
+  gdi::SetDpi(dpi);
+  bool rescaled = from > 0 && to > 0 && from != to;
+  if (gdi::Dpi() == was && !rescaled) return;
+  // Parents before their children (creation order): each window keeps its share of the
+  // screen, and its frame, menu bar and client area are laid out anew at the new scale.
+  for (HWND h : AllWindows()) {
+    Window* w = Find(h);
+    if (!w) continue;
+    gdi::Rect r = rescaled ? screen::RescaledRect(w->rect, from, to) : w->rect;
+    ApplyRect(*w, r, true);
+    if (!(w = Find(h))) continue;
+    NeedFrame(*w);
+    InvalidateClient(*w, nullptr, true);
+  }
+  // Every top-level window hears of it as of a move to a monitor of other metrics, so
+  // that what it measures by (its device capabilities) is read again.
+  std::vector<HWND> tops = Stacking();
+  for (HWND h : tops)
+    if (Window* w = Find(h); w && IsTopLevel(*w)) {
+      w->display = screen::Backend().metricsAt(w->rect);
+      SendMessage(w->hwnd, WM_DISPLAYCHANGE, 24,
+                  MAKELONG(static_cast<WORD>(w->display.widthPixels), static_cast<WORD>(w->display.heightPixels)));
+    }
 }
 
 static void ApplyRect(Window& w, const gdi::Rect& rect, bool repaint) {

@@ -122,6 +122,11 @@ void MenuBarChanged(HWND hwnd);
 // The screen's monitors changed: each top-level window whose monitor now has other
 // pixels or millimetres hears WM_DISPLAYCHANGE, as after a move onto another monitor.
 void CheckDisplays();
+// The screen's density changed (DensityChanged): the window system sizes itself for
+// `dpi` from now on, every window's place and size is multiplied by `to` over `from`
+// (none when either is 0), laid out and drawn anew, and every top-level window hears
+// WM_DISPLAYCHANGE.
+void ChangeDensity(int dpi, int from, int to);
 
 void BringToTop(HWND hwnd);
 HWND ActiveWindow();

@@ -1,5 +1,5 @@
-// The window system's scale: the system font at each density (one density a process,
-// since the font is made once), and the icon drawn larger without new shades.
+// The window system's scale: the system font at each density (each made when first used
+// and kept), and the icon drawn larger without new shades.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -209,6 +209,10 @@ TEST_F(Copies, CopyOfAnotherUserIsNeverRead) {
     std::string to = Scratch::Place(laterRuntime) + "/" + sockets[0];
     uid_t laterUid = c.rootFirst ? nobody : 0;
     ASSERT_EQ(lchown(from.c_str(), laterUid, laterUid), 0);
+    // That user's place, which its last copy took away when it left.
+    if (mkdir(Scratch::Place(laterRuntime).c_str(), 0700) == 0) {
+      ASSERT_EQ(chown(Scratch::Place(laterRuntime).c_str(), laterUid, laterUid), 0);
+    }
     ASSERT_EQ(rename(from.c_str(), to.c_str()), 0);
 
     Copy later(laterRuntime, TAVRINEL_HEADLESS, c.rootFirst ? asNobody : std::vector<std::string>{});

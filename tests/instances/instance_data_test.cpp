@@ -421,6 +421,30 @@ TEST_F(Peers, ConnectionsHeldSilentDoNotHideThePrevious) {
   EXPECT_EQ(probe, 0xBEEF);
 }
 
+// The place lasts while a copy is in it, and goes with the last one, the builds'
+// records of their classes too: nothing is left in the runtime directory. While the
+// first copy stays, the second's leaving keeps the lock file the others hold.
+TEST_F(Peers, ThePlaceGoesWithTheLastCopyAndNotBefore) {
+  const std::string place = runtime_.path() + "/" + kernel::SanitizedName(kernel::kModuleRecord.name) + "@" +
+                            instances::kUnitDisplay;
+  auto lockInode = [&] {
+    struct stat st {};
+    return stat((place + "/lock").c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  auto first = std::make_unique<instances::ForkedPeer>([] { probe = 0xBEEF; });
+  ASSERT_NE(first->handle(), 0);
+  const ino_t lock = lockInode();
+  ASSERT_NE(lock, 0u);
+  kernel::TaskStart me = kernel::StartInstance(instances::kUnitDisplay);
+  ASSERT_EQ(me.previous, first->handle());
+  kernel::EndInstance();
+  EXPECT_EQ(lockInode(), lock) << "the lock file was taken away under the first copy";
+  first->end();
+  first.reset();
+  struct stat st {};
+  EXPECT_NE(lstat(place.c_str(), &st), 0) << "the place outlived its last copy";
+}
+
 // A copy that has joined but is still copying its own previous instance's data is
 // passed over until its start-up is over.
 TEST_F(Peers, PeerIsTakenAsPreviousOnlyOnceItsStartUpIsOver) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/screen/headless/headless_screen.h"
 #include "platform/screen/wayland/wayland_screen.h"
@@ -45,11 +46,11 @@ class WaylandProgram : public ::testing::Test {
 
   // Starts the program and waits until it shows something and waits for input.
   bool Launch(std::vector<std::string> env = {}) {
-    Xdotool({"mousemove", std::to_string(kParkX), std::to_string(kParkY)});
+    Xdotool({"mousemove", std::to_string(weston_.parkX()), std::to_string(weston_.parkY())});
     child_ = process::Child({TAVRINEL_X11}, {.env = Env(env), .output = process::Stream::Null});
     for (int i = 0; i < 100; ++i) {
       if (child_.wait(50)) return false;
-      if (!Shown(weston_.grab(), weston_.width(), weston_.height()).empty()) return x11test::WaitIdle(child_.pid());
+      if (!Shown(weston_.grab(), weston_.width(), weston_.height(), weston_.background()).empty()) return x11test::WaitIdle(child_.pid());
     }
     return false;
   }
@@ -66,7 +67,7 @@ class WaylandProgram : public ::testing::Test {
   // Finds every window of the checkpoint in weston's picture, at most a few seconds.
   bool Locate(const Checkpoint& c, std::vector<gdi::Pixel>& shown) {
     int w = weston_.width(), h = weston_.height();
-    Xdotool({"mousemove", std::to_string(kParkX), std::to_string(kParkY)});
+    Xdotool({"mousemove", std::to_string(weston_.parkX()), std::to_string(weston_.parkY())});
     for (int attempt = 0; attempt < 60; ++attempt) {
       shown = weston_.grab();
       // Top to bottom: what a window above covers, here or there, is not compared.
@@ -95,6 +96,7 @@ class WaylandProgram : public ::testing::Test {
     if (!Locate(c, shown)) {
       std::string base = std::string("wayland-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                          "-" + std::to_string(index);
+      std::replace(base.begin(), base.end(), '/', '-');
       screen::WritePng(base + "-weston.png", shown, weston_.width(), weston_.height());
       screen::WritePng(base + "-headless.png", c.picture, weston_.width(), weston_.height());
       ADD_FAILURE() << "weston does not show our windows as the headless screen does (see " << base << "-*.png)";
@@ -140,15 +142,15 @@ class WaylandProgram : public ::testing::Test {
 
   void PlayScenario(const std::string& script, Recording* out = nullptr) {
     screen::Metrics m = OutputMetrics();
-    Recording rec =
-        scenario::RecordHeadless(script, weston_.width(), weston_.height(), m.widthMm, m.heightMm, 96 * options_.scale);
+    const int dpi = options_.desktop == Desktop::Weston ? 96 * options_.scale : 96 * options_.scale120 / 120;
+    Recording rec = scenario::RecordHeadless(script, weston_.width(), weston_.height(), m.widthMm, m.heightMm, dpi);
     if (rec.errors) GTEST_SKIP() << "the headless runner cannot play this yet: " << rec.err;
     ASSERT_EQ(rec.exitCode, 0);
     ASSERT_FALSE(rec.checkpoints.empty());
     ASSERT_TRUE(Launch()) << child_.err();
     // The main window, alone at first, is where weston shows anything at all.
     gdi::Rect main = rec.checkpoints.front().windows.front();
-    gdi::Rect shown = Shown(weston_.grab(), weston_.width(), weston_.height());
+    gdi::Rect shown = Shown(weston_.grab(), weston_.width(), weston_.height(), weston_.background());
     placed_ = {{main, shown.left - main.left, shown.top - main.top}};
     Play(rec);
     ASSERT_TRUE(child_.wait(5000)) << "still running after the system menu's Close";
@@ -238,7 +240,7 @@ TEST_F(WaylandProgram, LoadsNoX11Library) {
 // shows what the headless screen shows at that size.
 TEST_F(WaylandProgram, FrameDragResizesAndTheLineFollows) {
   ASSERT_TRUE(Launch()) << child_.err();
-  gdi::Rect before = Shown(weston_.grab(), weston_.width(), weston_.height());
+  gdi::Rect before = Shown(weston_.grab(), weston_.width(), weston_.height(), weston_.background());
   ASSERT_FALSE(before.empty());
   int x = before.right - 2, y = before.bottom - 2;
   // The compositor takes the drag over once our answer to the press has reached it.
@@ -248,11 +250,11 @@ TEST_F(WaylandProgram, FrameDragResizesAndTheLineFollows) {
                      std::to_string(y - 80)}),
             0);
   x11test::WaitIdle(child_.pid(), 200);
-  ASSERT_EQ(Xdotool({"mouseup", "1", "mousemove", std::to_string(kParkX), std::to_string(kParkY)}), 0);
+  ASSERT_EQ(Xdotool({"mouseup", "1", "mousemove", std::to_string(weston_.parkX()), std::to_string(weston_.parkY())}), 0);
   gdi::Rect after;
   for (int i = 0; i < 60; ++i) {
     x11test::WaitIdle(child_.pid(), 100);
-    after = Shown(weston_.grab(), weston_.width(), weston_.height());
+    after = Shown(weston_.grab(), weston_.width(), weston_.height(), weston_.background());
     if (after.width() == before.width() - 120 && after.height() == before.height() - 80) break;
   }
   EXPECT_EQ(after.width(), before.width() - 120);
@@ -332,7 +334,7 @@ TEST_P(WaylandBackendChoice, WaylandOverX11UnlessToldOtherwise) {
     x11test::WaitIdle(child_.pid(), 50);
     onX = !x11test::WindowsOf(weston_.xConnection(), child_.pid()).empty();
     // An X window of ours would show in the same picture: only without one is it weston's.
-    onWeston = !onX && !Shown(weston_.grab(), weston_.width(), weston_.height()).empty();
+    onWeston = !onX && !Shown(weston_.grab(), weston_.width(), weston_.height(), weston_.background()).empty();
   }
   EXPECT_EQ(onX, forceX11);
   if (!forceX11) {
@@ -356,7 +358,7 @@ TEST_F(WaylandProgram, ASecondCopyTakesTheFirstOnesUnits) {
   ASSERT_NE(inches.printed.find("inches"), std::string::npos) << inches.printed;
   ASSERT_TRUE(Launch()) << child_.err();
   gdi::Rect main = inches.windows.front();
-  gdi::Rect shown = Shown(weston_.grab(), weston_.width(), weston_.height());
+  gdi::Rect shown = Shown(weston_.grab(), weston_.width(), weston_.height(), weston_.background());
   placed_ = {{main, shown.left - main.left, shown.top - main.top}};
   // The first copy in inches, up to the end of the scenario (which would close it).
   size_t checked = rec.actions.size();
@@ -437,6 +439,120 @@ TEST(WaylandProgramWithoutCompositor, SaysInOneLineWhenItsModuleIsMissing) {
   EXPECT_EQ(chosen.status(), 3);
   EXPECT_NE(chosen.err().find("DISPLAY"), std::string::npos) << chosen.err();
 }
+
+// The compositors of the big desktops, nested on an Xvfb, one for each scale with all of
+// that scale's checks: the density is the output's (KWin's fractional scale, mutter's
+// scaled framebuffer), the window comes up whole on the output, the line and the
+// millimetres are those of the output's own pixels and size, every activation token
+// asked for is used, Alt+F4 ends with status 0, and nothing of ours is left in
+// XDG_RUNTIME_DIR.
+struct DesktopCase {
+  Desktop desktop;
+  int scale120;
+};
+void PrintTo(const DesktopCase& c, std::ostream* os) {
+  *os << (c.desktop == Desktop::KWin ? "KWin" : "mutter") << " at " << c.scale120 << "/120";
+}
+
+class WaylandDesktop : public WaylandProgram, public ::testing::WithParamInterface<DesktopCase> {
+ protected:
+  WaylandDesktop() {
+    options_.desktop = GetParam().desktop;
+    options_.scale120 = GetParam().scale120;
+  }
+  // Whether the compositor's picture holds our pixels one for one and takes the
+  // scenario's clicks: KWin's window is the output's own pixels; mutter's shows its
+  // logical ones, and the system menu's Close does not reach the program there yet.
+  bool PixelForPixel() const { return options_.desktop == Desktop::KWin; }
+};
+
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The whole numbers among the arguments of the first request in the protocol's log
+// that holds `request` ("-> wp_viewport@12.set_destination(400, 300)" gives 400, 300).
+std::vector<int> FirstRequest(const std::string& log, const std::string& request) {
+  for (const std::string& line : process::Lines(log)) {
+    size_t at = line.find(request);
+    if (line.find(" -> ") == std::string::npos || at == std::string::npos) continue;
+    std::vector<int> numbers;
+    std::string args = line.substr(line.find('(', at) + 1);
+    std::istringstream in(args);
+    for (std::string arg; std::getline(in, arg, ',');) {
+      while (!arg.empty() && (arg.front() == ' ')) arg.erase(arg.begin());
+      if (!arg.empty() && arg.back() == ')') arg.pop_back();
+      if (!arg.empty() && std::all_of(arg.begin(), arg.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        numbers.push_back(std::stoi(arg));
+    }
+    return numbers;
+  }
+  return {};
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+  return n;
+}
+
+TEST_P(WaylandDesktop, RightAtItsScale) {
+  const double scale = GetParam().scale120 / 120.0;
+  const std::vector<std::string> before = Listing(weston_.runtimeDir());
+  // The output's size as the program measures by it: KWin's nested output reports
+  // none, so 96 dots per inch times the scale; mutter's the size of its own.
+  screen::Metrics m = OutputMetrics();
+  if (options_.desktop == Desktop::KWin) {
+    EXPECT_EQ(m.widthMm, static_cast<int>(600 * 25.4 / (96 * scale) + 0.5));
+    EXPECT_EQ(m.heightMm, static_cast<int>(480 * 25.4 / (96 * scale) + 0.5));
+  }
+  EXPECT_GT(m.widthMm, 0);
+  EXPECT_EQ(m.widthPixels, 600);  // the output's own pixels
+  if (PixelForPixel()) {
+    // The window whole, with the line and the frame of the output's density.
+    PlayScenario("print\n");
+    if (HasFailure() || IsSkipped()) return;
+  }
+  // Our buffers and the logical size they are shown at, and what the program asks of
+  // activation, from the protocol's log; then Alt+F4.
+  ASSERT_TRUE(Launch({"WAYLAND_DEBUG=client"})) << child_.err();
+  if (options_.desktop == Desktop::Mutter) {
+    // The About box, for its activation.
+    ASSERT_EQ(Xdotool({"key", "alt+space", "Up", "Return"}), 0);
+    x11test::WaitIdle(child_.pid());
+    ASSERT_EQ(Xdotool({"key", "Escape"}), 0);
+    x11test::WaitIdle(child_.pid());
+  }
+  ASSERT_EQ(Xdotool({"key", "alt+F4"}), 0);
+  ASSERT_TRUE(child_.wait(5000));
+  EXPECT_EQ(child_.status(), 0);
+  const std::string& log = child_.err();
+  std::vector<int> buffer = FirstRequest(log, ".create_buffer(");
+  std::vector<int> shownAt = FirstRequest(log, "set_destination(");
+  ASSERT_GE(buffer.size(), 4u) << log.substr(0, 2000);
+  ASSERT_EQ(shownAt.size(), 2u);
+  // Device pixels: the buffer is the logical size times the scale, to the pixel.
+  EXPECT_NEAR(buffer[1], shownAt[0] * scale, 1.0);
+  EXPECT_NEAR(buffer[2], shownAt[1] * scale, 1.0);
+  // Whole on the output.
+  EXPECT_LE(shownAt[0], static_cast<int>(600 / scale));
+  EXPECT_LE(shownAt[1], static_cast<int>(480 / scale));
+  // Every token asked for is used (no launcher's token here).
+  EXPECT_EQ(Count(log, ".get_activation_token("), Count(log, ".activate("));
+  EXPECT_EQ(Listing(weston_.runtimeDir()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WaylandDesktop,
+                         ::testing::Values(DesktopCase{Desktop::Mutter, 120}, DesktopCase{Desktop::Mutter, 240},
+                                           DesktopCase{Desktop::Mutter, 180}, DesktopCase{Desktop::KWin, 120},
+                                           DesktopCase{Desktop::KWin, 240}, DesktopCase{Desktop::KWin, 180}),
+                         [](const ::testing::TestParamInfo<DesktopCase>& i) {
+                           return std::string(i.param.desktop == Desktop::KWin ? "KWin" : "Mutter") +
+                                  std::to_string(i.param.scale120);
+                         });
 
 }  // namespace
 }  // namespace wltest

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -39,6 +40,7 @@ bool Exists(const std::string& path) {
 Weston::~Weston() { stop(); }
 
 bool Weston::start(std::string& why, const WestonOptions& options) {
+  if (options.desktop != Desktop::Weston) return startNested(why, options);
   if (!x11test::HaveProgram("weston")) {
     why = "weston is not installed";
     return false;
@@ -85,14 +87,99 @@ bool Weston::start(std::string& why, const WestonOptions& options) {
   return false;
 }
 
+bool Weston::startNested(std::string& why, const WestonOptions& options) {
+  const bool kwin = options.desktop == Desktop::KWin;
+  const char* program = kwin ? "kwin_wayland" : "mutter";
+  if (!x11test::HaveProgram(program) || !x11test::HaveProgram("dbus-daemon")) {
+    why = std::string(program) + " or dbus-daemon is not installed";
+    return false;
+  }
+  // Short names: the copies' meeting place is named after the socket's whole path, and
+  // its sockets' paths must fit a socket address.
+  dir_ = std::make_unique<support::PrivateDir>(kwin ? "kw" : "mu");
+  if (dir_->path().empty()) {
+    why = "no directory for the compositor";
+    return false;
+  }
+  const std::string runtime = *dir_ / "r", config = *dir_ / "c";
+  mkdir(runtime.c_str(), 0700);
+  mkdir(config.c_str(), 0700);
+  socket_ = "w";
+  width_ = 600;
+  height_ = 480;
+  const int logicalW = width_ * 120 / options.scale120, logicalH = height_ * 120 / options.scale120;
+  if (!xvfb_.start(why)) return false;
+  x11test::Xdotool(xvfb_.display(), {"mousemove", "790", "590"});
+  // A session bus of its own, ended after the compositor.
+  bus_ = process::Child({"dbus-daemon", "--session", "--nofork", "--print-address"}, {.error = process::Stream::Null});
+  std::string address;
+  if (!bus_.readLine(address, 5000)) {
+    why = "dbus-daemon did not start";
+    return false;
+  }
+  std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + config,
+                                  "DBUS_SESSION_BUS_ADDRESS=" + address, "DISPLAY=" + xvfb_.display(),
+                                  "WAYLAND_DISPLAY", "WAYLAND_SOCKET"};
+  std::vector<std::string> argv;
+  if (kwin) {
+    // Debian's kwin_wayland carries a file capability that a sandbox may refuse: a copy
+    // without it, under the same name.
+    std::string copy = *dir_ / "kwin_wayland";
+    if (process::Run("cp", {"/usr/bin/kwin_wayland", copy}, "").exitCode != 0) {
+      why = "kwin_wayland could not be copied";
+      return false;
+    }
+    char scale[16];
+    std::snprintf(scale, sizeof scale, "%g", options.scale120 / 120.0);
+    argv = {copy, "--x11-display", xvfb_.display(), "--socket", socket_, "--width", std::to_string(logicalW),
+            "--height", std::to_string(logicalH), "--scale", scale, "--no-lockscreen", "--no-global-shortcuts"};
+    env.push_back("KWIN_COMPOSE=Q");  // its picture drawn by QPainter, with no GL of Xvfb's
+    background_ = 0x000000;
+  } else {
+    // scale-monitor-framebuffer through a settings file of its own: the output is drawn
+    // at its scale and announced with the next whole scale, as on a GNOME desktop.
+    std::string settings = config + "/glib-2.0/settings";
+    process::Run("mkdir", {"-p", settings}, "");
+    std::ofstream(settings + "/keyfile") << "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n";
+    char scale[16];
+    std::snprintf(scale, sizeof scale, "%g", options.scale120 / 120.0);
+    argv = {"mutter", "--nested", "--wayland", "--wayland-display=" + socket_, "--no-x11"};
+    env.push_back("GSETTINGS_BACKEND=keyfile");
+    env.push_back("MUTTER_DEBUG_NUM_DUMMY_MONITORS=1");
+    env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(width_) + "x" + std::to_string(height_));
+    env.push_back(std::string("MUTTER_DEBUG_DUMMY_MONITOR_SCALES=") + scale);
+    background_ = 0x000000;
+    // Its window shows logical pixels.
+    width_ = logicalW;
+    height_ = logicalH;
+  }
+  weston_ = process::Child(argv, {.env = env, .output = process::Stream::Null, .error = process::Stream::Null});
+  for (int i = 0; i < 300; ++i) {
+    if (weston_.wait(0)) break;
+    if (Exists(runtime + "/" + socket_)) {
+      std::vector<gdi::Pixel> p = grab();
+      if (!p.empty() && p[p.size() / 2] == background_) {
+        runtimeDir_ = runtime;
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  why = std::string(program) + " did not start";
+  return false;
+}
+
 void Weston::stop() {
+  // The compositor before its X server: a KWin that loses its X server spins.
   weston_.kill();
+  bus_.kill();
   xvfb_.stop();
   dir_.reset();
+  runtimeDir_.clear();
 }
 
 std::vector<std::string> Weston::clientEnv() const {
-  return {"XDG_RUNTIME_DIR=" + runtimeDir(), "WAYLAND_DISPLAY=" + socket_, "DISPLAY", "TAVRINEL_BACKEND"};
+  return {"XDG_RUNTIME_DIR=" + runtimeDir(), "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY=" + socket_, "DISPLAY", "TAVRINEL_BACKEND"};
 }
 
 std::vector<gdi::Pixel> Weston::grab() const {
@@ -147,11 +234,11 @@ std::vector<gdi::Pixel> Cut(const std::vector<gdi::Pixel>& picture, int pw, cons
   return out;
 }
 
-gdi::Rect Shown(const std::vector<gdi::Pixel>& screen, int sw, int sh) {
+gdi::Rect Shown(const std::vector<gdi::Pixel>& screen, int sw, int sh, gdi::Pixel background) {
   gdi::Rect r;
   for (int y = 0; y < sh; ++y)
     for (int x = 0; x < sw; ++x)
-      if (screen[static_cast<size_t>(y) * sw + x] != kBackground && !kPointerCorner.contains(x, y))
+      if (screen[static_cast<size_t>(y) * sw + x] != background && !kPointerCorner.contains(x, y))
         r = r.unite({x, y, x + 1, y + 1});
   return r;
 }

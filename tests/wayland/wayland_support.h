@@ -19,9 +19,18 @@ namespace wltest {
 // The desktop's colour behind every window (weston.ini's background-color).
 constexpr gdi::Pixel kBackground = 0x808080;
 
+// The compositors the tests run on, each nested in a window on an Xvfb of its own.
+enum class Desktop {
+  Weston,
+  Mutter,  // mutter --nested: its window shows the output in logical pixels
+  KWin,    // kwin_wayland --x11-display: its window shows the output's own pixels
+};
+
 struct WestonOptions {
-  bool headless = false;  // no Xvfb, no input
-  int scale = 1;          // the output's scale
+  bool headless = false;  // no Xvfb, no input (weston only)
+  int scale = 1;          // the output's scale (weston)
+  Desktop desktop = Desktop::Weston;
+  int scale120 = 120;     // the output's scale in 120ths (mutter, KWin; 180 is 1.5)
 };
 
 class Weston {
@@ -30,24 +39,40 @@ class Weston {
   ~Weston();
   // Starts weston, with its output's picture 640 by 480 pixels (whatever its scale), on a socket and in
   // an XDG_RUNTIME_DIR of its own; false, with `why`, where weston or Xvfb is missing.
+  // mutter and KWin (options.desktop) run under a session bus of their own, with an
+  // output of 600 by 480 pixels (400 by 320 logical pixels at 1.5).
   bool start(std::string& why, const WestonOptions& options = {});
-  void stop();  // kills weston, as a crash would
+  void stop();  // kills the compositor, as a crash would, then its bus and its Xvfb
   // The environment for a client of this weston: nothing of X11 in it.
   std::vector<std::string> clientEnv() const;
   const std::string& xDisplay() const { return xvfb_.display(); }
   Display* xConnection() const { return xvfb_.connection(); }
   const std::string& socket() const { return socket_; }
   pid_t pid() const { return weston_.pid(); }
-  std::string runtimeDir() const { return dir_ ? dir_->path() : std::string(); }
-  int width() const { return 640; }
-  int height() const { return 480; }
+  std::string runtimeDir() const { return !runtimeDir_.empty() ? runtimeDir_ : dir_ ? dir_->path() : std::string(); }
+  // The picture's size: the output's own pixels, but under mutter at a scale other
+  // than 1, its logical ones.
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Where the pointer waits while the picture is looked at: inside the compositor's
+  // window, whose keyboard follows the pointer (kParkX, kParkY under weston).
+  int parkX() const { return width_ - 1; }
+  int parkY() const { return height_ - 1; }
+  // The desktop's colour behind every window.
+  gdi::Pixel background() const { return background_; }
   // The output's picture (the Xvfb root), 0x00RRGGBB.
   std::vector<gdi::Pixel> grab() const;
 
  private:
+  bool startNested(std::string& why, const WestonOptions& options);
+
+  int width_ = 640, height_ = 480;
+  gdi::Pixel background_ = kBackground;
   x11test::Xvfb xvfb_;
+  process::Child bus_;
   process::Child weston_;
   std::unique_ptr<support::PrivateDir> dir_;
+  std::string runtimeDir_;  // inside dir_, for mutter and KWin
   std::string socket_;
 };
 
@@ -68,7 +93,7 @@ bool FindPatch(const std::vector<gdi::Pixel>& screen, int sw, int sh, const std:
 std::vector<gdi::Pixel> Cut(const std::vector<gdi::Pixel>& picture, int pw, const gdi::Rect& r);
 // The smallest rectangle holding every pixel that is not the background (the pointer
 // in its corner left out).
-gdi::Rect Shown(const std::vector<gdi::Pixel>& screen, int sw, int sh);
+gdi::Rect Shown(const std::vector<gdi::Pixel>& screen, int sw, int sh, gdi::Pixel background = kBackground);
 
 }  // namespace wltest
 

@@ -32,6 +32,7 @@ foreach(_xml
     stable/viewporter/viewporter.xml
     staging/fractional-scale/fractional-scale-v1.xml
     staging/xdg-activation/xdg-activation-v1.xml
+    unstable/xdg-output/xdg-output-unstable-v1.xml
     unstable/xdg-decoration/xdg-decoration-unstable-v1.xml)
   get_filename_component(_name ${_xml} NAME_WE)
   set(_in ${_wl_protocols_dir}/${_xml})

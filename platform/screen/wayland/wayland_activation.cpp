@@ -23,8 +23,11 @@ namespace {
 void OnTokenDone(void* data, xdg_activation_token_v1*, const char* token) {
   auto* request = static_cast<ActivationRequest*>(data);
   WaylandScreen::State& s = *request->state;
+  // Used whenever its window is still there, even if the compositor has activated it
+  // meanwhile: a token left unused keeps a compositor's start-up notice (mutter's busy
+  // pointer) until it times out.
   WlWin* w = s.find(request->target);
-  if (w && w->toplevel && w->mapped && !w->hostActive) xdg_activation_v1_activate(s.activation, token, w->surface);
+  if (w && w->toplevel && w->surface) xdg_activation_v1_activate(s.activation, token, w->surface);
   s.endActivation(request);
 }
 const xdg_activation_token_v1_listener kTokenListener = {OnTokenDone};
@@ -33,8 +36,10 @@ const xdg_activation_token_v1_listener kTokenListener = {OnTokenDone};
 
 void WaylandScreen::State::requestActivation(WlWin& w) {
   // A token can be had only for input of ours: without any, the compositor would not
-  // honour it.
+  // honour it. One already on its way for this window will do.
   if (!activation || !seat || !inputSerial) return;
+  for (auto& r : activationRequests)
+    if (r->target == w.hwnd) return;
   auto request = std::make_unique<ActivationRequest>();
   request->state = this;
   request->target = w.hwnd;
@@ -61,7 +66,7 @@ void WaylandScreen::State::mappedFirst(WlWin& w) {
   if (!startupToken.empty()) {
     xdg_activation_v1_activate(activation, startupToken.c_str(), w.surface);
     startupToken.clear();
-  } else if (activateWanted == w.hwnd) {
+  } else if (activateWanted == w.hwnd && !w.hostActive) {
     requestActivation(w);
   }
   if (activateWanted == w.hwnd) activateWanted = 0;

@@ -8,6 +8,7 @@
 // place in the virtual screen, so that it measures by that output.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 
 #include "platform/screen/dpi_setting.h"
@@ -41,27 +42,33 @@ void OnMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t heigh
 void OnDone(void* data, wl_output*) {
   InputEvent e;
   e.kind = InputEvent::Kind::DisplaysChanged;
-  static_cast<Output*>(data)->state->push(e);
+  WaylandScreen::State& s = *static_cast<Output*>(data)->state;
+  s.push(e);
+  // The main window's output may be at another scale now.
+  s.followDensityWindow();
 }
 
 void OnScale(void* data, wl_output*, int32_t factor) { static_cast<Output*>(data)->scale = std::max(factor, 1); }
 
 const wl_output_listener kOutputListener = {OnGeometry, OnMode, OnDone, OnScale};
 
-void OnPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) { *static_cast<uint32_t*>(data) = scale; }
-const wp_fractional_scale_v1_listener kFractionalScaleListener = {OnPreferredScale};
+void OnXdgPosition(void*, zxdg_output_v1*, int32_t, int32_t) {}
+void OnXdgLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+  auto& o = *static_cast<Output*>(data);
+  o.logicalWidth = std::max(width, 0);
+  o.logicalHeight = std::max(height, 0);
+}
+void OnXdgDone(void* data, zxdg_output_v1*) { OnDone(data, nullptr); }
+void OnXdgName(void*, zxdg_output_v1*, const char*) {}
+void OnXdgDescription(void*, zxdg_output_v1*, const char*) {}
+const zxdg_output_v1_listener kXdgOutputListener = {OnXdgPosition, OnXdgLogicalSize, OnXdgDone, OnXdgName,
+                                                    OnXdgDescription};
 
-// The scale that a compositor of fractional scaling prefers for a new surface, in
-// 120ths; 0 when it says none before the surface is shown (it need not).
-uint32_t PreferredScale(WaylandScreen::State& s) {
-  uint32_t preferred = 0;
-  wl_surface* surface = wl_compositor_create_surface(s.compositor);
-  wp_fractional_scale_v1* f = wp_fractional_scale_manager_v1_get_fractional_scale(s.fractionalScale, surface);
-  wp_fractional_scale_v1_add_listener(f, &kFractionalScaleListener, &preferred);
-  wl_display_roundtrip(s.display);
-  wp_fractional_scale_v1_destroy(f);
-  wl_surface_destroy(surface);
-  return preferred;
+// Millimetres for `pixels` of an output that reports no physical size (0, or -1 as
+// KWin's nested output does): as an X server makes them for a screen whose monitor
+// gave none, from the density the desktop uses, 96 dots per inch times the scale.
+int FallbackMm(int pixels, int scale120) {
+  return static_cast<int>(std::lround(pixels * 25.4 * kScaleOne / (96.0 * scale120)));
 }
 
 }  // namespace
@@ -72,7 +79,25 @@ void WaylandScreen::State::addOutput(uint32_t name, uint32_t version) {
   o->name = name;
   o->output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 3u)));
   wl_output_add_listener(o->output, &kOutputListener, o.get());
+  if (xdgOutputs) bindXdgOutput(*o);
   outputs.push_back(std::move(o));
+}
+
+void WaylandScreen::State::bindXdgOutput(Output& o) {
+  if (o.xdgOutput) return;
+  o.xdgOutput = zxdg_output_manager_v1_get_xdg_output(xdgOutputs, o.output);
+  zxdg_output_v1_add_listener(o.xdgOutput, &kXdgOutputListener, &o);
+}
+
+int WaylandScreen::State::outputScale120(const Output* o) const {
+  if (!o) return kScaleOne;
+  const int integer = o->scale * kScaleOne;
+  // The logical size corrects the integer scale only where a buffer can be shown at
+  // another scale than a whole one.
+  if (!viewporter || o->logicalWidth <= 0 || o->shownWidth() <= 0) return integer;
+  int measured = static_cast<int>(std::lround(static_cast<double>(o->shownWidth()) * kScaleOne / o->logicalWidth));
+  // A logical size rounded to whole pixels is no other scale.
+  return std::abs(measured - integer) <= 1 ? integer : std::clamp(measured, kScaleOne / 4, 8 * kScaleOne);
 }
 
 void WaylandScreen::State::removeOutput(uint32_t name) {
@@ -80,6 +105,7 @@ void WaylandScreen::State::removeOutput(uint32_t name) {
   if (it == outputs.end()) return;
   Output* gone = it->get();
   for (auto& [h, w] : windows) w->entered.erase(std::remove(w->entered.begin(), w->entered.end(), gone), w->entered.end());
+  if ((*it)->xdgOutput) zxdg_output_v1_destroy((*it)->xdgOutput);
   if ((*it)->output) wl_output_destroy((*it)->output);
   outputs.erase(it);
   InputEvent e;
@@ -100,13 +126,12 @@ std::vector<Monitor> WaylandScreen::State::monitors() {
   int left = 0;
   for (auto& o : outputs) {
     if (o->modeWidth <= 0 || o->modeHeight <= 0) continue;
-    // Under fractional scaling an output's own pixels are ours (its scale is our density).
-    double perLogical = fractional ? 1.0 : density / o->scale;
+    const int scale = outputScale120(o.get());
     Monitor m;
-    m.rect = {left, 0, left + static_cast<int>(std::lround(o->shownWidth() * perLogical)),
-              static_cast<int>(std::lround(o->shownHeight() * perLogical))};
-    m.widthMm = o->shownWidthMm();
-    m.heightMm = o->shownHeightMm();
+    m.rect = {left, 0, left + static_cast<int>(std::lround(o->shownWidth() * density * kScaleOne / scale)),
+              static_cast<int>(std::lround(o->shownHeight() * density * kScaleOne / scale))};
+    m.widthMm = o->shownWidthMm() > 0 ? o->shownWidthMm() : FallbackMm(o->shownWidth(), scale);
+    m.heightMm = o->shownHeightMm() > 0 ? o->shownHeightMm() : FallbackMm(o->shownHeight(), scale);
     list.push_back(m);
     left = m.rect.right;
   }
@@ -126,18 +151,58 @@ gdi::Rect WaylandScreen::State::outputRect(const Output* output) {
 }
 
 void WaylandScreen::State::chooseDensity() {
-  // The buffers are drawn at the compositor's preferred fractional scale where it says
-  // one, else at the first output's scale; the window system's density is that
-  // scale's, unless the user sets one (TAVRINEL_DPI). It is chosen once, at the start.
-  uint32_t preferred = fractionalScale && viewporter ? PreferredScale(*this) : 0;
-  fractional = preferred > 0;
-  if (fractional) {
-    scale120 = static_cast<int>(preferred);
-  } else {
-    Output* o = firstOutput();
-    scale120 = (o ? o->scale : 1) * kScaleOne;
-  }
+  // Until the main window is shown, the first output's scale: where the compositor
+  // has one output (or outputs of one scale) that is the scale the window is shown at,
+  // and its first picture needs drawing only once.
+  scale120 = outputScale120(firstOutput());
   density = static_cast<double>(scale120) / kScaleOne;
+}
+
+void WaylandScreen::State::followDensityWindow() {
+  // Where the compositor offers fractional scaling, its preferred scale for the main
+  // window's surface decides (OnPreferredScale); else the scale of the output that
+  // last showed it.
+  // A surface on no output yet has no scale of its own (KWin says 1 for it at first).
+  WlWin* w = find(densityWindow);
+  if (!w || w->entered.empty()) return;
+  if (!w->fractional) changeScale(outputScale120(w->entered.back()));
+  else if (w->preferred120 > 0) changeScale(w->preferred120);
+}
+
+void WaylandScreen::State::changeScale(int to120) {
+  // Without wp_viewporter only whole scales can be shown.
+  if (!viewporter) to120 = std::max(kScaleOne, (to120 + kScaleOne / 2) / kScaleOne * kScaleOne);
+  const int from120 = scale120;
+  if (to120 <= 0 || to120 == from120) return;
+  scale120 = to120;
+  density = static_cast<double>(scale120) / kScaleOne;
+  // Our screen is another size now: our windows, the pointer and the input not yet
+  // handed out take their places in it, as the window system does with its own on
+  // hearing of it, which it does before anything else.
+  for (auto& [h, w] : windows) {
+    w->rect = RescaledRect(w->rect, from120, to120);
+    w->anchor = RescaledRect(w->anchor, from120, to120);
+    w->geometryWidth = w->geometryHeight = 0;
+  }
+  pointerX = RescaledLength(pointerX, from120, to120);
+  pointerY = RescaledLength(pointerY, from120, to120);
+  for (InputEvent& e : pending) {
+    e.x = RescaledLength(e.x, from120, to120);
+    e.y = RescaledLength(e.y, from120, to120);
+    e.rect = RescaledRect(e.rect, from120, to120);
+    e.area = RescaledRect(e.area, from120, to120);
+  }
+  InputEvent e;
+  e.kind = InputEvent::Kind::DensityChanged;
+  char scaled[16];
+  std::snprintf(scaled, sizeof scaled, "%d", static_cast<int>(std::lround(density * 96)));
+  e.dpi = DpiSetting(scaled, "the Wayland output's scale");
+  e.from = from120;
+  e.to = to120;
+  // Before every input not yet handed out, after the changes that came before it.
+  auto at = pending.begin();
+  while (at != pending.end() && at->kind == InputEvent::Kind::DensityChanged) ++at;
+  pending.insert(at, e);
 }
 
 gdi::Rect WaylandScreen::screenRect() {
@@ -149,6 +214,7 @@ gdi::Rect WaylandScreen::screenRect() {
 gdi::Rect WaylandScreen::primaryMonitorRect() { return s_->monitors().front().rect; }
 
 int WaylandScreen::dpi() {
+  // As changeScale says it when the scale changes.
   char scaled[16];
   std::snprintf(scaled, sizeof scaled, "%d", static_cast<int>(std::lround(s_->density * 96)));
   return DpiSetting(scaled, "the Wayland output's scale");

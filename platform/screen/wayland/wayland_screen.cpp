@@ -51,6 +51,9 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
         static_cast<wp_fractional_scale_manager_v1*>(bind(&wp_fractional_scale_manager_v1_interface, 1));
   } else if (i == xdg_activation_v1_interface.name) {
     s.activation = static_cast<xdg_activation_v1*>(bind(&xdg_activation_v1_interface, 1));
+  } else if (i == zxdg_output_manager_v1_interface.name) {
+    s.xdgOutputs = static_cast<zxdg_output_manager_v1*>(bind(&zxdg_output_manager_v1_interface, 3));
+    for (auto& o : s.outputs) s.bindXdgOutput(*o);
   } else if (i == zxdg_decoration_manager_v1_interface.name) {
     s.decorations = static_cast<zxdg_decoration_manager_v1*>(bind(&zxdg_decoration_manager_v1_interface, 1));
   }
@@ -118,7 +121,11 @@ WaylandScreen::~WaylandScreen() {
   for (auto& [h, w] : s.windows) s.hide(*w);
   s.windows.clear();
   s.releaseSeat();
-  for (auto& o : s.outputs) wl_output_destroy(o->output);
+  for (auto& o : s.outputs) {
+    if (o->xdgOutput) zxdg_output_v1_destroy(o->xdgOutput);
+    wl_output_destroy(o->output);
+  }
+  if (s.xdgOutputs) zxdg_output_manager_v1_destroy(s.xdgOutputs);
   if (s.decorations) zxdg_decoration_manager_v1_destroy(s.decorations);
   for (auto& r : s.activationRequests) xdg_activation_token_v1_destroy(r->token);
   s.activationRequests.clear();

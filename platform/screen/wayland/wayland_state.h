@@ -19,6 +19,7 @@
 #include "viewporter-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 #include "platform/base/sorted_map.h"
@@ -38,6 +39,12 @@ struct Output {
   int widthMm = 0, heightMm = 0;
   int32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
   int scale = 1;
+  // Its size in the compositor's logical pixels, where xdg-output says it (0: not
+  // said). A compositor that scales its outputs' pictures itself (mutter's
+  // scale-monitor-framebuffer) announces an integer scale above the true one: 2 for
+  // an 1800 by 1200 mode shown as 1200 by 800 logical pixels, really 1.5.
+  zxdg_output_v1* xdgOutput = nullptr;
+  int logicalWidth = 0, logicalHeight = 0;
   // As the user sees it: turned by 90 or 270 degrees, width and height change places.
   bool turned() const { return transform % 2 == 1; }
   int shownWidth() const { return turned() ? modeHeight : modeWidth; }
@@ -63,6 +70,9 @@ struct WlWin {
   xdg_popup* popup = nullptr;
   zxdg_toplevel_decoration_v1* decoration = nullptr;
   wp_viewport* viewport = nullptr;
+  wp_fractional_scale_v1* fractional = nullptr;  // where the compositor offers fractional scaling
+  int preferred120 = 0;                          // what it last said of this surface (0: nothing yet)
+  int bufferScale = 1;           // without a viewport: as last set
   wl_callback* frame = nullptr;  // asked for with the last commit, not yet done
   HWND parent = 0;               // Menu: the window whose surface it is placed against
 
@@ -113,16 +123,20 @@ struct WaylandScreen::State {
   wp_fractional_scale_manager_v1* fractionalScale = nullptr;
   xdg_activation_v1* activation = nullptr;
   zxdg_decoration_manager_v1* decorations = nullptr;
+  zxdg_output_manager_v1* xdgOutputs = nullptr;
   std::string socketName;  // for messages
   std::string meetingName;
 
   std::vector<std::unique_ptr<Output>> outputs;
-  // Our pixels per logical pixel of the compositor, in 120ths and as a number. With
-  // `fractional` the compositor's preferred scale, and buffers are given their logical
-  // size through wp_viewporter; else the first output's integer scale as buffer scale.
+  // Our pixels per logical pixel of the compositor, in 120ths and as a number: the
+  // scale of the output that shows the main window (the compositor's preferred scale
+  // for its surface where it offers fractional scaling), the first output's until it
+  // is shown. Where wp_viewporter is offered every buffer is given its logical size
+  // through it, which allows any scale; else the output's integer scale is the
+  // buffers' buffer scale.
   int scale120 = kScaleOne;
   double density = 1.0;
-  bool fractional = false;
+  HWND densityWindow = 0;  // the window whose output's scale is ours: the first normal one shown
 
   base::SortedMap<HWND, std::unique_ptr<WlWin>> windows;
 
@@ -204,7 +218,11 @@ struct WaylandScreen::State {
   void addOutput(uint32_t name, uint32_t version);
   std::vector<Monitor> monitors();
   gdi::Rect outputRect(const Output* output);
+  void bindXdgOutput(Output& o);
+  int outputScale120(const Output* o) const;
   void chooseDensity();
+  void followDensityWindow();
+  void changeScale(int to120);
   void removeOutput(uint32_t name);
 };
 

@@ -106,6 +106,7 @@ void OnEnter(void* data, wl_surface*, wl_output* output) {
   if (!entered || std::find(w.entered.begin(), w.entered.end(), entered) != w.entered.end()) return;
   w.entered.push_back(entered);
   if (!w.toplevel) return;
+  if (w.hwnd == s.densityWindow) s.followDensityWindow();
   // Shown on another output: the window goes to that output's place in our screen, at
   // the same place inside it, and measures by it from then on.
   gdi::Rect now = s.outputRect(entered);
@@ -126,6 +127,17 @@ void OnLeave(void* data, wl_surface*, wl_output* output) {
 }
 
 const wl_surface_listener kSurfaceListener = {OnEnter, OnLeave};
+
+// The compositor's scale for one of our surfaces: the main window's is ours (the
+// others are shown at it too, and scaled by the compositor where their output's
+// differs).
+void OnPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
+  auto& w = *static_cast<WlWin*>(data);
+  if (scale == 0 || scale > 8u * kScaleOne) return;
+  w.preferred120 = static_cast<int>(scale);
+  if (w.state->densityWindow == w.hwnd) w.state->followDensityWindow();
+}
+const wp_fractional_scale_v1_listener kFractionalScaleListener = {OnPreferredScale};
 
 // xdg_toplevel's resize edges for ours.
 uint32_t XdgEdge(ResizeEdge edge) {
@@ -164,8 +176,15 @@ bool SizesFromTop(std::optional<ResizeEdge> e) {
 void WaylandScreen::State::show(WlWin& w) {
   w.surface = wl_compositor_create_surface(compositor);
   wl_surface_add_listener(w.surface, &kSurfaceListener, &w);
-  if (fractional) w.viewport = wp_viewporter_get_viewport(viewporter, w.surface);
-  else if (scale120 != kScaleOne) wl_surface_set_buffer_scale(w.surface, scale120 / kScaleOne);
+  if (w.kind == WindowKind::Normal && !find(densityWindow)) densityWindow = w.hwnd;
+  // Each surface is given its logical size, so that its buffer holds device pixels at
+  // any scale; only without wp_viewporter, a whole buffer scale (commit).
+  if (viewporter) w.viewport = wp_viewporter_get_viewport(viewporter, w.surface);
+  if (viewporter && fractionalScale) {
+    w.fractional = wp_fractional_scale_manager_v1_get_fractional_scale(fractionalScale, w.surface);
+    wp_fractional_scale_v1_add_listener(w.fractional, &kFractionalScaleListener, &w);
+  }
+  w.bufferScale = 1;
   w.xdgSurface = xdg_wm_base_get_xdg_surface(wmBase, w.surface);
   xdg_surface_add_listener(w.xdgSurface, &kXdgSurfaceListener, &w);
   w.configured = w.mapped = w.ackPending = w.holdForSize = w.sizeHandedOut = false;
@@ -237,6 +256,7 @@ void WaylandScreen::State::hide(WlWin& w) {
   if (w.popup) xdg_popup_destroy(w.popup);
   if (w.toplevel) xdg_toplevel_destroy(w.toplevel);
   if (w.xdgSurface) xdg_surface_destroy(w.xdgSurface);
+  if (w.fractional) wp_fractional_scale_v1_destroy(w.fractional);
   if (w.viewport) wp_viewport_destroy(w.viewport);
   if (w.surface) wl_surface_destroy(w.surface);
   w.frame = nullptr;
@@ -245,6 +265,8 @@ void WaylandScreen::State::hide(WlWin& w) {
   w.toplevel = nullptr;
   w.xdgSurface = nullptr;
   w.viewport = nullptr;
+  w.fractional = nullptr;
+  w.preferred120 = 0;
   w.surface = nullptr;
   w.entered.clear();
   w.pending = nullptr;
@@ -314,6 +336,10 @@ void WaylandScreen::State::commit(WlWin& w) {
     w.ackPending = false;
   }
   ShmBuffer* b = w.pending;
+  if (!w.viewport && w.bufferScale != scale120 / kScaleOne) {
+    w.bufferScale = scale120 / kScaleOne;
+    wl_surface_set_buffer_scale(w.surface, w.bufferScale);
+  }
   wl_surface_attach(w.surface, b->buffer, 0, 0);
   for (const gdi::Rect& r : w.pendingDamage.rects()) wl_surface_damage_buffer(w.surface, r.left, r.top, r.width(), r.height());
   int lw = std::max(logicalSize(b->width), 1), lh = std::max(logicalSize(b->height), 1);
