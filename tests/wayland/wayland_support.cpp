@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <X11/Xlib.h>
+#include <wayland-client.h>
 
 namespace wltest {
 
@@ -33,6 +34,16 @@ const char kWestonIni[] =
 bool Exists(const std::string& path) {
   struct stat st{};
   return stat(path.c_str(), &st) == 0;
+}
+
+// Whether a compositor answers on the socket at `path`: a client connects and its
+// first round trip comes back.
+bool Answers(const std::string& path) {
+  wl_display* display = wl_display_connect(path.c_str());
+  if (!display) return false;
+  const bool answered = wl_display_roundtrip(display) >= 0;
+  wl_display_disconnect(display);
+  return answered;
 }
 
 }  // namespace
@@ -72,7 +83,7 @@ bool Weston::start(std::string& why, const WestonOptions& options) {
     argv.push_back("--backend=x11-backend.so");
     env.push_back("DISPLAY=" + xvfb_.display());
   }
-  weston_ = process::Child(argv, {.env = env, .output = process::Stream::Null});
+  weston_ = process::Child(argv, {.env = env, .output = process::Stream::Null, .error = process::Stream::Null});
   // Ready once its socket is there and, on Xvfb, the background is drawn.
   for (int i = 0; i < 200; ++i) {
     if (weston_.wait(0)) break;
@@ -157,8 +168,11 @@ bool Weston::startNested(std::string& why, const WestonOptions& options) {
   for (int i = 0; i < 300; ++i) {
     if (weston_.wait(0)) break;
     if (Exists(runtime + "/" + socket_)) {
-      std::vector<gdi::Pixel> p = grab();
-      if (!p.empty() && p[p.size() / 2] == background_) {
+      // mutter's nested window shows what its stage held before the first picture, no
+      // colour to wait for: it is ready once it answers. KWin's picture is compared with
+      // the headless screen's, so its background must be there.
+      std::vector<gdi::Pixel> p = kwin ? grab() : std::vector<gdi::Pixel>{};
+      if (kwin ? !p.empty() && p[p.size() / 2] == background_ : Answers(runtime + "/" + socket_)) {
         runtimeDir_ = runtime;
         return true;
       }
