@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/access_door.h"
 #include "platform/kernel/resource.h"
 #include "platform/user/internal.h"
 
@@ -187,5 +188,6 @@ SHORT CheckMenuItem(HMENU menu, WORD id, WORD check) {
   SHORT previous = (item->flags & MF_CHECKED) ? MF_CHECKED : MF_UNCHECKED;
   if (check & MF_CHECKED) item->flags |= MF_CHECKED;
   else item->flags &= static_cast<WORD>(~MF_CHECKED);
+  if ((check & MF_CHECKED) != (previous & MF_CHECKED)) access_door::Tell(access_door::Change::MenuChecked, menu, id);
   return previous;
 }

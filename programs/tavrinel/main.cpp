@@ -18,12 +18,16 @@
 #ifdef TAVRINEL_HAVE_WAYLAND
 #include "programs/tavrinel/module_loader.h"
 #endif
+#ifdef TAVRINEL_HAVE_ACCESS
+#include "programs/tavrinel/access_start.h"
+#endif
 
 namespace {
 
 struct Opened {
   std::unique_ptr<screen::ScreenBackend> backend;
   std::string display;  // where copies of the program meet
+  bool wayland = false;
 };
 
 bool OpenX11(Opened& out, std::string& error) {
@@ -51,6 +55,7 @@ bool OpenWayland(Opened& out, std::string& error) {
     return false;
   }
   out.display = display;
+  out.wayland = true;
   return true;
 #else
   error = "tavrinel: this tavrinel was built without Wayland";
@@ -103,6 +108,10 @@ int main() {
     return 3;
   }
   screen::SetBackend(opened.backend.get());
+#ifdef TAVRINEL_HAVE_ACCESS
+  // On Wayland nothing is global: positions are given relative to their window.
+  tavrinel::StartAccessAfterFirstFrame(!opened.wayland);
+#endif
   kernel::TaskStart start = kernel::StartInstance(opened.display.c_str());
   int code = kernel::RunTask(start);
   kernel::EndInstance();
