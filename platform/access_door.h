@@ -35,7 +35,7 @@ enum class Change : uint32_t {
   Deactivated,      // the window was the active one and is no longer
   FocusChanged,     // the keyboard focus went to `handle` (0: none of ours)
   ButtonChecked,    // a button's check state changed; detail 1 checked, 0 not
-  MenuChecked,      // the menu `handle`'s item with command id `detail` was checked or unchecked
+  MenuChecked,      // the item with command id `detail` of menu `handle` (the one that holds it) was checked or unchecked
   MenuOpened,       // the pop-up menu window `handle` opened (its menu: Query::OpenMenu)
   MenuClosed,       // the pop-up menu window `handle` closed
   MenuSelected,     // in the open pop-up `handle`, item `detail` was selected (-1: none)

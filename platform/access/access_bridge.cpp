@@ -119,6 +119,10 @@ int Bridge::onEmbedded(sd_bus_message* reply, void* self, sd_bus_error*) {
   // From now on the window system's changes are ours to tell.
   b->tree_.queries().listen(ForwardChange);
   b->focused_ = b->tree_.focusObject();
+  // The lines shown now: what the first text-changed event deletes.
+  for (Ref w : b->tree_.children(Ref{Kind::Root, 0, 0}))
+    if (b->tree_.describe(Ref{Kind::Text, w.a, 0}))
+      b->shownText_[w.a] = screen::Latin1ToUtf8(b->tree_.clientText(w.a));
   return 0;
 }
 

@@ -1,0 +1,441 @@
+#!/usr/bin/python3
+# Tavrinel as a screen reader's client library sees it: pyatspi (at-spi2-core's own
+# client) reading and driving the real program on Xvfb, in a D-Bus session of the test's
+# own with at-spi2-core's bus launcher and registry.
+#
+#   atspi_test.py PROGRAM CASE      runs one case (the names are in CASES below)
+#   atspi_test.py PROGRAM --session CASE   (inside dbus-run-session; the test's own call)
+#
+# Exit status 0 when the case holds, 1 with a line on standard error when it does not,
+# 77 when something the case needs is missing (ctest counts that as skipped).
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+DEADLINE = 20.0  # seconds any one awaited change may take before the case fails
+
+
+def fail(why):
+    sys.stderr.write("FAIL: %s\n" % why)
+    sys.exit(1)
+
+
+def skip(why):
+    sys.stderr.write("SKIP: %s\n" % why)
+    sys.exit(77)
+
+
+# ---- the session ---------------------------------------------------------------------
+
+class Session:
+    """Xvfb, the accessibility bus launcher and, once asked, the program."""
+
+    def __init__(self, program):
+        self.program = program
+        self.children = []
+        self.runtime = tempfile.mkdtemp(prefix="tavrinel-atspi-")
+        os.environ["XDG_RUNTIME_DIR"] = self.runtime
+        # -noreset: otherwise the server wipes the root's AT_SPI_BUS when its last client leaves.
+        read, write = os.pipe()
+        self.xvfb = self.spawn(["Xvfb", "-displayfd", str(write), "-noreset", "-nolisten", "tcp",
+                                "-screen", "0", "1024x768x24"], pass_fds=(write,))
+        os.close(write)
+        number = os.read(read, 16).decode().strip()
+        os.close(read)
+        if not number:
+            fail("Xvfb did not start")
+        os.environ["DISPLAY"] = ":" + number
+        os.environ.pop("WAYLAND_DISPLAY", None)
+        os.environ["TAVRINEL_BACKEND"] = "x11"
+        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+        self.launcher = self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        from gi.repository import Gio
+        self.Gio = Gio
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        wait_for(lambda: self.name_has_owner("org.a11y.Bus"), "the bus launcher on the session bus")
+        self.app = None
+
+    def spawn(self, argv, **kw):
+        p = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw)
+        self.children.append(p)
+        return p
+
+    def name_has_owner(self, name):
+        reply = self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                   "NameHasOwner", self.variant("(s)", (name,)), None, 0, -1, None)
+        return reply.unpack()[0]
+
+    def variant(self, sig, value):
+        from gi.repository import GLib
+        return GLib.Variant(sig, value)
+
+    def set_enabled(self, on):
+        self.bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                           self.variant("(ssv)", ("org.a11y.Status", "IsEnabled", self.variant("b", on))),
+                           None, 0, -1, None)
+
+    def start(self, width=640, height=480):
+        self.proc = subprocess.Popen([self.program], stderr=subprocess.PIPE)
+        self.children.append(self.proc)
+        self.window = wait_for(lambda: self.x_window(), "the program's window on the X display")
+        return self.proc
+
+    def x_window(self):
+        out = subprocess.run(["xdotool", "search", "--pid", str(self.proc.pid)], capture_output=True, text=True)
+        ids = out.stdout.split()
+        return ids[0] if ids else None
+
+    def close(self):
+        for p in reversed(self.children):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+def pump():
+    from gi.repository import GLib
+    ctx = GLib.MainContext.default()
+    while ctx.iteration(False):
+        pass
+
+
+def wait_for(check, what):
+    end = time.monotonic() + DEADLINE
+    while True:
+        pump()
+        value = check()
+        if value:
+            return value
+        if time.monotonic() > end:
+            fail("no %s within %d s" % (what, DEADLINE))
+        time.sleep(0.02)
+
+
+# ---- reading the tree ------------------------------------------------------------------
+
+def our_app():
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == "Tavrinel":
+            return app
+    return None
+
+
+def find(node, role, name=None):
+    """The first object below `node` (depth first) of this role name and name."""
+    for child in node:
+        if child is None:
+            continue
+        if child.getRoleName() == role and (name is None or child.name == name):
+            return child
+        found = find(child, role, name)
+        if found is not None:
+            return found
+    return None
+
+
+def states(node):
+    import pyatspi
+    return {pyatspi.stateToString(s) for s in node.getState().getStates()}
+
+
+def expect(what, got, wanted):
+    if got != wanted:
+        fail("%s: %r, not %r" % (what, got, wanted))
+
+
+def expect_states(node, having=(), lacking=()):
+    s = states(node)
+    for st in having:
+        if st not in s:
+            fail("%s %r lacks %s (has %s)" % (node.getRoleName(), node.name, st, sorted(s)))
+    for st in lacking:
+        if st in s:
+            fail("%s %r has %s" % (node.getRoleName(), node.name, st))
+
+
+def extents(node):
+    e = node.queryComponent().getExtents(0)
+    return (e.x, e.y, e.width, e.height)
+
+
+def frame_of(app):
+    return wait_for(lambda: find(app, "frame"), "frame")
+
+
+def line_of(frame):
+    return frame.childCount and find(frame, "text")
+
+
+def text_of(node):
+    t = node.queryText()
+    return t.getText(0, -1)
+
+
+class Events:
+    """What the program sent of the events listened for, in order."""
+
+    def __init__(self, *kinds):
+        import pyatspi
+        self.seen = []
+        self.kinds = kinds
+        for k in kinds:
+            pyatspi.Registry.registerEventListener(self.note, k)
+
+    def note(self, event):
+        try:
+            name = event.source.name
+        except Exception:
+            name = None
+        self.seen.append((event.type, name, event.detail1, event.detail2, event.any_data))
+
+    def wait(self, kind, test=lambda e: True, what=None):
+        return wait_for(lambda: next((e for e in self.seen if e[0] == kind and test(e)), None), what or kind)
+
+
+def click_at(node):
+    x, y, w, h = extents(node)
+    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
+
+
+# ---- the cases ---------------------------------------------------------------------------
+
+def case_tree(s):
+    s.set_enabled(True)
+    s.start()
+    app = wait_for(our_app, "Tavrinel on the accessibility desktop")
+    expect("toolkit", app.get_toolkit_name(), "Tavrinel")
+    frame = frame_of(app)
+    title = subprocess.run(["xdotool", "getwindowname", s.window], capture_output=True, text=True).stdout.strip()
+    expect("the frame's name", frame.name, title)
+    expect_states(frame, having=("active", "showing", "visible", "resizable"))
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", s.window], capture_output=True, text=True).stdout
+    x, y, w, h = extents(frame)
+    if "%d,%d" % (x, y) not in geometry or "%dx%d" % (w, h) not in geometry:
+        fail("the frame's extents %r are not the window's on the screen:\n%s" % ((x, y, w, h), geometry))
+    bar = find(frame, "menu bar")
+    colors = find(bar, "menu", "Colors")
+    items = [(c.getRoleName(), c.name) for c in colors]
+    expect("Colors' items", items, [("check menu item", "Black on White"), ("check menu item", "White on Black")])
+    expect_states(colors[0], having=("checked",))
+    expect_states(colors[1], lacking=("checked",))
+    expect("Units", find(bar, "menu item", "Units") is not None, True)
+    system = find(frame, "menu", "System")
+    if find(system, "menu item", "About...") is None:
+        fail("no About... in the system menu")
+    line = find(frame, "text")
+    expect_states(line, having=("focused", "read only", "showing"))
+    expect("the line", text_of(line), "%d pixels by %d pixels" % (line.queryComponent().getExtents(0).width,
+                                                                    line.queryComponent().getExtents(0).height))
+
+
+def case_resize(s):
+    import pyatspi
+    s.set_enabled(True)
+    s.start()
+    app = wait_for(our_app, "Tavrinel on the desktop")
+    line = find(frame_of(app), "text")
+    events = Events("object:text-changed")
+    # The events' listener reaches the program through the registry before the resize.
+    wait_for(lambda: True, "listener")
+    subprocess.run(["xdotool", "windowsize", s.window, "500", "400"], check=True)
+    insert = events.wait("object:text-changed:insert", lambda e: "pixels" in e[4])
+    x, y, w, h = extents(line)
+    now = "%d pixels by %d pixels" % (w, h)
+    expect("inserted", insert[4], now)
+    expect("inserted length", insert[3], len(now))
+    deletes = [e for e in events.seen if e[0] == "object:text-changed:delete"]
+    if not deletes or events.seen.index(deletes[-1]) > events.seen.index(insert):
+        fail("no deletion of the old line before the insertion: %r" % events.seen)
+    t = line.queryText()
+    expect("CharacterCount", t.characterCount, len(now))
+    expect("GetText(0, 3)", t.getText(0, 3), now[:3])
+    cases = [  # (offset, boundary, piece)
+        (0, pyatspi.TEXT_BOUNDARY_CHAR, now[0]),
+        (1, pyatspi.TEXT_BOUNDARY_WORD_START, now.split(" ")[0] + " "),
+        (5, pyatspi.TEXT_BOUNDARY_WORD_START, "pixels "),
+        (5, pyatspi.TEXT_BOUNDARY_WORD_END, " pixels"),
+        (7, pyatspi.TEXT_BOUNDARY_LINE_START, now),
+    ]
+    for offset, boundary, piece in cases:
+        got = t.getTextAtOffset(offset, boundary)
+        expect("text at %d by %s" % (offset, boundary), got[0], piece)
+    before = t.getTextBeforeOffset(5, pyatspi.TEXT_BOUNDARY_WORD_START)
+    expect("the word before", before[0], now.split(" ")[0] + " ")
+
+
+def open_units(s, frame, by_click):
+    bar = find(frame, "menu bar")
+    units = find(bar, "menu item", "Units")
+    if by_click:
+        click_at(units)
+    else:
+        if not units.queryAction().doAction(0):
+            fail("the Units item's click was refused")
+    app = our_app()
+    return wait_for(lambda: find(app, "dialog"), "the Units dialog")
+
+
+def case_units(s, by_click):
+    s.set_enabled(True)
+    s.start()
+    app = wait_for(our_app, "Tavrinel on the desktop")
+    frame = frame_of(app)
+    dialog = open_units(s, frame, by_click)
+    expect_states(dialog, having=("modal", "active"))
+    radios = [(c.name, "checked" in states(c)) for c in dialog if c.getRoleName() == "radio button"]
+    if len(radios) < 2 or sum(1 for r in radios if r[1]) != 1:
+        fail("the dialog's radio buttons: %r" % radios)
+    expect("the push buttons", [c.name for c in dialog if c.getRoleName() == "push button"], ["Cancel"])
+    inches = next(c for c in dialog if c.getRoleName() == "radio button" and "Inch" in c.name)
+    ok = next(c for c in dialog if c.name == "Ok")
+    if by_click:
+        click_at(inches)
+    else:
+        inches.queryAction().doAction(0)
+    wait_for(lambda: "checked" in states(inches), "Inches checked")
+    if by_click:
+        click_at(ok)
+    else:
+        ok.queryAction().doAction(0)
+    wait_for(lambda: find(our_app(), "dialog") is None, "the dialog gone")
+    line = find(frame_of(our_app()), "text")
+    wait_for(lambda: "inches" in text_of(line), "the line in inches")
+
+
+def case_about(s):
+    s.set_enabled(True)
+    s.start()
+    app = wait_for(our_app, "Tavrinel on the desktop")
+    about = find(find(frame_of(app), "menu", "System"), "menu item", "About...")
+    about.queryAction().doAction(0)
+    dialog = wait_for(lambda: find(our_app(), "dialog"), "the About box")
+    expect_states(dialog, having=("modal",))
+    kinds = sorted((c.getRoleName(), c.name) for c in dialog)
+    expect("the About box's controls", kinds,
+           sorted([("label", "Tavrinel?"), ("icon", "Tavrinel"), ("label", "A Windows Application"),
+                   ("label", "Version 1.00"), ("push button", "Ok")]))
+    ok = find(dialog, "push button", "Ok")
+    expect_states(ok, having=("is default",))
+    click_at(ok)
+    wait_for(lambda: find(our_app(), "dialog") is None, "the About box gone")
+
+
+def case_check_mark(s):
+    s.set_enabled(True)
+    s.start()
+    app = wait_for(our_app, "Tavrinel on the desktop")
+    colors = find(find(frame_of(app), "menu bar"), "menu", "Colors")
+    events = Events("object:state-changed:checked")
+    white = colors[1]
+    white.queryAction().doAction(0)
+    wait_for(lambda: "checked" in states(white), "White on Black checked")
+    expect_states(colors[0], lacking=("checked",))
+    events.wait("object:state-changed:checked", lambda e: e[1] == "White on Black" and e[2] == 1)
+
+
+def on_a11y_bus(s):
+    """Whether the program has a connection of its own on the accessibility bus."""
+    from gi.repository import Gio
+    address = s.bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, None, 0, -1,
+                              None).unpack()[0]
+    a11y = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+    names = a11y.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
+                           None, None, 0, -1, None).unpack()[0]
+    for n in names:
+        if not n.startswith(":"):
+            continue
+        try:
+            pid = a11y.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                 "GetConnectionUnixProcessID", s.variant("(s)", (n,)), None, 0, -1, None).unpack()[0]
+        except Exception:
+            continue
+        if pid == s.proc.pid:
+            a11y.close_sync(None)
+            return True
+    a11y.close_sync(None)
+    return False
+
+
+def maps(pid):
+    with open("/proc/%d/maps" % pid) as f:
+        return f.read()
+
+
+def case_joining(s):
+    s.set_enabled(False)
+    s.start()
+    # Nobody listens: the watch is set up (the module loaded after the first frame), and
+    # the program has nothing on the accessibility bus.
+    wait_for(lambda: "tavrinel-access.so" in maps(s.proc.pid), "the watch loaded")
+    expect("on the accessibility bus while nobody listens", on_a11y_bus(s), False)
+    expect("on the desktop while nobody listens", our_app() is None, True)
+    s.set_enabled(True)
+    wait_for(our_app, "Tavrinel joining the desktop")
+    s.set_enabled(False)
+    wait_for(lambda: not on_a11y_bus(s), "Tavrinel leaving the accessibility bus")
+    s.set_enabled(True)
+    wait_for(our_app, "Tavrinel joining again")
+
+
+def case_no_session_bus(s):
+    # Without a session bus nothing of the bridge is loaded.
+    env = dict(os.environ)
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    s.proc = subprocess.Popen([s.program], env=env, stderr=subprocess.PIPE)
+    s.children.append(s.proc)
+    wait_for(lambda: s.x_window(), "the program's window")
+    # Once it has drawn its first frame and waits, the module would have been loaded.
+    subprocess.run(["xdotool", "windowsize", s.x_window(), "300", "200"], check=True)
+    wait_for(lambda: "libX11" in maps(s.proc.pid), "the program running")
+    m = maps(s.proc.pid)
+    for lib in ("tavrinel-access.so", "libsystemd"):
+        if lib in m:
+            fail("%s is loaded without a session bus" % lib)
+
+
+CASES = {
+    "tree": case_tree,
+    "resize": case_resize,
+    "units_by_action": lambda s: case_units(s, by_click=False),
+    "units_by_click": lambda s: case_units(s, by_click=True),
+    "about": case_about,
+    "check_mark": case_check_mark,
+    "joining": case_joining,
+    "no_session_bus": case_no_session_bus,
+}
+
+
+def main():
+    program = sys.argv[1]
+    if len(sys.argv) == 3:
+        for tool in ("Xvfb", "xdotool", "dbus-run-session"):
+            if not shutil.which(tool):
+                skip("%s is not installed" % tool)
+        if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
+            skip("at-spi2-core is not installed")
+        os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable, sys.argv[0], program,
+                                       "--session", sys.argv[2]])
+    import importlib.util
+    if importlib.util.find_spec("pyatspi") is None:
+        skip("python3-pyatspi is not installed")
+    s = Session(program)
+    try:
+        CASES[sys.argv[3]](s)
+    finally:
+        s.close()
+
+
+if __name__ == "__main__":
+    main()
