@@ -6,16 +6,36 @@
 #   atspi_test.py PROGRAM CASE      runs one case (the names are in CASES below)
 #   atspi_test.py PROGRAM --session CASE   (inside dbus-run-session; the test's own call)
 #
+# The cases named wayland_* show the program on a weston of their own instead (its X11
+# backend on the Xvfb, so that xdotool drives the compositor's pointer and keys).
+#
 # Exit status 0 when the case holds, 1 with a line on standard error when it does not,
 # 77 when something the case needs is missing (ctest counts that as skipped).
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 
 DEADLINE = 20.0  # seconds any one awaited change may take before the case fails
+DEBUG = []  # a call that says more when a wait fails
+
+
+# No panel, no animations: our windows the moment they are there.
+WESTON_INI = """[core]
+idle-time=0
+[shell]
+panel-position=none
+background-color=0xff808080
+animation=none
+close-animation=none
+startup-animation=none
+focus-animation=none
+[input-method]
+path=/bin/true
+"""
 
 
 def fail(why):
@@ -51,6 +71,7 @@ class Session:
         os.environ.pop("WAYLAND_DISPLAY", None)
         os.environ["TAVRINEL_BACKEND"] = "x11"
         os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+        self.wayland = False
         self.launcher = self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
         from gi.repository import Gio
         self.Gio = Gio
@@ -77,10 +98,29 @@ class Session:
                            self.variant("(ssv)", ("org.a11y.Status", "IsEnabled", self.variant("b", on))),
                            None, 0, -1, None)
 
-    def start(self, width=640, height=480):
-        self.proc = subprocess.Popen([self.program], stderr=subprocess.PIPE)
+    def on_weston(self):
+        """Starts a weston of the session's own, for the program to show its windows on."""
+        if not shutil.which("weston"):
+            skip("weston is not installed")
+        ini = os.path.join(self.runtime, "weston.ini")
+        with open(ini, "w") as f:
+            f.write(WESTON_INI)
+        subprocess.run(["xdotool", "mousemove", "1000", "700"])
+        self.weston = self.spawn(["weston", "--config=" + ini, "--socket=tavrinel-atspi", "--width=640",
+                                  "--height=480", "--use-pixman", "--backend=x11-backend.so"])
+        wait_for(lambda: os.path.exists(os.path.join(self.runtime, "tavrinel-atspi")), "weston's socket")
+        self.wayland = True
+
+    def start(self):
+        env = dict(os.environ)
+        if self.wayland:
+            env["WAYLAND_DISPLAY"] = "tavrinel-atspi"
+            env["TAVRINEL_BACKEND"] = "wayland"
+            env.pop("DISPLAY", None)
+        self.proc = subprocess.Popen([self.program], env=env, stderr=subprocess.PIPE)
         self.children.append(self.proc)
-        self.window = wait_for(lambda: self.x_window(), "the program's window on the X display")
+        if not self.wayland:
+            self.window = wait_for(lambda: self.x_window(), "the program's window on the X display")
         return self.proc
 
     def x_window(self):
@@ -114,7 +154,7 @@ def wait_for(check, what):
         if value:
             return value
         if time.monotonic() > end:
-            fail("no %s within %d s" % (what, DEADLINE))
+            fail("no %s within %d s%s" % (what, DEADLINE, DEBUG and " (%r)" % (DEBUG[0](),) or ""))
         time.sleep(0.02)
 
 
@@ -202,6 +242,20 @@ class Events:
         return wait_for(lambda: next((e for e in self.seen if e[0] == kind and test(e)), None), what or kind)
 
 
+def wait_idle(pid, ms=200):
+    """Until the process has been asleep (in its wait for input) for three looks in a
+    row, as the X11 and Wayland tests wait (tests/x11/x11_support.h), at most `ms`."""
+    end = time.monotonic() + ms / 1000.0
+    last, quiet = None, 0
+    while time.monotonic() < end and quiet < 3:
+        time.sleep(0.015)
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        now = (fields[0], int(fields[11]) + int(fields[12]))
+        quiet = quiet + 1 if now == last and now[0] == "S" else 0
+        last = now
+
+
 def click_at(node):
     x, y, w, h = extents(node)
     subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
@@ -244,9 +298,10 @@ def case_resize(s):
     s.start()
     app = wait_for(our_app, "Tavrinel on the desktop")
     line = find(frame_of(app), "text")
+    # The registry tells the program of the listener before it answers pyatspi, so the
+    # program's bus holds that before the resize is even asked for; and each wait of the
+    # program reads its buses before its display.
     events = Events("object:text-changed")
-    # The events' listener reaches the program through the registry before the resize.
-    wait_for(lambda: True, "listener")
     subprocess.run(["xdotool", "windowsize", s.window, "500", "400"], check=True)
     insert = events.wait("object:text-changed:insert", lambda e: "pixels" in e[4])
     x, y, w, h = extents(line)
@@ -405,6 +460,80 @@ def case_no_session_bus(s):
             fail("%s is loaded without a session bus" % lib)
 
 
+def case_wayland_tree(s):
+    s.on_weston()
+    s.set_enabled(True)
+    s.start()
+    app = wait_for(our_app, "Tavrinel on the desktop")
+    frame = frame_of(app)
+    expect_states(frame, having=("showing", "visible", "resizable"))
+    wait_for(lambda: "active" in states(frame), "the frame active")
+    # Nothing is global on Wayland: the frame lies at its own window's origin, its
+    # parts inside it.
+    x, y, w, h = extents(frame)
+    expect("the frame's place", (x, y), (0, 0))
+    line = find(frame, "text")
+    lx, ly, lw, lh = extents(line)
+    if not (0 < lx and 0 < ly and lx + lw <= w and ly + lh <= h):
+        fail("the line's extents %r are not inside the frame's %r" % ((lx, ly, lw, lh), (x, y, w, h)))
+    expect("the line", text_of(line), "%d pixels by %d pixels" % (lw, lh))
+    colors = find(find(frame, "menu bar"), "menu", "Colors")
+    expect("Colors' items", [c.getRoleName() for c in colors], ["check menu item", "check menu item"])
+
+
+def case_wayland_resize(s):
+    s.on_weston()
+    s.set_enabled(True)
+    s.start()
+    app = wait_for(our_app, "Tavrinel on the desktop")
+    frame = frame_of(app)
+    wait_for(lambda: "active" in states(frame), "the frame active")
+    line = find(frame, "text")
+    before = text_of(line)
+    events = Events("object:text-changed")
+    # A drag of the frame's corner is the compositor's resize: 60 by 40 pixels smaller.
+    left, top, right, bottom = shown_on_weston()
+    DEBUG.append(lambda: ((left, top, right, bottom), shown_on_weston(), text_of(line), events.seen))
+    x, y = right - 2, bottom - 2
+    # The compositor takes the drag over once our answer to the press has reached it.
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1"], check=True)
+    wait_idle(s.proc.pid)
+    subprocess.run(["xdotool", "mousemove", str(x - 30), str(y - 20), "mousemove", str(x - 60), str(y - 40)],
+                   check=True)
+    wait_idle(s.proc.pid)
+    subprocess.run(["xdotool", "mouseup", "1", "mousemove", "639", "479"], check=True)
+    insert = events.wait("object:text-changed:insert", lambda e: "pixels" in e[4] and e[4] != before)
+    lx, ly, lw, lh = extents(line)
+    expect("inserted", insert[4], "%d pixels by %d pixels" % (lw, lh))
+
+
+def shown_on_weston():
+    """Where weston shows anything but its background (the pointer parked in the
+    output's last pixel left out): left, top, right, bottom of the Xvfb root."""
+    subprocess.run(["xdotool", "mousemove", "639", "479"], check=True)
+    raw = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, check=True).stdout
+    h = struct.unpack(">25I", raw[:100])
+    header, width, height, order, bpp, stride, ncolors = h[0], h[4], h[5], h[7], h[11], h[12], h[19]
+    if bpp != 32:
+        skip("the root's pixels are not 32 bits")
+    data = raw[header + 12 * ncolors:]
+    fmt = "<" if order == 0 else ">"
+    left, top, right, bottom = width, height, 0, 0
+    for y in range(min(height, 480)):
+        row = struct.unpack_from(fmt + "%dI" % min(width, 640), data, y * stride)
+        for x, p in enumerate(row):
+            if (p & 0xFFFFFF) != 0x808080 and not (x >= 620 and y >= 460):
+                left, top, right, bottom = min(left, x), min(top, y), max(right, x + 1), max(bottom, y + 1)
+    if right <= left:
+        fail("nothing shown on weston")
+    return left, top, right, bottom
+
+
+def case_wayland_units(s):
+    s.on_weston()
+    case_units(s, by_click=False)
+
+
 CASES = {
     "tree": case_tree,
     "resize": case_resize,
@@ -414,6 +543,9 @@ CASES = {
     "check_mark": case_check_mark,
     "joining": case_joining,
     "no_session_bus": case_no_session_bus,
+    "wayland_tree": case_wayland_tree,
+    "wayland_resize": case_wayland_resize,
+    "wayland_units": case_wayland_units,
 }
 
 
