@@ -119,6 +119,8 @@ class Session:
             env.pop("DISPLAY", None)
         self.proc = subprocess.Popen([self.program], env=env, stderr=subprocess.PIPE)
         self.children.append(self.proc)
+        proc = self.proc
+        DEBUG.append(lambda: proc.poll() is not None and ("ended", proc.returncode, proc.stderr.read()))
         if not self.wayland:
             self.window = wait_for(lambda: self.x_window(), "the program's window on the X display")
         return self.proc
@@ -154,7 +156,7 @@ def wait_for(check, what):
         if value:
             return value
         if time.monotonic() > end:
-            fail("no %s within %d s%s" % (what, DEADLINE, DEBUG and " (%r)" % (DEBUG[0](),) or ""))
+            fail("no %s within %d s%s" % (what, DEADLINE, DEBUG and " (%r)" % ([d() for d in DEBUG],) or ""))
         time.sleep(0.02)
 
 
@@ -492,7 +494,10 @@ def case_wayland_resize(s):
     before = text_of(line)
     events = Events("object:text-changed")
     # A drag of the frame's corner is the compositor's resize: 60 by 40 pixels smaller.
-    left, top, right, bottom = shown_on_weston()
+    w, h = extents(frame)[2:]
+    left, top, right, bottom = wait_for(
+        lambda: (lambda r: r if (r[2] - r[0], r[3] - r[1]) == (w, h) else None)(shown_on_weston()),
+        "the window shown on weston")
     DEBUG.append(lambda: ((left, top, right, bottom), shown_on_weston(), text_of(line), events.seen))
     x, y = right - 2, bottom - 2
     # The compositor takes the drag over once our answer to the press has reached it.
@@ -502,9 +507,13 @@ def case_wayland_resize(s):
                    check=True)
     wait_idle(s.proc.pid)
     subprocess.run(["xdotool", "mouseup", "1", "mousemove", "639", "479"], check=True)
-    insert = events.wait("object:text-changed:insert", lambda e: "pixels" in e[4] and e[4] != before)
+    # The drag may pass through sizes on its way: the last line is the one for the size
+    # the window has now.
+    after = (right - left - 60, bottom - top - 40)
+    wait_for(lambda: extents(frame)[2:] == after, "the frame at %r" % (after,))
     lx, ly, lw, lh = extents(line)
-    expect("inserted", insert[4], "%d pixels by %d pixels" % (lw, lh))
+    now = "%d pixels by %d pixels" % (lw, lh)
+    events.wait("object:text-changed:insert", lambda e: e[4] == now, "the insertion of %r" % now)
 
 
 def shown_on_weston():
@@ -524,8 +533,6 @@ def shown_on_weston():
         for x, p in enumerate(row):
             if (p & 0xFFFFFF) != 0x808080 and not (x >= 620 and y >= 460):
                 left, top, right, bottom = min(left, x), min(top, y), max(right, x + 1), max(bottom, y + 1)
-    if right <= left:
-        fail("nothing shown on weston")
     return left, top, right, bottom
 
 
