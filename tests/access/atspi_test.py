@@ -400,29 +400,50 @@ def case_check_mark(s):
     events.wait("object:state-changed:checked", lambda e: e[1] == "White on Black" and e[2] == 1)
 
 
-def on_a11y_bus(s):
-    """Whether the program has a connection of its own on the accessibility bus."""
+def a11y_bus(s):
+    """A connection of the test's own to the accessibility bus."""
     from gi.repository import Gio
     address = s.bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, None, 0, -1,
                               None).unpack()[0]
-    a11y = Gio.DBusConnection.new_for_address_sync(
+    return Gio.DBusConnection.new_for_address_sync(
         address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
         None, None)
+
+
+def name_of_pid(s, a11y, pid):
+    """The unique name on the accessibility bus of the process `pid`, or None."""
     names = a11y.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
                            None, None, 0, -1, None).unpack()[0]
     for n in names:
         if not n.startswith(":"):
             continue
         try:
-            pid = a11y.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                 "GetConnectionUnixProcessID", s.variant("(s)", (n,)), None, 0, -1, None).unpack()[0]
+            owner = a11y.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                   "GetConnectionUnixProcessID", s.variant("(s)", (n,)), None, 0, -1,
+                                   None).unpack()[0]
         except Exception:
             continue
-        if pid == s.proc.pid:
-            a11y.close_sync(None)
-            return True
-    a11y.close_sync(None)
-    return False
+        if owner == pid:
+            return n
+    return None
+
+
+def pid_of_name(s, a11y, name):
+    return a11y.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                          "GetConnectionUnixProcessID", s.variant("(s)", (name,)), None, 0, -1, None).unpack()[0]
+
+
+def on_a11y_bus(s):
+    """Whether the program has a connection of its own on the accessibility bus."""
+    a11y = a11y_bus(s)
+    try:
+        return name_of_pid(s, a11y, s.proc.pid) is not None
+    finally:
+        a11y.close_sync(None)
+
+
+def ask(a11y, name, path, iface, member, args=None, timeout_ms=5000):
+    return a11y.call_sync(name, path, "org.a11y.atspi." + iface, member, args, None, 0, timeout_ms, None).unpack()
 
 
 def maps(pid):
@@ -541,6 +562,56 @@ def case_wayland_units(s):
     case_units(s, by_click=False)
 
 
+def case_hostile_bus(s):
+    import signal
+    s.set_enabled(True)
+    a11y = a11y_bus(s)
+    # The registry stopped: the program starts, joins as far as it can, and answers.
+    ask(a11y, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "Registry", "GetRegisteredEvents")
+    registry = pid_of_name(s, a11y, "org.a11y.atspi.Registry")
+    os.kill(registry, signal.SIGSTOP)
+    try:
+        s.start()
+        ours = wait_for(lambda: name_of_pid(s, a11y, s.proc.pid), "the program on the accessibility bus")
+        root = "/org/a11y/atspi/accessible/root"
+        kids = wait_for(lambda: ask(a11y, ours, root, "Accessible", "GetChildren")[0], "the frame, asked directly")
+        frame = kids[0][1]
+    finally:
+        os.kill(registry, signal.SIGCONT)
+    # A flood of calls, sent without waiting: every one answered, in order, and the
+    # program still itself.
+    from gi.repository import Gio
+    answered = []
+    for i in range(3000):
+        a11y.call(ours, frame, "org.a11y.atspi.Accessible", "GetChildren", None, None, 0, 20000, None,
+                  lambda c, r, _: answered.append(c.call_finish(r)), None)
+    wait_for(lambda: len(answered) == 3000, "3000 answers")
+    # Calls for an object that has just gone: answered as unknown.
+    about = find(find(frame_of(wait_for(our_app, "Tavrinel on the desktop")), "menu", "System"), "menu item",
+                 "About...")
+    about.queryAction().doAction(0)
+    dialog = wait_for(lambda: find(our_app(), "dialog"), "the About box")
+    ok = find(dialog, "push button", "Ok")
+    ok_path = ok.path
+    ok.queryAction().doAction(0)
+    wait_for(lambda: find(our_app(), "dialog") is None, "the About box gone")
+    for iface, member, args in [("Accessible", "GetRole", None), ("Action", "DoAction", s.variant("(i)", (0,))),
+                                ("Component", "GetExtents", s.variant("(u)", (0,)))]:
+        try:
+            ask(a11y, ours, ok_path, iface, member, args)
+            fail("%s.%s answered for an object that is gone" % (iface, member))
+        except Exception as e:
+            if "UnknownObject" not in str(e) and "UnknownMethod" not in str(e):
+                fail("%s.%s for a gone object: %s" % (iface, member, e))
+    # The accessibility bus goes away: the program goes on without it.
+    bus_pid = pid_of_name(s, a11y, "org.freedesktop.DBus")
+    os.kill(bus_pid, signal.SIGKILL)
+    subprocess.run(["xdotool", "windowsize", s.window, "400", "300"], check=True)
+    wait_idle(s.proc.pid)
+    if s.proc.poll() is not None:
+        fail("the program ended with the accessibility bus: %r" % s.proc.stderr.read())
+
+
 CASES = {
     "tree": case_tree,
     "resize": case_resize,
@@ -550,6 +621,7 @@ CASES = {
     "check_mark": case_check_mark,
     "joining": case_joining,
     "no_session_bus": case_no_session_bus,
+    "hostile_bus": case_hostile_bus,
     "wayland_tree": case_wayland_tree,
     "wayland_resize": case_wayland_resize,
     "wayland_units": case_wayland_units,
