@@ -99,13 +99,15 @@ int Bridge::onBusReady(sd_bus_message* reply, void* self, sd_bus_error*) {
 }
 
 void Bridge::embed() {
+  // The listeners first: their answer comes before the embedding's, so that what the
+  // application tells as it arrives reaches those who listen.
+  sd_bus_call_method_async(bus_, nullptr, kRegistry, kRegistryPath, kRegistryInterface, "GetRegisteredEvents",
+                           onRegisteredEvents, this, "");
   sd_bus_message* m = nullptr;
   if (sd_bus_message_new_method_call(bus_, &m, kRegistry, kRootPath, "org.a11y.atspi.Socket", "Embed") >= 0 &&
       sd_bus_message_append(m, "(so)", name_.c_str(), kRootPath) >= 0)
     sd_bus_call_async(bus_, nullptr, m, onEmbedded, this, kCallTimeoutUsec);
   sd_bus_message_unref(m);
-  sd_bus_call_method_async(bus_, nullptr, kRegistry, kRegistryPath, kRegistryInterface, "GetRegisteredEvents",
-                           onRegisteredEvents, this, "");
 }
 
 int Bridge::onEmbedded(sd_bus_message* reply, void* self, sd_bus_error*) {
@@ -118,7 +120,14 @@ int Bridge::onEmbedded(sd_bus_message* reply, void* self, sd_bus_error*) {
   b->embedded_ = true;
   // From now on the window system's changes are ours to tell.
   b->tree_.queries().listen(ForwardChange);
-  b->focused_ = b->tree_.focusObject();
+  // Arriving on a desktop where one of our windows is already active: told as when it
+  // became so, so that a reader knows where the focus is.
+  for (Ref w : b->tree_.children(Ref{Kind::Root, 0, 0}))
+    if (std::optional<Node> n = b->tree_.describe(w); n && (n->states >> kActive & 1)) {
+      b->emitState(w, "active", true);
+      b->emit(w, "window:activate", "org.a11y.atspi.Event.Window", "Activate", "", 0, 0, Any::String, "");
+    }
+  b->moveFocus(b->tree_.focusObject());
   // The lines shown now: what the first text-changed event deletes.
   for (Ref w : b->tree_.children(Ref{Kind::Root, 0, 0}))
     if (b->tree_.describe(Ref{Kind::Text, w.a, 0}))
@@ -369,6 +378,8 @@ void Bridge::changed(access_door::Change change, uint16_t handle, int32_t detail
              characters(before), Any::String, before.c_str());
       emit(text, "object:text-changed:insert", "org.a11y.atspi.Event.Object", "TextChanged", "insert", 0,
            characters(now), Any::String, now.c_str());
+      emit(text, "object:property-change:accessible-name", "org.a11y.atspi.Event.Object", "PropertyChange",
+           "accessible-name", 0, 0, Any::String, now.c_str());
       before = now;
       break;
     }

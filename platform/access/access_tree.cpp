@@ -278,6 +278,9 @@ std::optional<Node> Tree::describe(Ref ref) const {
       if (!record(ref.a, r) || !showsText(r)) return std::nullopt;
       n.hwnd = r.hwnd;
       n.role = kRoleText;
+      // Named by what it says, as a status line is: a reader that speaks what the
+      // focused object is called when that changes (Orca) then speaks each new line.
+      n.name = screen::Latin1ToUtf8(clientText(r.hwnd));
       n.parent = Ref{Kind::Window, r.hwnd, 0};
       n.extents = r.client;
       n.text = true;

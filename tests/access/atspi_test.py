@@ -612,6 +612,88 @@ def case_hostile_bus(s):
         fail("the program ended with the accessibility bus: %r" % s.proc.stderr.read())
 
 
+def orca_apps():
+    """Whether Orca is on the accessibility desktop yet."""
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+    return any(desktop.getChildAtIndex(i) is not None and desktop.getChildAtIndex(i).name == "orca"
+               for i in range(desktop.childCount))
+
+
+def case_orca(s):
+    import signal
+    if not shutil.which("orca"):
+        skip("orca is not installed")
+    s.set_enabled(True)
+    log = os.path.join(s.runtime, "orca-debug.out")
+    prefs = os.path.join(s.runtime, "orca-prefs")
+    os.makedirs(prefs)
+    env = dict(os.environ, HOME=s.runtime, XDG_CONFIG_HOME=os.path.join(s.runtime, "config"),
+               XDG_DATA_HOME=os.path.join(s.runtime, "data"), GSETTINGS_BACKEND="memory")
+    orca = subprocess.Popen(["orca", "--user-prefs", prefs, "--debug-file", log], env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for(orca_apps, "Orca on the desktop")
+        s.start()
+        app = wait_for(our_app, "Tavrinel on the desktop")
+        frame = frame_of(app)
+        line = find(frame, "text")
+        wait_idle(s.proc.pid)
+        # The line after a resize.
+        subprocess.run(["xdotool", "windowsize", s.window, "520", "410"], check=True)
+        wait_for(lambda: "520" not in text_of(line) and text_of(line) != "" and
+                 extents(line)[2] < 520, "the new line")
+        resized = text_of(line)
+        wait_idle(s.proc.pid)
+        # The menus with their check state: F10 selects Colors, Down opens it.
+        subprocess.run(["xdotool", "key", "F10"], check=True)
+        wait_idle(s.proc.pid)
+        subprocess.run(["xdotool", "key", "Down"], check=True)
+        colors = find(find(frame, "menu bar"), "menu", "Colors")
+        wait_for(lambda: "selected" in states(colors[0]), "Black on White selected")
+        wait_idle(s.proc.pid, 500)
+        subprocess.run(["xdotool", "key", "Escape", "Escape"], check=True)
+        wait_idle(s.proc.pid)
+        # The dialog's controls.
+        find(find(frame, "menu bar"), "menu item", "Units").queryAction().doAction(0)
+        dialog = wait_for(lambda: find(our_app(), "dialog"), "the Units dialog")
+        wait_for(lambda: any("focused" in states(c) for c in dialog), "a control of the dialog focused")
+        wait_idle(s.proc.pid, 500)
+        subprocess.run(["xdotool", "key", "Tab"], check=True)
+        wait_idle(s.proc.pid, 500)
+        find(dialog, "push button", "Cancel").queryAction().doAction(0)
+        wait_for(lambda: find(our_app(), "dialog") is None, "the dialog gone")
+        wait_idle(s.proc.pid, 500)
+    finally:
+        # Orca writes its log in full only as it ends, which takes it some seconds.
+        orca.send_signal(signal.SIGTERM)
+        try:
+            orca.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            orca.kill()
+        pidfile = os.path.join(s.runtime, "speech-dispatcher", "pid", "speech-dispatcher.pid")
+        if os.path.exists(pidfile):
+            with open(pidfile) as f:
+                try:
+                    os.kill(int(f.read().strip()), signal.SIGTERM)
+                except (ValueError, ProcessLookupError):
+                    pass
+    with open(log, errors="replace") as f:
+        said = [l for l in f.read().splitlines() if "SPEECH OUTPUT" in l]
+    spoken = "\n".join(said)
+    if os.environ.get("TAVRINEL_SHOW_SPEECH"):
+        print(spoken)
+    # In the order things happened: the line after the resize, the menu item with its
+    # check state, the dialog and its controls.
+    at = 0
+    for words in (resized, "Colors menu", "Black on White check menu item checked", "Tavrinel Units dialog",
+                  "Pixels", "radio button", "Cancel push button"):
+        found = spoken.find(words, at)
+        if found < 0:
+            fail("Orca did not say %r (after what it said before); it said:\n%s" % (words, spoken[-3000:]))
+        at = found + len(words)
+
+
 CASES = {
     "tree": case_tree,
     "resize": case_resize,
@@ -622,6 +704,7 @@ CASES = {
     "joining": case_joining,
     "no_session_bus": case_no_session_bus,
     "hostile_bus": case_hostile_bus,
+    "orca": case_orca,
     "wayland_tree": case_wayland_tree,
     "wayland_resize": case_wayland_resize,
     "wayland_units": case_wayland_units,
