@@ -58,13 +58,15 @@ class Session:
         self.children = []
         self.runtime = tempfile.mkdtemp(prefix="tavrinel-atspi-")
         os.environ["XDG_RUNTIME_DIR"] = self.runtime
-        # -noreset: otherwise the server wipes the root's AT_SPI_BUS when its last client leaves.
+        # -noreset: otherwise the server wipes the root's AT_SPI_BUS when its last client
+        # leaves. The pipe stays open while the server runs: it may write its number
+        # again, and a write that fails ends it.
         read, write = os.pipe()
         self.xvfb = self.spawn(["Xvfb", "-displayfd", str(write), "-noreset", "-nolisten", "tcp",
                                 "-screen", "0", "1024x768x24"], pass_fds=(write,))
         os.close(write)
+        self.displayfd = read
         number = os.read(read, 16).decode().strip()
-        os.close(read)
         if not number:
             fail("Xvfb did not start")
         os.environ["DISPLAY"] = ":" + number
@@ -80,7 +82,8 @@ class Session:
         self.app = None
 
     def spawn(self, argv, **kw):
-        p = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw)
+        kw.setdefault("stderr", subprocess.DEVNULL)
+        p = subprocess.Popen(argv, stdout=subprocess.DEVNULL, **kw)
         self.children.append(p)
         return p
 
