@@ -1,5 +1,5 @@
 // The door between the program and the modules it loads (tavrinel-wayland.so, the
-// Wayland screen, now; an accessibility bridge next): the window system's services as
+// Wayland screen; tavrinel-access.so, the accessibility bridge): the window system's services as
 // one table of calls that the program fills once and hands to every module, and what a
 // module answers with.
 //
@@ -10,6 +10,10 @@
 // name would need the program to export its insides. So:
 //
 //   the ending signals (base/end_signals.h): the pipe the program's handler writes
+//   the watch beside the screens' waits (base/wait_watch.h): the one the program's
+//     screens poll
+//   the accessibility door (access_door.h): the queries the bridge reads the windows
+//     with, and its listener
 //   bringing a part of a gdi::Surface into memory: the program's surfaces, whose solid
 //     parts live in the program's vectors
 //
@@ -49,8 +53,15 @@ struct Surface;
 namespace screen {
 class ScreenBackend;
 }  // namespace screen
+namespace base {
+struct WaitWatch;
+}  // namespace base
+namespace access_door {
+struct AccessQueries;
+}  // namespace access_door
+struct pollfd;
 
-inline constexpr uint32_t kModuleDoorVersion = 1;
+inline constexpr uint32_t kModuleDoorVersion = 2;
 
 extern "C" {
 
@@ -69,6 +80,15 @@ struct ModuleServices {
   // Surface::materialize: brings `area` (window-relative) of a surface the program
   // handed over into memory, so that its pixels may be read there.
   void (*materializeSurface)(const gdi::Surface* surface, const gdi::Rect* area);
+
+  // base/wait_watch.h: a screen's wait asks for the watch's descriptors and runs it
+  // (prepare, run); the bridge sets its watch (set; null clears it).
+  int (*prepareWaitWatch)(pollfd* fds, int max, int* timeoutMs);
+  bool (*runWaitWatch)(const pollfd* fds, int count);
+  void (*setWaitWatch)(const base::WaitWatch* watch);
+
+  // What the accessibility bridge reads the windows with and sets its listener by.
+  const access_door::AccessQueries* access;
 };
 
 // What a module is, as its entry point answers. `version` and `servicesSize` lie first
@@ -83,6 +103,13 @@ struct ModuleDescription {
   // program on that display meet; on failure the result is null and `error` the line
   // to show ("tavrinel: cannot reach ..."). Both end in a zero within their buffer.
   screen::ScreenBackend* (*openScreen)(char* display, size_t displaySize, char* error, size_t errorSize);
+
+  // The accessibility bridge's one call (null in other kinds of module), made once, when
+  // the first frame has been shown: watches whether an assistive technology listens and
+  // publishes the windows while one does. `globalCoordinates`: positions on the screen
+  // mean something to other programs (X11, not Wayland). False, and nothing kept, where
+  // there is no session bus to watch on.
+  bool (*startAccess)(bool globalCoordinates);
 };
 
 // The one symbol a module exports, looked up by this name. Called once, before
@@ -103,6 +130,8 @@ const ModuleServices& ProgramServices();
 // table for the module's calls of the window system, where it is of this version and
 // long enough; false, and nothing kept, otherwise.
 bool AcceptServices(const ModuleServices* services);
+// The table kept (null before AcceptServices).
+const ModuleServices* Services();
 
 }  // namespace module_door
 

@@ -4,6 +4,7 @@
 // test calls the window system itself.
 #include "platform/gdi/surface.h"
 #include "platform/base/end_signals.h"
+#include "platform/base/wait_watch.h"
 #include "platform/module_door.h"
 
 namespace module_door {
@@ -15,6 +16,8 @@ namespace {
 const ModuleServices* services = nullptr;
 
 }  // namespace
+
+const ModuleServices* Services() { return services; }
 
 bool AcceptServices(const ModuleServices* offered) {
   if (!offered || offered->version != kModuleDoorVersion || offered->size < sizeof(ModuleServices)) return false;
@@ -28,6 +31,11 @@ namespace base {
 
 int EndSignalFd() { return module_door::services->endSignalFd(); }
 bool TakeEndSignal() { return module_door::services->takeEndSignal(); }
+int PrepareWaitWatch(pollfd* fds, int max, int* timeoutMs) {
+  return module_door::services->prepareWaitWatch(fds, max, timeoutMs);
+}
+bool RunWaitWatch(const pollfd* fds, int count) { return module_door::services->runWaitWatch(fds, count); }
+void SetWaitWatch(const WaitWatch* watch) { module_door::services->setWaitWatch(watch); }
 
 }  // namespace base
 

@@ -4,10 +4,11 @@
 TAVRINEL_RUN_PACKAGES="build-essential cmake pkg-config libfreetype-dev libfontconfig-dev \
 fonts-dejavu-core libpng-dev libx11-dev libxcursor-dev \
 libx11-xcb-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-sync-dev \
-libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev"
+libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libsystemd-dev"
 TAVRINEL_TEST_PACKAGES="$TAVRINEL_RUN_PACKAGES libxext-dev googletest libgtest-dev libgmock-dev libbenchmark-dev \
 clang libclang-rt-14-dev valgrind xvfb xdotool x11-apps x11-utils x11-xserver-utils xterm openbox twm libfmt-dev libxdamage-dev weston mutter kwin-wayland dbus-daemon \
-libxfixes-dev desktop-file-utils appstream dpkg-dev debhelper lintian devscripts"
+libxfixes-dev desktop-file-utils appstream dpkg-dev debhelper lintian devscripts \
+at-spi2-core python3-pyatspi orca"
 # bench/report only: the start-up and memory figures are taken on a desktop's fonts
 # (the Noto families GNOME and KDE bring), and the Wayland figures against foot.
 TAVRINEL_BENCH_PACKAGES="$TAVRINEL_TEST_PACKAGES fonts-noto-core fonts-noto-extra foot"

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/access_door.h"
 #include "platform/base/sorted_map.h"
 
 namespace gdi {
@@ -46,7 +47,11 @@ DeviceContext* LookupContext(HDC hdc) {
 }
 
 void NoteClientText(HWND window, const char* text, int count) {
-  lastClientText[window].assign(text, count > 0 ? static_cast<size_t>(count) : 0);
+  std::string& last = lastClientText[window];
+  size_t length = count > 0 ? static_cast<size_t>(count) : 0;
+  if (last.size() == length && last.compare(0, length, text, length) == 0) return;
+  last.assign(text, length);
+  access_door::Tell(access_door::Change::ClientText, window);
 }
 
 const std::string& LastClientText(HWND window) {

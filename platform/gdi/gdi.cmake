@@ -14,6 +14,7 @@ add_library(platform_gdi STATIC
   ${_gdi_dir}/scale.cpp
   ${_gdi_dir}/surface.cpp
   ${_gdi_dir}/text.cpp
+  ${_gdi_dir}/../access_door.cpp
 )
 target_link_libraries(platform_gdi PUBLIC platform_resources platform_base PRIVATE tavrinel_fonts)
 unset(_gdi_dir)

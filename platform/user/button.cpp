@@ -6,6 +6,7 @@
 // is released over it; Space does the same from the keyboard. The parent hears of it
 // as WM_COMMAND with the button's id and lParam = MAKELONG(button, BN_CLICKED), or
 // BN_DOUBLECLICKED for the second press of a double click.
+#include "platform/access_door.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/draw.h"
 #include "platform/gdi/scale.h"
@@ -196,6 +197,7 @@ LONG ButtonProc(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
     case BM_SETCHECK:
       if (IsRadio(*w) && w->slots.button.checked != (wParam != 0)) {
         w->slots.button.checked = wParam != 0;
+        access_door::Tell(access_door::Change::ButtonChecked, hwnd, w->slots.button.checked);
         Redraw(hwnd);
       }
       return 0;

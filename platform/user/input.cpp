@@ -1,5 +1,6 @@
 // Input from the screen turned into messages: the pointer, the buttons, the keyboard,
 // keyboard focus and mouse capture.
+#include "platform/access_door.h"
 #include "platform/gdi/objects.h"
 #include "platform/screen/screen_backend.h"
 #include "platform/user/internal.h"
@@ -299,6 +300,7 @@ HWND SetFocus(HWND hwnd) {
     if (hwnd == old) return old;
   }
   focusWindow = hwnd;
+  access_door::Tell(access_door::Change::FocusChanged, hwnd);
   if (old) SendMessage(old, WM_KILLFOCUS, hwnd, 0);
   if (hwnd && focusWindow == hwnd) SendMessage(hwnd, WM_SETFOCUS, old, 0);
   return old;

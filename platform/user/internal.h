@@ -57,6 +57,9 @@ void NextMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax);
 // Takes the next message for a modal loop (a dialog, a menu, moving or sizing).
 // False on WM_QUIT, which is then left pending for the task's own loop.
 bool NextModalMessage(MSG* msg);
+// Adds input as if the screen had given it, after what it has given; taken when the
+// task next asks the queue (a click the accessibility bridge asks for).
+void QueueInput(const screen::InputEvent& event);
 // WM_KEYDOWN up to WM_SYSCHAR: what the modal loops read as keyboard input.
 inline bool IsKeyMessage(WORD message) { return message >= WM_KEYDOWN && message <= WM_SYSCHAR; }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/access_door.h"
 #include "platform/kernel/resource.h"
 #include "platform/user/internal.h"
 
@@ -182,10 +183,12 @@ BOOL ChangeMenu(HMENU menu, WORD position, LPCSTR newItem, WORD newId, WORD flag
 }
 
 SHORT CheckMenuItem(HMENU menu, WORD id, WORD check) {
-  MenuItem* item = FindMenuItem(menu, id);
+  HMENU holder = 0;
+  MenuItem* item = FindMenuItem(menu, id, &holder);
   if (!item) return -1;
   SHORT previous = (item->flags & MF_CHECKED) ? MF_CHECKED : MF_UNCHECKED;
   if (check & MF_CHECKED) item->flags |= MF_CHECKED;
   else item->flags &= static_cast<WORD>(~MF_CHECKED);
+  if ((check & MF_CHECKED) != (previous & MF_CHECKED)) access_door::Tell(access_door::Change::MenuChecked, holder, id);
   return previous;
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/access_door.h"
 #include "platform/user/frame.h"
 #include "platform/user/internal.h"
 #include "platform/user/menu.h"
@@ -46,6 +47,8 @@ class Tracker {
 
   HWND owner() const { return owner_; }
   HWND popup() const { return popup_; }
+  // Ends the menu as if this had been chosen (nothing: cancelled).
+  void endWith(WORD message, WORD id, LONG lParam) { Finish({message, id, lParam}); }
   int systemEntry() const { return !line_.empty() && line_[0].barIndex == kSystemBox ? 0 : kNoItem; }
   int firstBarEntry() const {
     for (size_t i = 0; i < line_.size(); ++i)
@@ -203,6 +206,7 @@ class Tracker {
       selected_ = entry;
       reachedByPointer_ = false;
       RedrawLine();
+      access_door::Tell(access_door::Change::MenuBarSelected, owner_, entry == kNoItem ? kNoItem : line_[entry].barIndex);
     }
     if (wantPopup) OpenPopup(byKeyboard ? 1 : 0);
   }
@@ -407,6 +411,7 @@ void Run(Tracker& t) {
   t.Run();
   Choice c = t.End();
   tracking = nullptr;
+  access_door::Tell(access_door::Change::MenuModeEnded, t.owner());
   // Only now, with the pop-up gone, so that what the command opens is not under it.
   if (c.message && Find(t.owner())) PostMessage(t.owner(), c.message, c.id, c.lParam);
 }
@@ -443,6 +448,19 @@ int SelectedBarItem(HWND hwnd) {
 }
 
 HWND OpenPopupWindow() { return tracking ? tracking->popup() : 0; }
+
+HWND MenuTrackingOwner() { return tracking ? tracking->owner() : 0; }
+
+void ChooseMenuCommand(HWND owner, WORD message, WORD id) {
+  if (!tracking) {
+    PostMessage(owner, message, id, 0);
+    return;
+  }
+  // The menu ends first, and its loop posts the command once its pop-up is gone, as
+  // after a choice of the user's; the message it is woken with does nothing.
+  tracking->endWith(message, id, 0);
+  PostMessage(tracking->owner(), WM_NULL, 0, 0);
+}
 
 bool MenuIsOpen() { return tracking != nullptr; }
 

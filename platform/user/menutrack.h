@@ -37,6 +37,11 @@ int SelectedBarItem(HWND hwnd);
 HWND OpenPopupWindow();
 // True while a menu is being chosen from.
 bool MenuIsOpen();
+// The window whose menu is being chosen from; 0 when none is.
+HWND MenuTrackingOwner();
+// Sends `owner` a menu's command (WM_COMMAND or WM_SYSCOMMAND) as a choice of it would:
+// posted, after the menu that is open, if any, has been closed.
+void ChooseMenuCommand(HWND owner, WORD message, WORD id);
 
 }  // namespace user
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/access_door.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/draw.h"
 #include "platform/gdi/scale.h"
@@ -153,12 +154,14 @@ HWND ShowPopupMenu(HWND owner, HMENU menu, const gdi::Rect& anchor) {
   SetWindowRect(popup, {x, y, x + width, y + height});
   ShowWindow(popup, SW_SHOWNOACTIVATE);
   UpdateWindow(popup);
+  access_door::Tell(access_door::Change::MenuOpened, popup);
   return popup;
 }
 
 void HidePopupMenu(HWND popup) {
   Window* w = FindPopup(popup);
   if (!w) return;
+  access_door::Tell(access_door::Change::MenuClosed, popup);
   ShowWindow(popup, SW_HIDE);
   w->slots.popupMenu.menu = 0;
   w->slots.popupMenu.selected = kNoItem;
@@ -180,6 +183,7 @@ void SetPopupSelection(HWND popup, int item) {
   InvalidateItem(*w, w->slots.popupMenu.selected);
   w->slots.popupMenu.selected = item;
   InvalidateItem(*w, item);
+  access_door::Tell(access_door::Change::MenuSelected, popup, item);
 }
 
 bool PopupContains(HWND popup, int x, int y) {

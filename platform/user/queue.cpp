@@ -2,6 +2,7 @@
 // paint messages, in that order of priority.
 #include <deque>
 
+#include "platform/access_door.h"
 #include "platform/kernel/task.h"
 #include "platform/screen/screen_backend.h"
 #include "platform/user/internal.h"
@@ -75,6 +76,11 @@ void NextMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax) {
       }
     }
     PresentAll();
+    // The first frame is shown: what the program starts only then (access_door.h).
+    if (access_door::FirstFrameHook hook = access_door::firstFrameHook) {
+      access_door::firstFrameHook = nullptr;
+      hook();
+    }
     screen::InputEvent ev = screen::Backend().waitForInput();
     if (ev.kind == screen::InputEvent::Kind::EndOfInput) {
       // Nothing can ever reach the program again: end the task as a closed screen would.
@@ -91,6 +97,8 @@ void NextMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax) {
         input.push_back(more);
   }
 }
+
+void QueueInput(const screen::InputEvent& event) { input.push_back(event); }
 
 bool NextModalMessage(MSG* msg) {
   NextMessage(msg, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/access_door.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/draw.h"
 #include "platform/gdi/scale.h"
@@ -325,6 +326,7 @@ static void ApplyRect(Window& w, const gdi::Rect& rect, bool repaint) {
     SendMessage(w.hwnd, WM_SIZE, SIZENORMAL,
                 MAKELONG(static_cast<WORD>(w.client.width()), static_cast<WORD>(w.client.height())));
   if (IsTopLevel(w) && (moved || frameSized) && Find(w.hwnd)) CheckDisplay(w);
+  if ((moved || frameSized) && Find(w.hwnd)) access_door::Tell(access_door::Change::WindowMoved, w.hwnd);
 }
 
 void SetWindowRect(HWND hwnd, const gdi::Rect& rect, bool repaint) {
@@ -393,6 +395,8 @@ void ActivateWindow(HWND hwnd, bool moveFocus) {
   if (target == activeWindow) return;
   HWND old = activeWindow;
   activeWindow = target;
+  if (Find(old)) access_door::Tell(access_door::Change::Deactivated, old);
+  if (w) access_door::Tell(access_door::Change::Activated, target);
   if (Find(old)) {
     SendMessage(old, WM_NCACTIVATE, FALSE, 0);
     SendMessage(old, WM_ACTIVATE, 0, MAKELONG(target, 0));
@@ -413,6 +417,8 @@ void ActivateWindow(HWND hwnd, bool moveFocus) {
 static void DestroyTree(HWND hwnd) {
   Window* w = Find(hwnd);
   if (!w || w->destroying) return;
+  // While the bridge can still find where it was.
+  access_door::Tell(access_door::Change::WindowDestroyed, hwnd);
   w->destroying = true;
   if (w->visible && IsTopLevel(*w)) {
     w->visible = false;
@@ -448,6 +454,7 @@ static void DestroyTree(HWND hwnd) {
   }
   if (activeWindow == hwnd) {
     activeWindow = 0;
+    access_door::Tell(access_door::Change::Deactivated, hwnd);
     // The owner, or the topmost remaining window, becomes active.
     HWND next = ActivationTarget(w->owner);
     if (!next)
@@ -541,6 +548,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, SHORT x, SHO
   SendMessage(hwnd, WM_MOVE, 0, MAKELONG(w.rect.left + w.client.left, w.rect.top + w.client.top));
   InvalidateClient(w, nullptr, true);
   NeedFrame(w);
+  access_door::Tell(access_door::Change::WindowCreated, hwnd);
   if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
   return hwnd;
 }
@@ -564,6 +572,7 @@ BOOL ShowWindow(HWND hwnd, SHORT cmdShow) {
   if (show) w->style |= WS_VISIBLE;
   else w->style &= ~WS_VISIBLE;
   SendMessage(hwnd, WM_SHOWWINDOW, show, 0);
+  access_door::Tell(show ? access_door::Change::WindowShown : access_door::Change::WindowHidden, hwnd);
   if (IsTopLevel(*w)) {
     DescribeToBackend(*w);
     if (show) {
@@ -573,6 +582,7 @@ BOOL ShowWindow(HWND hwnd, SHORT cmdShow) {
       else BringToTop(hwnd);
     } else if (activeWindow == hwnd) {
       activeWindow = 0;
+      access_door::Tell(access_door::Change::Deactivated, hwnd);
       // The owner, or the pop-up of its that takes its place while it is disabled.
       if (HWND next = ActivationTarget(w->owner)) Activate(next);
     }
@@ -623,6 +633,7 @@ void SetWindowText(HWND hwnd, LPCSTR text) {
   Window* w = Find(hwnd);
   if (!w) return;
   w->title = text ? text : "";
+  access_door::Tell(access_door::Change::TitleChanged, hwnd);
   NeedFrame(*w);
   if (IsTopLevel(*w)) DescribeToBackend(*w);
   else InvalidateClient(*w, nullptr, true);

@@ -16,12 +16,16 @@
 #include "platform/kernel/task.h"
 #include "platform/screen/screen_backend.h"
 #include "programs/tavrinel/module_loader.h"
+#ifdef TAVRINEL_HAVE_ACCESS
+#include "programs/tavrinel/access_start.h"
+#endif
 
 namespace {
 
 struct Opened {
   std::unique_ptr<screen::ScreenBackend> backend;
   std::string display;  // where copies of the program meet
+  bool wayland = false;
 };
 
 // Each screen is a module of its own, loaded only when the program goes to its kind of
@@ -48,7 +52,8 @@ bool OpenX11(Opened& out, std::string& error) { return OpenScreen("tavrinel-x11.
 
 bool OpenWayland(Opened& out, std::string& error) {
 #ifdef TAVRINEL_HAVE_WAYLAND
-  return OpenScreen("tavrinel-wayland.so", "the Wayland screen", out, error);
+  out.wayland = OpenScreen("tavrinel-wayland.so", "the Wayland screen", out, error);
+  return out.wayland;
 #else
   error = "tavrinel: this tavrinel was built without Wayland";
   return false;
@@ -100,6 +105,10 @@ int main() {
     return 3;
   }
   screen::SetBackend(opened.backend.get());
+#ifdef TAVRINEL_HAVE_ACCESS
+  // On Wayland nothing is global: positions are given relative to their window.
+  tavrinel::StartAccessAfterFirstFrame(!opened.wayland);
+#endif
   kernel::TaskStart start = kernel::StartInstance(opened.display.c_str());
   int code = kernel::RunTask(start);
   kernel::EndInstance();

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/base/end_signals.h"
+#include "platform/base/wait_watch.h"
 #include "platform/screen/wayland/wayland_activation.h"
 #include "platform/screen/wayland/wayland_state.h"
 
@@ -183,10 +184,14 @@ void WaylandScreen::State::readAvailable(int timeoutMs) {
   while (wl_display_prepare_read(display) != 0)
     if (wl_display_dispatch_pending(display) < 0) broken();
   flushOut();
-  pollfd p[3] = {{wl_display_get_fd(display), POLLIN, 0}, {repeatFd, POLLIN, 0}, {base::EndSignalFd(), POLLIN, 0}};
+  pollfd p[3 + base::kMaxWaitWatched] = {
+      {wl_display_get_fd(display), POLLIN, 0}, {repeatFd, POLLIN, 0}, {base::EndSignalFd(), POLLIN, 0}};
+  // A watch beside ours (base/wait_watch.h): only while waiting, never where the caller
+  // just looks (a timeout of 0).
+  int watched = timeoutMs != 0 ? base::PrepareWaitWatch(p + 3, base::kMaxWaitWatched, &timeoutMs) : 0;
   int r;
   // A descriptor of -1 (no repeat timer, no signals caught) is left out by poll itself.
-  while ((r = poll(p, 3, timeoutMs)) < 0 && errno == EINTR) {
+  while ((r = poll(p, 3 + watched, timeoutMs)) < 0 && errno == EINTR) {
   }
   if (r > 0 && (p[0].revents & (POLLIN | POLLERR | POLLHUP))) {
     if (wl_display_read_events(display) < 0) broken();
@@ -198,6 +203,12 @@ void WaylandScreen::State::readAvailable(int timeoutMs) {
   if (base::TakeEndSignal()) {
     InputEvent e;
     e.kind = Kind::EndRequest;
+    push(e);
+  }
+  if (watched && base::RunWaitWatch(p + 3, watched)) {
+    // What it did (a message posted, say) is the queue's to take.
+    InputEvent e;
+    e.kind = Kind::Wake;
     push(e);
   }
 }

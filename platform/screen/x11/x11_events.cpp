@@ -8,6 +8,7 @@
 
 #include "platform/screen/keysym_keys.h"
 #include "platform/base/end_signals.h"
+#include "platform/base/wait_watch.h"
 #include "platform/screen/x11/x11_pending_input.h"
 
 namespace screen {
@@ -312,10 +313,18 @@ InputEvent X11Screen::waitForInput() {
     XFlush(s.dpy);
     s.readEvents();
     if (!s.pending.empty()) continue;
-    // Asleep until the server has something for us, or a signal asks us to end: no
-    // timeout, no polling.
-    pollfd p[2] = {{ConnectionNumber(s.dpy), POLLIN, 0}, {base::EndSignalFd(), POLLIN, 0}};
-    while (poll(p, p[1].fd >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {
+    // Asleep until the server has something for us, a signal asks us to end, or a
+    // watch beside ours (base/wait_watch.h) has something or its time came: no polling.
+    pollfd p[2 + base::kMaxWaitWatched] = {{ConnectionNumber(s.dpy), POLLIN, 0}, {base::EndSignalFd(), POLLIN, 0}};
+    int timeoutMs = -1;
+    int watched = base::PrepareWaitWatch(p + 2, base::kMaxWaitWatched, &timeoutMs);
+    while (poll(p, 2 + watched, timeoutMs) < 0 && errno == EINTR) {
+    }
+    if (base::RunWaitWatch(p + 2, watched)) {
+      // What it did (a message posted, say) is the queue's to take.
+      InputEvent wake;
+      wake.kind = Kind::Wake;
+      s.pending.push(wake);
     }
     s.readEvents();
   }
