@@ -17,6 +17,8 @@ constexpr const char* kRegistry = "org.a11y.atspi.Registry";
 constexpr const char* kRootPath = "/org/a11y/atspi/accessible/root";
 constexpr const char* kRegistryPath = "/org/a11y/atspi/registry";
 constexpr const char* kRegistryInterface = "org.a11y.atspi.Registry";
+constexpr const char* kCachePath = "/org/a11y/atspi/cache";
+constexpr const char* kCacheInterface = "org.a11y.atspi.Cache";
 // A call the desktop has not answered in this long has failed; the program never
 // waits for one.
 constexpr uint64_t kCallTimeoutUsec = 5'000'000;
@@ -262,7 +264,50 @@ void Bridge::moveFocus(Ref to) {
   emit(to, "focus:", "org.a11y.atspi.Event.Focus", "Focus", "", 0, 0);
 }
 
+// Whether an object is in the tree the application shows: each of its parents up to the
+// application has it among its children (a control of a dialog not yet shown is not).
+bool Bridge::published(Ref ref) const {
+  for (int depth = 0; ref.kind != Kind::Root && depth < 64; ++depth) {
+    std::optional<Node> n = tree_.describe(ref);
+    if (!n || tree_.indexInParent(ref) < 0) return false;
+    ref = n->parent;
+  }
+  return ref.kind == Kind::Root;
+}
+
+// The Cache's signals go with the tree's changes, to the same listeners: a client that
+// keeps a copy of the tree follows it by them.
+void Bridge::cacheAdded(Ref child, int index) {
+  if (!bus_ || !embedded_ || !wanted("object:children-changed:add") || !published(child)) return;
+  // One signal for each object that arrived, the child first, then what lies under it.
+  std::vector<std::pair<Ref, int>> todo{{child, index}};
+  bool sent = true;
+  while (sent && !todo.empty()) {
+    auto [ref, at] = todo.back();
+    todo.pop_back();
+    std::optional<Node> n = tree_.describe(ref);
+    if (!n) continue;
+    std::vector<Ref> kids = tree_.children(ref);
+    for (size_t i = kids.size(); i-- > 0;) todo.push_back({kids[i], static_cast<int>(i)});
+    sd_bus_message* s = nullptr;
+    sent = sd_bus_message_new_signal(bus_, &s, kCachePath, kCacheInterface, "AddAccessible") >= 0 &&
+           AppendCacheItem(s, *this, *n, at, static_cast<int32_t>(kids.size())) >= 0 && sd_bus_send(bus_, s, nullptr) >= 0;
+    sd_bus_message_unref(s);
+  }
+}
+
+void Bridge::cacheRemoved(Ref child) {
+  if (!bus_ || !embedded_ || !wanted("object:children-changed:remove")) return;
+  sd_bus_message* m = nullptr;
+  if (sd_bus_message_new_signal(bus_, &m, kCachePath, kCacheInterface, "RemoveAccessible") >= 0 &&
+      sd_bus_message_append(m, "(so)", name_.c_str(), PathOf(child).c_str()) >= 0)
+    sd_bus_send(bus_, m, nullptr);
+  sd_bus_message_unref(m);
+}
+
 void Bridge::childrenChanged(Ref parent, bool added, Ref child, int index) {
+  if (added) cacheAdded(child, index);
+  else cacheRemoved(child);
   const char* detail = added ? "add" : "remove";
   std::string event = std::string("object:children-changed:") + detail;
   emit(parent, event.c_str(), "org.a11y.atspi.Event.Object", "ChildrenChanged", detail, index, 0, Any::Object,

@@ -60,6 +60,9 @@ class Bridge {
   void emitState(Ref source, const char* state, bool on);
   void moveFocus(Ref to);
   void childrenChanged(Ref parent, bool added, Ref child, int index);
+  bool published(Ref ref) const;
+  void cacheAdded(Ref child, int index);
+  void cacheRemoved(Ref child);
 
   static int onEmbedded(sd_bus_message* reply, void* self, sd_bus_error* error);
   static int onBusReady(sd_bus_message* reply, void* self, sd_bus_error* error);
@@ -85,6 +88,13 @@ Bridge* ListeningBridge();
 
 // The objects' interfaces, added to the bus for the bridge (access_interfaces.cpp).
 int AddInterfaces(sd_bus* bus, Bridge* bridge);
+
+// The interfaces an object has, as "as".
+int AppendInterfaces(sd_bus_message* m, const Node& n);
+// The Cache's items ("((so)(so)(so)iiassusau)"): one object, and an object with all
+// that lies under it, each as the window system shows it now.
+int AppendCacheItem(sd_bus_message* m, const Bridge& b, const Node& n, int32_t index, int32_t childCount);
+int AppendCacheItems(sd_bus_message* m, const Bridge& b, Ref top, int32_t index);
 
 }  // namespace a11y
 

@@ -92,6 +92,44 @@ const char* RoleName(uint32_t role) {
   }
 }
 
+}  // namespace
+
+int AppendInterfaces(sd_bus_message* m, const Node& n) {
+  int r = sd_bus_message_open_container(m, 'a', "s");
+  if (r >= 0) r = sd_bus_message_append(m, "s", "org.a11y.atspi.Accessible");
+  if (r >= 0 && n.self.kind == Kind::Root) r = sd_bus_message_append(m, "s", "org.a11y.atspi.Application");
+  if (r >= 0 && n.component) r = sd_bus_message_append(m, "s", "org.a11y.atspi.Component");
+  if (r >= 0 && n.text) r = sd_bus_message_append(m, "s", "org.a11y.atspi.Text");
+  if (r >= 0 && n.action) r = sd_bus_message_append(m, "s", "org.a11y.atspi.Action");
+  return r < 0 ? r : sd_bus_message_close_container(m);
+}
+
+int AppendCacheItem(sd_bus_message* m, const Bridge& b, const Node& n, int32_t index, int32_t childCount) {
+  int r = sd_bus_message_open_container(m, 'r', "(so)(so)(so)iiassusau");
+  if (r < 0) return r;
+  b.appendRef(m, n.self);
+  b.appendRef(m, Ref{Kind::Root, 0, 0});
+  if (n.self.kind == Kind::Root) b.appendDesktop(m);
+  else b.appendRef(m, n.parent);
+  r = sd_bus_message_append(m, "ii", index, childCount);
+  if (r >= 0) r = AppendInterfaces(m, n);
+  if (r >= 0)
+    r = sd_bus_message_append(m, "susau", n.name.c_str(), n.role, "", 2, static_cast<uint32_t>(n.states),
+                              static_cast<uint32_t>(n.states >> 32));
+  return r < 0 ? r : sd_bus_message_close_container(m);
+}
+
+int AppendCacheItems(sd_bus_message* m, const Bridge& b, Ref top, int32_t index) {
+  std::optional<Node> n = b.tree().describe(top);
+  if (!n) return 0;
+  std::vector<Ref> kids = b.tree().children(top);
+  int r = AppendCacheItem(m, b, *n, index, static_cast<int32_t>(kids.size()));
+  for (size_t i = 0; r >= 0 && i < kids.size(); ++i) r = AppendCacheItems(m, b, kids[i], static_cast<int32_t>(i));
+  return r;
+}
+
+namespace {
+
 // ---- Accessible ----------------------------------------------------------------------
 
 int GetName(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata,
@@ -186,15 +224,7 @@ int GetApplication(sd_bus_message* call, void*, sd_bus_error*) {
 int GetInterfaces(sd_bus_message* call, void* userdata, sd_bus_error* error) {
   std::optional<Node> n = NodeOf(userdata);
   if (!n) return Gone(error);
-  return ReplyWith(call, [&](sd_bus_message* m) {
-    int r = sd_bus_message_open_container(m, 'a', "s");
-    if (r >= 0) r = sd_bus_message_append(m, "s", "org.a11y.atspi.Accessible");
-    if (r >= 0 && n->self.kind == Kind::Root) r = sd_bus_message_append(m, "s", "org.a11y.atspi.Application");
-    if (r >= 0 && n->component) r = sd_bus_message_append(m, "s", "org.a11y.atspi.Component");
-    if (r >= 0 && n->text) r = sd_bus_message_append(m, "s", "org.a11y.atspi.Text");
-    if (r >= 0 && n->action) r = sd_bus_message_append(m, "s", "org.a11y.atspi.Action");
-    return r < 0 ? r : sd_bus_message_close_container(m);
-  });
+  return ReplyWith(call, [&](sd_bus_message* m) { return AppendInterfaces(m, *n); });
 }
 
 const sd_bus_vtable kAccessible[] = {
@@ -539,10 +569,14 @@ const sd_bus_vtable kApplication[] = {
     SD_BUS_VTABLE_END,
 };
 
-// The cache a client may fill itself from: left empty, so that every client asks the
-// objects as they are now and no copy can go stale between events it did not ask for.
+// The cache a client fills itself from: every object as the window system shows it at
+// the moment of the call, so that nothing answered is older than the question.
 int GetItems(sd_bus_message* call, void*, sd_bus_error*) {
-  return sd_bus_reply_method_return(call, "a((so)(so)(so)iiassusau)", 0);
+  return ReplyWith(call, [&](sd_bus_message* m) {
+    int r = sd_bus_message_open_container(m, 'a', "((so)(so)(so)iiassusau)");
+    if (r >= 0) r = AppendCacheItems(m, *bridge, Ref{Kind::Root, 0, 0}, -1);
+    return r < 0 ? r : sd_bus_message_close_container(m);
+  });
 }
 
 const sd_bus_vtable kCache[] = {

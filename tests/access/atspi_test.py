@@ -449,6 +449,66 @@ def ask(a11y, name, path, iface, member, args=None, timeout_ms=5000):
     return a11y.call_sync(name, path, "org.a11y.atspi." + iface, member, args, None, 0, timeout_ms, None).unpack()
 
 
+def cache_items(a11y, name):
+    """The application's Cache as GetItems answers it now: path -> (parent, role, name)."""
+    items = ask(a11y, name, "/org/a11y/atspi/cache", "Cache", "GetItems")[0]
+    return {i[0][1]: (i[2][1], i[7], i[6]) for i in items}
+
+
+def live_items(node, parent="", into=None):
+    """The same read object by object through pyatspi's calls."""
+    into = {} if into is None else into
+    path = node.path
+    into[path] = (parent, int(node.getRole()), node.name)
+    for child in node:
+        if child is not None:
+            live_items(child, path, into)
+    return into
+
+
+def case_cache(s):
+    """A client that keeps a copy of the tree from the Cache: GetItems answers what the
+    objects answer, and AddAccessible and RemoveAccessible keep the copy the same as a
+    fresh answer while a dialog opens and closes."""
+    s.set_enabled(True)
+    s.start()
+    app = wait_for(our_app, "Tavrinel on the desktop")
+    frame_of(app)
+    a11y = a11y_bus(s)
+    name = name_of_pid(s, a11y, s.proc.pid)
+    copy = cache_items(a11y, name)
+    live = live_items(app)
+    live[app.path] = (copy[app.path][0], live[app.path][1], live[app.path][2])  # the desktop's own path
+    expect("the cache against the objects", copy, live)
+    # The signals go to a client listening for the tree's changes.
+    Events("object:children-changed")
+
+    def changed(conn, sender, path, iface, signal, params):
+        if signal == "AddAccessible":
+            i = params.unpack()[0]
+            copy[i[0][1]] = (i[2][1], i[7], i[6])
+        elif signal == "RemoveAccessible":
+            gone = {params.unpack()[0][1]}
+            while True:
+                more = {p for p, v in copy.items() if v[0] in gone and p not in gone}
+                if not more:
+                    break
+                gone |= more
+            for p in gone:
+                copy.pop(p, None)
+
+    a11y.signal_subscribe(name, "org.a11y.atspi.Cache", None, "/org/a11y/atspi/cache", None, 0, changed)
+    dialog = open_units(s, frame_of(app), by_click=False)
+    wait_for(lambda: any(v[1] == 16 for v in copy.values()) and copy == cache_items(a11y, name),
+             "the dialog in the copy, as a fresh answer has it")
+    if not any(v[0] == dialog.path and v[1] == 44 for v in copy.values()):
+        fail("the dialog's radio buttons are not in the copy: %r" % copy)
+    find(dialog, "push button", "Cancel").queryAction().doAction(0)
+    wait_for(lambda: not any(v[1] == 16 for v in copy.values()) and copy == cache_items(a11y, name),
+             "the dialog gone from the copy, as from a fresh answer")
+    a11y.close_sync(None)
+
+
 def maps(pid):
     with open("/proc/%d/maps" % pid) as f:
         return f.read()
@@ -704,6 +764,7 @@ CASES = {
     "units_by_click": lambda s: case_units(s, by_click=True),
     "about": case_about,
     "check_mark": case_check_mark,
+    "cache": case_cache,
     "joining": case_joining,
     "no_session_bus": case_no_session_bus,
     "hostile_bus": case_hostile_bus,
