@@ -24,6 +24,7 @@ add_library(tavrinel-access MODULE
   ${_access_dir}/access_bridge.cpp
   ${_access_dir}/access_interfaces.cpp
   ${_access_dir}/access_tree.cpp
+  ${_access_dir}/peer_server.cpp
   ${_access_dir}/text_boundaries.cpp
   ${PROJECT_SOURCE_DIR}/platform/module_imports.cpp)
 target_link_libraries(tavrinel-access PRIVATE PkgConfig::SYSTEMD_BUS)

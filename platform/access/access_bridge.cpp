@@ -1,6 +1,5 @@
 #include "platform/access/access_bridge.h"
 
-#include <time.h>
 
 #include <algorithm>
 #include <cctype>
@@ -37,10 +36,12 @@ void ForwardChange(access_door::Change change, uint16_t handle, int32_t detail) 
   if (Bridge* b = ListeningBridge()) b->changed(change, handle, detail);
 }
 
+int ServePeer(sd_bus* peer, void* bridge) { return AddInterfaces(peer, static_cast<Bridge*>(bridge)); }
+
 }  // namespace
 
 Bridge::Bridge(const access_door::AccessQueries& queries, bool globalCoordinates)
-    : tree_(queries), global_(globalCoordinates) {}
+    : tree_(queries), global_(globalCoordinates), peers_(ServePeer, this) {}
 
 Bridge::~Bridge() { drop(); }
 
@@ -57,6 +58,7 @@ void Bridge::drop() {
     }
     sd_bus_message_unref(m);
   }
+  peers_.stop();
   sd_bus_close(bus_);
   bus_ = sd_bus_unref(bus_);
   embedded_ = false;
@@ -78,6 +80,8 @@ bool Bridge::join(const char* address) {
     drop();
     return false;
   }
+  // Without it, the clients ask over the bus.
+  peers_.start();
   sd_bus_match_signal_async(bus_, nullptr, kRegistry, kRegistryPath, kRegistryInterface, "EventListenerRegistered",
                             onListenerRegistered, nullptr, this);
   sd_bus_match_signal_async(bus_, nullptr, kRegistry, kRegistryPath, kRegistryInterface, "EventListenerDeregistered",
@@ -199,24 +203,19 @@ void Bridge::appendDesktop(sd_bus_message* m) const {
   else sd_bus_message_append(m, "(so)", desktopName_.c_str(), desktopPath_.c_str());
 }
 
-int Bridge::prepare(pollfd* fd, int* timeoutMs) {
-  if (!bus_) return 0;
-  fd->fd = sd_bus_get_fd(bus_);
+int Bridge::prepare(pollfd* fds, int max, int* timeoutMs) {
+  if (!bus_ || max < 1) return 0;
+  fds[0].fd = sd_bus_get_fd(bus_);
   int events = sd_bus_get_events(bus_);
-  fd->events = static_cast<short>(events < 0 ? POLLIN : events);
-  uint64_t until = 0;
-  if (sd_bus_get_timeout(bus_, &until) >= 0 && until != UINT64_MAX) {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    uint64_t nowUsec = uint64_t(now.tv_sec) * 1'000'000 + uint64_t(now.tv_nsec) / 1000;
-    int ms = until <= nowUsec ? 0 : static_cast<int>(std::min<uint64_t>((until - nowUsec + 999) / 1000, 60'000));
-    if (*timeoutMs < 0 || ms < *timeoutMs) *timeoutMs = ms;
-  }
-  return fd->fd >= 0 ? 1 : 0;
+  fds[0].events = static_cast<short>(events < 0 ? POLLIN : events);
+  fds[0].revents = 0;
+  LowerTimeout(bus_, timeoutMs);
+  if (fds[0].fd < 0) return 0;
+  return 1 + peers_.prepare(fds + 1, max - 1, timeoutMs);
 }
 
-void Bridge::ready(const pollfd&) {
-  if (!bus_) return;
+void Bridge::ready(const pollfd* fds, int count) {
+  if (!bus_ || count < 1) return;
   // A bounded burst: a flood of requests is taken some at a time, between the
   // program's own input.
   for (int i = 0; i < 64; ++i) {
@@ -226,8 +225,9 @@ void Bridge::ready(const pollfd&) {
       drop();
       return;
     }
-    if (r == 0) return;
+    if (r == 0) break;
   }
+  peers_.ready(fds + 1, count - 1);
 }
 
 void Bridge::emit(Ref source, const char* event, const char* iface, const char* member, const char* detail,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/access/access_tree.h"
+#include "platform/access/peer_server.h"
 #include "platform/base/sorted_map.h"
 
 namespace a11y {
@@ -32,9 +33,11 @@ class Bridge {
   // Whether the connection is still there (false once the bus went away).
   bool connected() const { return bus_ != nullptr; }
 
-  // The wait's part: the bus's descriptor, and its processing.
-  int prepare(pollfd* fd, int* timeoutMs);
-  void ready(const pollfd& fd);
+  // The wait's part: the bus's descriptor and the direct peers', and their processing.
+  int prepare(pollfd* fds, int max, int* timeoutMs);
+  void ready(const pollfd* fds, int count);
+  // Where a client may connect directly ("" where it cannot).
+  const std::string& peerAddress() const { return peers_.address(); }
 
   // What the interfaces read.
   const Tree& tree() const { return tree_; }
@@ -73,6 +76,7 @@ class Bridge {
   Tree tree_;
   bool global_;
   sd_bus* bus_ = nullptr;
+  PeerServer peers_;
   std::string name_;  // our unique name on the bus
   std::string desktopName_, desktopPath_;
   bool embedded_ = false;

@@ -557,6 +557,9 @@ int SetId(sd_bus*, const char*, const char*, const char*, sd_bus_message* value,
   return sd_bus_message_read(value, "i", &bridge->applicationId);
 }
 int GetLocale(sd_bus_message* call, void*, sd_bus_error*) { return sd_bus_reply_method_return(call, "s", ""); }
+int GetApplicationBusAddress(sd_bus_message* call, void*, sd_bus_error*) {
+  return sd_bus_reply_method_return(call, "s", bridge->peerAddress().c_str());
+}
 
 const sd_bus_vtable kApplication[] = {
     SD_BUS_VTABLE_START(0),
@@ -565,7 +568,7 @@ const sd_bus_vtable kApplication[] = {
     SD_BUS_PROPERTY("AtspiVersion", "s", GetAtspiVersion, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_WRITABLE_PROPERTY("Id", "i", GetId, SetId, 0, 0),
     SD_BUS_METHOD("GetLocale", "u", "s", GetLocale, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("GetApplicationBusAddress", "", "s", GetLocale, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("GetApplicationBusAddress", "", "s", GetApplicationBusAddress, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_VTABLE_END,
 };
 

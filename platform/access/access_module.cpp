@@ -138,26 +138,16 @@ int Prepare(pollfd* fds, int max, int* timeoutMs) {
     int events = sd_bus_get_events(watch->session);
     fds[n].events = static_cast<short>(events < 0 ? POLLIN : events);
     fds[n].revents = 0;
-    uint64_t until = 0;
-    if (sd_bus_get_timeout(watch->session, &until) >= 0 && until != UINT64_MAX && *timeoutMs != 0) {
-      timespec now;
-      clock_gettime(CLOCK_MONOTONIC, &now);
-      uint64_t nowUsec = uint64_t(now.tv_sec) * 1'000'000 + uint64_t(now.tv_nsec) / 1000;
-      int ms = until <= nowUsec ? 0 : static_cast<int>(std::min<uint64_t>((until - nowUsec + 999) / 1000, 60'000));
-      if (*timeoutMs < 0 || ms < *timeoutMs) *timeoutMs = ms;
-    }
+    if (*timeoutMs != 0) LowerTimeout(watch->session, timeoutMs);
     ++n;
   }
-  if (watch->bridge && n < max) {
-    fds[n].revents = 0;
-    n += watch->bridge->prepare(&fds[n], timeoutMs);
-  }
+  if (watch->bridge && n < max) n += watch->bridge->prepare(&fds[n], max - n, timeoutMs);
   return n;
 }
 
 void Ready(const pollfd* fds, int count) {
   if (watch->bridge && count > 1) {
-    watch->bridge->ready(fds[1]);
+    watch->bridge->ready(fds + 1, count - 1);
     if (!watch->bridge->connected()) watch->bridge.reset();
   }
   if (!watch->session) return;

@@ -12,8 +12,9 @@
 
 namespace base {
 
-// The most descriptors one watch asks for.
-inline constexpr int kMaxWaitWatched = 4;
+// The most descriptors one watch asks for (the bridge's: the session bus, the
+// accessibility bus, its listening socket and its direct peers).
+inline constexpr int kMaxWaitWatched = 8;
 
 struct WaitWatch {
   // Writes up to `max` descriptors to watch (fd and events) and lowers `*timeoutMs`
