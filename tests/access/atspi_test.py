@@ -625,6 +625,46 @@ def case_wayland_units(s):
     case_units(s, by_click=False)
 
 
+def peer_refused(name, uid):
+    """Whether the program closes a connection to its abstract socket `name` made by a
+    process of `uid` before answering the authentication it begins with."""
+    import socket
+    read, write = os.pipe()
+    child = os.fork()
+    if child == 0:
+        os.close(read)
+        verdict = b"?"
+        try:
+            if uid != os.geteuid():
+                os.setgid(uid)
+                os.setuid(uid)
+            c = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            c.settimeout(DEADLINE)
+            c.connect("\0" + name)
+            c.sendall(b"\0AUTH EXTERNAL %s\r\n" % str(uid).encode().hex().encode())
+            verdict = b"r" if c.recv(64) == b"" else b"a"
+        except (ConnectionResetError, BrokenPipeError):
+            verdict = b"r"
+        except Exception:
+            pass
+        os.write(write, verdict)
+        os._exit(0)
+    os.close(write)
+    deadline = time.monotonic() + DEADLINE
+    while True:
+        # The program must run to accept: wait without blocking its loop's partner (us).
+        pump()
+        pid, _ = os.waitpid(child, os.WNOHANG)
+        if pid or time.monotonic() > deadline:
+            break
+        time.sleep(0.01)
+    verdict = os.read(read, 1)
+    os.close(read)
+    if verdict not in (b"r", b"a"):
+        fail("the peer of uid %d could not ask (%r)" % (uid, verdict))
+    return verdict == b"r"
+
+
 def case_hostile_bus(s):
     import signal
     s.set_enabled(True)
@@ -666,6 +706,12 @@ def case_hostile_bus(s):
         except Exception as e:
             if "UnknownObject" not in str(e) and "UnknownMethod" not in str(e):
                 fail("%s.%s for a gone object: %s" % (iface, member, e))
+    # The direct connection the clients are told of: a peer of another user is refused
+    # before it can say a word, one of ours is answered.
+    address = ask(a11y, ours, root, "Application", "GetApplicationBusAddress")[0]
+    expect("the direct address's kind", address.startswith("unix:abstract="), True)
+    for uid, refused in ((65534, True), (os.geteuid(), False)):
+        expect("a peer of uid %d refused" % uid, peer_refused(address[len("unix:abstract="):], uid), refused)
     # The accessibility bus goes away: the program goes on without it.
     bus_pid = pid_of_name(s, a11y, "org.freedesktop.DBus")
     os.kill(bus_pid, signal.SIGKILL)
