@@ -3,6 +3,7 @@
 // manager reads, and how bursts of events fold together.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -132,6 +133,24 @@ TEST(X11Icon, ScalesWithoutBlurring) {
   std::vector<uint32_t> odd = screen::ScaleArgb(picture, 4, 4, 3);  // 64 to 48, say
   for (uint32_t p : odd) EXPECT_TRUE(p == a || p == b || p == c || p == d);
   EXPECT_TRUE(screen::ScaleArgb(picture, 4, 3, 8).empty());  // not the picture's size
+}
+
+// The icon goes to the server a band of rows at a time: the bands put together are the
+// whole picture, whatever rows a band starts and ends on (rows copied from the one above
+// included).
+TEST(X11Icon, BandsOfRowsMakeTheWholePicture) {
+  std::vector<uint32_t> picture(5 * 3);
+  for (size_t i = 0; i < picture.size(); ++i) picture[i] = 0xFF000000u | static_cast<uint32_t>(i);
+  for (int size : {2, 7, 16}) {
+    std::vector<uint32_t> whole = screen::ScaleArgb(picture, 5, 3, size);
+    for (int band : {1, 2, 3, size}) {
+      std::vector<uint32_t> joined(whole.size());
+      for (int row = 0; row < size; row += band)
+        screen::ScaleArgbRowsInto(picture.data(), 5, 3, size, row, std::min(band, size - row),
+                                  joined.data() + static_cast<size_t>(row) * size);
+      EXPECT_EQ(joined, whole) << "size " << size << " band " << band;
+    }
+  }
 }
 
 TEST(X11Hints, DialogsKeepTheirSizeOverlappedWindowsTheirMinimum) {

@@ -160,7 +160,10 @@ std::unique_ptr<Connection> Connection::Open(const char* displayName, std::strin
   // Round one: the atoms (Xlib keeps them for its own calls), with the extensions.
   XInternAtoms(dpy, const_cast<char**>(kAtomNames), kAtomCount, False, c->atoms);
 
-  // Round two: the versions, and who manages the windows.
+  // Round two: the versions, who manages the windows, and the monitors. The monitors
+  // are asked before RandR's version is known (the server takes the version first, as
+  // it takes requests in order): a server older than 1.5 answers the list of monitors
+  // with an error, one older than 1.2 the rest too, and those answers are dropped.
   const xcb_query_extension_reply_t* randrExtension = xcb_get_extension_data(c->xcb, &xcb_randr_id);
   const xcb_query_extension_reply_t* syncExtension = xcb_get_extension_data(c->xcb, &xcb_sync_id);
   const xcb_query_extension_reply_t* shmExtension = xcb_get_extension_data(c->xcb, &xcb_shm_id);
@@ -170,7 +173,14 @@ std::unique_ptr<Connection> Connection::Open(const char* displayName, std::strin
   bool wantShared = sharedMemory && c->directPixels && shmExtension && shmExtension->present &&
                     ImageByteOrder(dpy) == c->hostByteOrder;
   xcb_randr_query_version_cookie_t randrVersion{};
-  if (hasRandr) randrVersion = xcb_randr_query_version(c->xcb, 1, 5);
+  if (hasRandr) {
+    randrVersion = xcb_randr_query_version(c->xcb, 1, 5);
+    // Told of every change after this, so that none falls between the question and us.
+    xcb_randr_select_input(c->xcb, static_cast<xcb_window_t>(c->root),
+                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    c->startMonitors = AskMonitorsBeforeVersion(*c);
+  }
   xcb_sync_initialize_cookie_t syncVersion{};
   if (hasSync) syncVersion = xcb_sync_initialize(c->xcb, 3, 1);
   xcb_shm_query_version_cookie_t shmVersion{};
@@ -182,31 +192,25 @@ std::unique_ptr<Connection> Connection::Open(const char* displayName, std::strin
       c->randr = v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 2);
       c->randr15 = v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 5);
     }
+    KeepMonitorsAnswered(*c, c->startMonitors);
   }
   if (hasSync)
     if (auto v = TakeReply(c->xcb, syncVersion, xcb_sync_initialize_reply)) c->sync = v->major_version == 3;
   if (wantShared && TakeReply(c->xcb, shmVersion, xcb_shm_query_version_reply))
     c->shared = std::shared_ptr<SharedPixels>(new SharedPixels(dpy));  // see AskMonitors
-
-  // Round three: the monitors and the manager's own word. Xlib reads RandR's events
-  // only once told how.
+  // Xlib reads RandR's events only once told how.
   if (c->randr) {
     c->randrEvent = randrExtension->first_event;
     KeepRandrEvents(dpy, c->randrEvent);
-    xcb_randr_select_input(c->xcb, static_cast<xcb_window_t>(c->root),
-                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
-    c->startMonitors = AskMonitors(*c);
   }
-  c->askManagerDetails();
-  xcb_flush(c->xcb);
 
-  // Round four: each monitor's outputs and CRTCs, the pointer and the root's windows;
-  // their answers are read when the first window is placed.
+  // Round three: each monitor's outputs and CRTCs, the manager's own word, the pointer
+  // and the root's windows; the answers but the manager's are read when the first
+  // window is placed.
+  c->askManagerDetails();
   if (c->startMonitors) AskMonitorDetails(*c, *c->startMonitors);
   c->startPointer = xcb_query_pointer(c->xcb, static_cast<xcb_window_t>(c->root));
   c->startTree = xcb_query_tree(c->xcb, static_cast<xcb_window_t>(c->root));
-  c->takeManager();
   xcb_flush(c->xcb);
 
   // Ours to end once our first window shows; not handed on to anything we start.
@@ -280,12 +284,18 @@ void Connection::askDetectableRepeat() {
   XkbSetDetectableAutoRepeat(dpy, True, &detectable);
 }
 
-bool Connection::managerSupports(AtomIndex what) const {
+void Connection::settleManager() {
+  if (managerAsked) takeManager();
+}
+
+bool Connection::managerSupports(AtomIndex what) {
+  settleManager();
   return managerCheck &&
          std::find(managerSupported.begin(), managerSupported.end(), atom(what)) != managerSupported.end();
 }
 
-bool Connection::managerChangedBy(const XEvent& ev) const {
+bool Connection::managerChangedBy(const XEvent& ev) {
+  settleManager();  // told of a manager's going only once its check window is known
   if (ev.type == PropertyNotify && ev.xproperty.window == root)
     return ev.xproperty.atom == atom(kNetSupportingWmCheck) || ev.xproperty.atom == atom(kNetSupported);
   return ev.type == DestroyNotify && managerCheck && ev.xdestroywindow.window == managerCheck;

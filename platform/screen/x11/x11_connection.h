@@ -100,16 +100,19 @@ struct Connection {
   // The window manager: read when we start, and again when the root window says a
   // manager came or went. While connecting, its questions are asked with others
   // (askManager, askManagerDetails, takeManager); readManager asks and waits at once.
+  // The start's answers are taken when first needed (settleManager), so that the wait
+  // for them overlaps the rest of the start.
   void readManager();
   void askManager();
   void askManagerDetails();
   void takeManager();
-  bool managerSupports(AtomIndex what) const;
+  void settleManager();
+  bool managerSupports(AtomIndex what);
   // Asks the server, once, to repeat a held key as presses alone: done before the
   // first events are read rather than while connecting, since it waits for an answer.
   void askDetectableRepeat();
   // Whether an event tells of a manager that came or went.
-  bool managerChangedBy(const XEvent& ev) const;
+  bool managerChangedBy(const XEvent& ev);
 
   Display* dpy = nullptr;
   // The same connection, for requests whose answers are read later: Xlib waits for
@@ -149,7 +152,7 @@ struct Connection {
   std::shared_ptr<ManagerQuery> managerAsked;
   bool repeatAsked = false;
 
-  ::Window managerCheck = 0;          // the manager's own check window; 0: none runs
+  ::Window managerCheck = 0;          // the manager's own check window; 0: none runs (see settleManager)
   std::vector<Atom> managerSupported;  // its _NET_SUPPORTED
 };
 

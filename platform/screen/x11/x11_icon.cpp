@@ -18,15 +18,15 @@ std::vector<uint32_t> IconToArgb(const kernel::IconImage& icon) {
   return argb;
 }
 
-void ScaleArgbInto(const uint32_t* argb, int width, int height, int size, uint32_t* out) {
+void ScaleArgbRowsInto(const uint32_t* argb, int width, int height, int size, int firstRow, int rows, uint32_t* out) {
   // The centre of each new pixel, in the picture: the columns once, and a row that
   // comes from the same row of the picture as the one above is a copy of it.
   std::vector<int> columns(static_cast<size_t>(size));
   for (int x = 0; x < size; ++x) columns[x] = static_cast<int>((2LL * x + 1) * width / (2LL * size));
   int previous = -1;
-  for (int y = 0; y < size; ++y) {
+  for (int y = firstRow; y < firstRow + rows; ++y) {
     int sy = static_cast<int>((2LL * y + 1) * height / (2LL * size));
-    uint32_t* row = out + static_cast<size_t>(y) * size;
+    uint32_t* row = out + static_cast<size_t>(y - firstRow) * size;
     if (sy == previous) {
       std::memcpy(row, row - size, static_cast<size_t>(size) * sizeof *row);
       continue;
@@ -35,6 +35,10 @@ void ScaleArgbInto(const uint32_t* argb, int width, int height, int size, uint32
     for (int x = 0; x < size; ++x) row[x] = from[columns[x]];
     previous = sy;
   }
+}
+
+void ScaleArgbInto(const uint32_t* argb, int width, int height, int size, uint32_t* out) {
+  ScaleArgbRowsInto(argb, width, height, size, 0, size, out);
 }
 
 std::vector<uint32_t> ScaleArgb(const std::vector<uint32_t>& argb, int width, int height, int size) {

@@ -65,6 +65,29 @@ std::shared_ptr<MonitorQuery> AskMonitors(Connection& c) {
   return q;
 }
 
+std::shared_ptr<MonitorQuery> AskMonitorsBeforeVersion(Connection& c) {
+  std::shared_ptr<MonitorQuery> q(new MonitorQuery);  // see AskMonitors
+  auto root = static_cast<xcb_window_t>(c.root);
+  q->resources = xcb_randr_get_screen_resources_current(c.xcb, root);
+  q->primary = xcb_randr_get_output_primary(c.xcb, root);
+  q->monitors = xcb_randr_get_monitors(c.xcb, root, 1);
+  q->askedMonitors = true;
+  return q;
+}
+
+void KeepMonitorsAnswered(Connection& c, std::shared_ptr<MonitorQuery>& q) {
+  if (!q) return;
+  if (!c.randr) {
+    xcb_discard_reply(c.xcb, q->resources.sequence);
+    xcb_discard_reply(c.xcb, q->primary.sequence);
+  }
+  if (!c.randr15 && q->askedMonitors) {
+    xcb_discard_reply(c.xcb, q->monitors.sequence);
+    q->askedMonitors = false;
+  }
+  if (!c.randr) q.reset();
+}
+
 void AskMonitorDetails(Connection& c, MonitorQuery& q) {
   if (!c.randr) return;
   auto res = TakeReply(c.xcb, q.resources, xcb_randr_get_screen_resources_current_reply);

@@ -15,6 +15,11 @@ namespace screen {
 
 // The first round, sent.
 std::shared_ptr<MonitorQuery> AskMonitors(Connection& c);
+// The first round sent before RandR's version is known, the list of monitors too; once
+// it is (the connection's randr and randr15), KeepMonitorsAnswered drops the answers
+// that a server of that version cannot give, and the whole query where RandR is too old.
+std::shared_ptr<MonitorQuery> AskMonitorsBeforeVersion(Connection& c);
+void KeepMonitorsAnswered(Connection& c, std::shared_ptr<MonitorQuery>& q);
 // The first round's answers read, the second round sent.
 void AskMonitorDetails(Connection& c, MonitorQuery& q);
 // The second round's answers read: the monitors.

@@ -1,6 +1,8 @@
 // Our surfaces' pixels on the screen: the parts kept as solid colours as fills that
 // the server draws, the rest through MIT-SHM where the surface lies in memory the
 // server shares, else by XPutImage, converted where the visual's layout is not ours.
+#include <malloc.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -76,8 +78,11 @@ void X11Screen::present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect&
   State& s = *s_;
   s.presentPixels(hwnd, surface, dirty);
   // The icon's large sizes come once the first picture is on its way: the server
-  // takes requests in order, so they never hold the picture back.
-  if (XWin* w = s.find(hwnd); w && w->paintedSerial) SendRestOfIcon(*s.x, *w);
+  // takes requests in order, so they never hold the picture back. That ends the start's
+  // passing allocations (the icon's bands, the font's loading, the connection's set-up):
+  // the pages they leave free in the heap go back to the system, or every running copy
+  // would keep them.
+  if (XWin* w = s.find(hwnd); w && w->paintedSerial && SendRestOfIcon(*s.x, *w)) malloc_trim(0);
 }
 
 void X11Screen::State::presentPixels(HWND hwnd, const gdi::Surface& surface, const gdi::Rect& dirty) {

@@ -79,6 +79,7 @@ DefaultPlace X11Screen::defaultPlace() {
   xcb_query_pointer_cookie_t pointer = s.x->startPointer ? *s.x->startPointer
                                                          : xcb_query_pointer(s.x->xcb, static_cast<xcb_window_t>(s.x->root));
   std::optional<TopLevelsQuery> tops;
+  s.x->settleManager();
   if (s.x->startTree && s.x->managerCheck) xcb_discard_reply(s.x->xcb, s.x->startTree->sequence);
   else if (s.x->startTree) tops = TopLevelsQuery{*s.x->startTree};
   else if (!s.x->managerCheck) tops = AskTopLevels(*s.x);

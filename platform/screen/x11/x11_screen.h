@@ -46,6 +46,8 @@ inline constexpr size_t kIconSizesBeforePaint = 3;  // 16, 32 and 48: what a tit
 std::vector<uint32_t> ScaleArgb(const std::vector<uint32_t>& argb, int width, int height, int size);
 // The same into `out`, room for size * size pixels (width, height and size above 0).
 void ScaleArgbInto(const uint32_t* argb, int width, int height, int size, uint32_t* out);
+// Only the scaled rows firstRow .. firstRow + rows - 1 of that, room for rows * size pixels.
+void ScaleArgbRowsInto(const uint32_t* argb, int width, int height, int size, int firstRow, int rows, uint32_t* out);
 
 class X11Screen : public ScreenBackend {
  public:

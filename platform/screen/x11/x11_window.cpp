@@ -153,32 +153,42 @@ void SetIcon(Connection& c, XWin& w, const kernel::IconImage* icon) {
   SendIconSizes(c, w, kIconSizesBeforePaint);
 }
 
-void SendRestOfIcon(Connection& c, XWin& w) {
-  if (w.icon && w.iconSizesSent > 0 && w.iconSizesSent < std::size(kDesktopIconSizes))
-    SendIconSizes(c, w, std::size(kDesktopIconSizes));
+bool SendRestOfIcon(Connection& c, XWin& w) {
+  if (!w.icon || w.iconSizesSent == 0 || w.iconSizesSent >= std::size(kDesktopIconSizes)) return false;
+  SendIconSizes(c, w, std::size(kDesktopIconSizes));
+  return true;
 }
 
 void SendIconSizes(Connection& c, XWin& w, size_t upTo) {
   std::vector<uint32_t> argb = IconToArgb(*w.icon);
   // The picture in every size the desktop asks for, so that none is blurred by scaling.
-  // Each size is scaled straight into the 32-bit items that go to the server, and is
-  // appended to the property in one request where the server takes requests that large
-  // (through xcb: Xlib would want the items as longs, twice the bytes): the server
-  // copies the whole property at each append, so few appends spare it most of the work.
-  const uint32_t mostItems = xcb_get_maximum_request_length(c.xcb) - 8;  // less the request's own words
+  // Each size is scaled straight into the 32-bit items that go to the server (through
+  // xcb: Xlib would want the items as longs, twice the bytes), a band of rows at a time
+  // into one small buffer: the largest size whole would be a quarter of a megabyte,
+  // which, once freed, leaves the allocator keeping that much more of every copy's heap.
+  // The server copies the whole property at each append, so the bands are few.
+  constexpr size_t kBandItems = 16384;  // 64 kB
+  const size_t mostRequest = xcb_get_maximum_request_length(c.xcb) - 8;  // less the request's own words
+  const size_t mostItems = std::min<size_t>(kBandItems, mostRequest);
   uint8_t mode = w.iconSizesSent == 0 ? XCB_PROP_MODE_REPLACE : XCB_PROP_MODE_APPEND;
   std::vector<uint32_t> items;
+  auto append = [&](size_t n) {
+    xcb_change_property(c.xcb, mode, static_cast<xcb_window_t>(w.id), static_cast<xcb_atom_t>(c.atom(kNetWmIcon)),
+                        XCB_ATOM_CARDINAL, 32, static_cast<uint32_t>(n), items.data());
+    mode = XCB_PROP_MODE_APPEND;
+  };
   for (; w.iconSizesSent < upTo && w.iconSizesSent < std::size(kDesktopIconSizes); ++w.iconSizesSent) {
     const int size = kDesktopIconSizes[w.iconSizesSent];
-    items.resize(2 + static_cast<size_t>(size) * size);
+    const int bandRows = std::max<int>(1, static_cast<int>((mostItems - 2) / static_cast<size_t>(size)));
+    items.resize(std::min<size_t>(mostItems, 2 + static_cast<size_t>(std::min(bandRows, size)) * size));
     items[0] = static_cast<uint32_t>(size);
     items[1] = static_cast<uint32_t>(size);
-    ScaleArgbInto(argb.data(), w.icon->width, w.icon->height, size, items.data() + 2);
-    for (size_t at = 0; at < items.size(); at += mostItems) {
-      const auto n = static_cast<uint32_t>(std::min<size_t>(mostItems, items.size() - at));
-      xcb_change_property(c.xcb, mode, static_cast<xcb_window_t>(w.id), static_cast<xcb_atom_t>(c.atom(kNetWmIcon)),
-                          XCB_ATOM_CARDINAL, 32, n, items.data() + at);
-      mode = XCB_PROP_MODE_APPEND;
+    size_t head = 2;  // the first band follows the width and height
+    for (int row = 0; row < size; row += bandRows) {
+      const int rows = std::min(bandRows, size - row);
+      ScaleArgbRowsInto(argb.data(), w.icon->width, w.icon->height, size, row, rows, items.data() + head);
+      append(head + static_cast<size_t>(rows) * size);
+      head = 0;
     }
   }
 }

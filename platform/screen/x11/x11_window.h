@@ -63,7 +63,7 @@ void SetModal(Connection& c, XWin& w, bool modal);
 // _NET_WM_ICON: SetIcon puts the small sizes there, SendRestOfIcon (after the window's
 // first picture) the others; SendIconSizes appends sizes up to the `upTo`th.
 void SetIcon(Connection& c, XWin& w, const kernel::IconImage* icon);
-void SendRestOfIcon(Connection& c, XWin& w);
+bool SendRestOfIcon(Connection& c, XWin& w);  // false: nothing was left to send
 void SendIconSizes(Connection& c, XWin& w, size_t upTo);
 void SetNormalHints(Connection& c, const XWin& w, const TopLevel& t);
 
