@@ -151,7 +151,12 @@ bool Weston::startNested(std::string& why, const WestonOptions& options) {
     // at its scale and announced with the next whole scale, as on a GNOME desktop.
     std::string settings = config + "/glib-2.0/settings";
     process::Run("mkdir", {"-p", settings}, "");
-    std::ofstream(settings + "/keyfile") << "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n";
+    // No animations: a window is where it stays the moment it is shown. Alt+space is
+    // mutter's own window menu on GNOME; here it is left to the program, whose system
+    // menu the scenarios open with it.
+    std::ofstream(settings + "/keyfile") << "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n"
+                                            "[org/gnome/desktop/interface]\nenable-animations=false\n"
+                                            "[org/gnome/desktop/wm/keybindings]\nactivate-window-menu=@as []\n";
     char scale[16];
     std::snprintf(scale, sizeof scale, "%g", options.scale120 / 120.0);
     argv = {"mutter", "--nested", "--wayland", "--wayland-display=" + socket_, "--no-x11"};
