@@ -532,9 +532,10 @@ std::vector<std::string> Listing(const std::string& dir) {
   return names;
 }
 
-// The whole numbers among the arguments of the first request in the protocol's log
-// that holds `request` ("-> wp_viewport@12.set_destination(400, 300)" gives 400, 300).
-std::vector<int> FirstRequest(const std::string& log, const std::string& request) {
+// The whole numbers among the arguments of each request in the protocol's log that
+// holds `request` ("-> wp_viewport@12.set_destination(400, 300)" gives 400, 300).
+std::vector<std::vector<int>> Requests(const std::string& log, const std::string& request) {
+  std::vector<std::vector<int>> all;
   for (const std::string& line : process::Lines(log)) {
     size_t at = line.find(request);
     if (line.find(" -> ") == std::string::npos || at == std::string::npos) continue;
@@ -547,9 +548,14 @@ std::vector<int> FirstRequest(const std::string& log, const std::string& request
       if (!arg.empty() && std::all_of(arg.begin(), arg.end(), [](char c) { return c >= '0' && c <= '9'; }))
         numbers.push_back(std::stoi(arg));
     }
-    return numbers;
+    all.push_back(std::move(numbers));
   }
-  return {};
+  return all;
+}
+
+std::vector<int> FirstRequest(const std::string& log, const std::string& request) {
+  std::vector<std::vector<int>> all = Requests(log, request);
+  return all.empty() ? std::vector<int>{} : all.front();
 }
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -685,6 +691,74 @@ INSTANTIATE_TEST_SUITE_P(Desktops, WaylandDesktop,
                            return std::string(i.param.desktop == Desktop::KWin ? "KWin" : "Mutter") +
                                   std::to_string(i.param.scale120);
                          });
+
+}  // namespace
+}  // namespace wltest
+
+namespace wltest {
+namespace {
+
+// mutter with two outputs side by side, of scales 1 and 2, 400 by 300 pixels each: the
+// main window, made small enough for the second and dragged by its caption onto it, is
+// drawn anew at the second's density, its buffer the output's own pixels there.
+class WaylandTwoOutputs : public WaylandProgram {
+ protected:
+  WaylandTwoOutputs() {
+    options_.desktop = Desktop::Mutter;
+    options_.scale120 = 120;
+    options_.secondScale120 = 240;
+  }
+  // A drag with the left button from (x, y) by (dx, dy), in a few steps, each heard by
+  // the program before the next.
+  void Drag(int x, int y, int dx, int dy) {
+    ASSERT_EQ(Xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"}), 0);
+    x11test::WaitIdle(child_.pid(), 200);
+    for (int step = 1; step <= 4; ++step) {
+      ASSERT_EQ(Xdotool({"mousemove", std::to_string(x + dx * step / 4), std::to_string(y + dy * step / 4)}), 0);
+      x11test::WaitIdle(child_.pid(), 200);
+    }
+    ASSERT_EQ(Xdotool({"mouseup", "1", "mousemove", std::to_string(weston_.parkX()), std::to_string(weston_.parkY())}),
+              0);
+    x11test::WaitIdle(child_.pid());
+    x11test::WaitIdle(weston_.pid());
+  }
+};
+
+TEST_F(WaylandTwoOutputs, AMoveToAnOutputOfAnotherScaleDrawsAtItsDensity) {
+  const int secondLeft = 400;  // the first output's logical width
+  ASSERT_TRUE(Launch({"WAYLAND_DEBUG=client"})) << child_.err();
+  const gdi::Rect before = ShownIn(weston_.grab());
+  ASSERT_LE(before.right, secondLeft) << "not on the first output";
+  // The second output is 200 by 150 logical pixels.
+  ASSERT_NO_FATAL_FAILURE(Drag(before.right - 2, before.bottom - 2, 170 - before.width(), 130 - before.height()));
+  const gdi::Rect small = ShownIn(weston_.grab());
+  ASSERT_NO_FATAL_FAILURE(Drag(small.left + small.width() / 2, small.top + 4, secondLeft + 10 - small.left, 0));
+  const gdi::Rect after = ShownIn(weston_.grab());
+  EXPECT_GE(after.left, secondLeft) << "not moved onto the second output";
+  ASSERT_EQ(Xdotool({"key", "alt+F4"}), 0);
+  ASSERT_TRUE(child_.wait(5000));
+  EXPECT_EQ(child_.status(), 0);
+  // Each logical size shown, with the buffer made for it just before (the pointer's
+  // buffers come between).
+  std::vector<std::vector<int>> buffer, shown;
+  std::vector<int> made;
+  for (const std::string& line : process::Lines(child_.err())) {
+    if (line.find(" -> ") == std::string::npos) continue;
+    if (line.find(".create_buffer(") != std::string::npos) made = Requests(line, ".create_buffer(").front();
+    if (line.find("set_destination(") != std::string::npos && made.size() >= 4) {
+      buffer.push_back(made);
+      shown.push_back(Requests(line, "set_destination(").front());
+    }
+  }
+  ASSERT_GE(shown.size(), 3u) << "shown at fewer than three sizes";
+  ASSERT_EQ(shown.back().size(), 2u);
+  // One for one on the first output, twice the logical size on the second: the line
+  // states the pixels it covers there.
+  EXPECT_EQ(buffer.front()[1], shown.front()[0]);
+  EXPECT_EQ(buffer.front()[2], shown.front()[1]);
+  EXPECT_EQ(buffer.back()[1], 2 * shown.back()[0]);
+  EXPECT_EQ(buffer.back()[2], 2 * shown.back()[1]);
+}
 
 }  // namespace
 }  // namespace wltest
