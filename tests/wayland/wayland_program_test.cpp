@@ -130,11 +130,21 @@ class WaylandProgram : public ::testing::Test {
     std::vector<gdi::Pixel> shown;
     if (!compare_) {
       // Kept to be measured: the pointer parked, the compositor's picture of what the
-      // program drew.
+      // program drew, once it holds still and, where the headless picture changed
+      // since the last checkpoint, has changed too.
       Xdotool({"mousemove", std::to_string(weston_.parkX()), std::to_string(weston_.parkY())});
-      x11test::WaitIdle(child_.pid());
-      x11test::WaitIdle(weston_.pid());
-      shots_.push_back(weston_.grab());
+      const bool changes = !shots_.empty() && c.picture != lastHeadless_;
+      std::vector<gdi::Pixel> last;
+      for (int attempt = 0; attempt < 60; ++attempt) {
+        x11test::WaitIdle(child_.pid(), 100);
+        x11test::WaitIdle(weston_.pid(), 100);
+        std::vector<gdi::Pixel> now = weston_.grab();
+        const bool still = now == last;
+        last = std::move(now);
+        if (still && (!changes || last != shots_.back())) break;
+      }
+      shots_.push_back(std::move(last));
+      lastHeadless_ = c.picture;
       return;
     }
     if (!Locate(c, shown)) {
@@ -222,6 +232,7 @@ class WaylandProgram : public ::testing::Test {
   // picture is kept in shots_.
   bool compare_ = true;
   std::vector<std::vector<gdi::Pixel>> shots_;
+  std::vector<gdi::Pixel> lastHeadless_;  // the last checkpoint's headless picture
   // The compositor's picture's pixels for each of ours (mutter's logical ones).
   double toPicture_ = 1.0;
   int headWidth_ = 640, headHeight_ = 480;  // the headless screen's size
