@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,12 +48,45 @@ class WaylandProgram : public ::testing::Test {
   // Starts the program and waits until it shows something and waits for input.
   bool Launch(std::vector<std::string> env = {}) {
     Xdotool({"mousemove", std::to_string(weston_.parkX()), std::to_string(weston_.parkY())});
+    if (options_.desktop == Desktop::Mutter) {
+      // mutter draws its own background, a gradient, and its pointer: the desktop as it
+      // is before the program comes is what our windows are told apart from.
+      x11test::WaitIdle(weston_.pid());
+      desktop_ = weston_.grab();
+    }
     child_ = process::Child({TAVRINEL_X11}, {.env = Env(env), .output = process::Stream::Null});
     for (int i = 0; i < 100; ++i) {
       if (child_.wait(50)) return false;
-      if (!Shown(weston_.grab(), weston_.width(), weston_.height(), weston_.background()).empty()) return x11test::WaitIdle(child_.pid());
+      if (!ShownIn(weston_.grab()).empty()) break;
+    }
+    // Once shown, until the compositor's picture is still (mutter zooms a new window in).
+    std::vector<gdi::Pixel> last = weston_.grab();
+    for (int i = 0; i < 60; ++i) {
+      if (child_.wait(50)) return false;
+      std::vector<gdi::Pixel> now = weston_.grab();
+      if (now == last) return !ShownIn(now).empty();
+      last = std::move(now);
     }
     return false;
+  }
+
+  // Whether `a` and `b` are clearly different colours: the gradient's pixels shift
+  // slightly from one of mutter's pictures to the next.
+  static bool Unlike(gdi::Pixel a, gdi::Pixel b) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 32) return true;
+    return false;
+  }
+  // The smallest rectangle of `picture` that holds all that is not the desktop.
+  gdi::Rect ShownIn(const std::vector<gdi::Pixel>& picture) const {
+    if (desktop_.empty()) return Shown(picture, weston_.width(), weston_.height(), weston_.background());
+    gdi::Rect r;
+    for (int y = 0; y < weston_.height(); ++y)
+      for (int x = 0; x < weston_.width(); ++x) {
+        const size_t at = static_cast<size_t>(y) * weston_.width() + x;
+        if (Unlike(picture[at], desktop_[at])) r = r.unite({x, y, x + 1, y + 1});
+      }
+    return r;
   }
 
   // The screen's metrics as the program sees them on this weston, for the headless side.
@@ -81,8 +115,9 @@ class WaylandProgram : public ::testing::Test {
           onScreen.push_back(c.windows[k].offset(placed_[k].dx, placed_[k].dy));
         }
         int x = 0, y = 0;
-        all = FindPatch(shown, w, h, Cut(c.picture, w, r), r.width(), r.height(), inPatch, onScreen, x, y);
+        all = FindPatch(shown, w, h, Cut(c.picture, headWidth_, r), r.width(), r.height(), inPatch, onScreen, x, y);
         placed_[i] = {r, x - r.left, y - r.top};
+        if (!all) missing_ = i;
       }
       if (all) return true;
       x11test::WaitIdle(child_.pid(), 100);
@@ -93,29 +128,50 @@ class WaylandProgram : public ::testing::Test {
   void ExpectScreen(const Checkpoint& c, size_t index) {
     SCOPED_TRACE("checkpoint " + std::to_string(index) + " (" + c.printed + ")");
     std::vector<gdi::Pixel> shown;
+    if (!compare_) {
+      // Kept to be measured: the pointer parked, the compositor's picture of what the
+      // program drew, once it holds still and, where the headless picture changed
+      // since the last checkpoint, has changed too.
+      Xdotool({"mousemove", std::to_string(weston_.parkX()), std::to_string(weston_.parkY())});
+      const bool changes = !shots_.empty() && c.picture != lastHeadless_;
+      std::vector<gdi::Pixel> last;
+      for (int attempt = 0; attempt < 60; ++attempt) {
+        x11test::WaitIdle(child_.pid(), 100);
+        x11test::WaitIdle(weston_.pid(), 100);
+        std::vector<gdi::Pixel> now = weston_.grab();
+        const bool still = now == last;
+        last = std::move(now);
+        if (still && (!changes || last != shots_.back())) break;
+      }
+      shots_.push_back(std::move(last));
+      lastHeadless_ = c.picture;
+      return;
+    }
     if (!Locate(c, shown)) {
       std::string base = std::string("wayland-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                          "-" + std::to_string(index);
       std::replace(base.begin(), base.end(), '/', '-');
       screen::WritePng(base + "-weston.png", shown, weston_.width(), weston_.height());
-      screen::WritePng(base + "-headless.png", c.picture, weston_.width(), weston_.height());
-      ADD_FAILURE() << "weston does not show our windows as the headless screen does (see " << base << "-*.png)";
+      screen::WritePng(base + "-headless.png", c.picture, headWidth_, headHeight_);
+      const gdi::Rect& r = c.windows[missing_];
+      ADD_FAILURE() << "weston does not show our windows as the headless screen does: window " << missing_ << " ("
+                    << r.left << "," << r.top << " " << r.width() << "x" << r.height() << ") is nowhere (see " << base
+                    << "-*.png)";
     }
   }
 
   // A point of the headless screen where weston shows it: by the window it lies in.
+  // Where the compositor's picture shows it in logical pixels (mutter's), the point is
+  // as far from the window's corner in those.
   void ToWeston(int& x, int& y) const {
+    auto place = [&](const Placed& p) {
+      x = p.rect.left + p.dx + static_cast<int>(std::lround((x - p.rect.left) * toPicture_));
+      y = p.rect.top + p.dy + static_cast<int>(std::lround((y - p.rect.top) * toPicture_));
+    };
     for (auto it = placed_.rbegin(); it != placed_.rend(); ++it)
-      if (it->rect.contains(x, y)) {
-        x += it->dx;
-        y += it->dy;
-        return;
-      }
+      if (it->rect.contains(x, y)) return place(*it);
     // Not in a window seen yet (a menu opened by the same click): placed against the main window.
-    if (!placed_.empty()) {
-      x += placed_.front().dx;
-      y += placed_.front().dy;
-    }
+    if (!placed_.empty()) place(placed_.front());
   }
 
   // The recording's actions before `end` (all of them: to the end of the scenario,
@@ -143,14 +199,17 @@ class WaylandProgram : public ::testing::Test {
   void PlayScenario(const std::string& script, Recording* out = nullptr) {
     screen::Metrics m = OutputMetrics();
     const int dpi = options_.desktop == Desktop::Weston ? 96 * options_.scale : 96 * options_.scale120 / 120;
-    Recording rec = scenario::RecordHeadless(script, weston_.width(), weston_.height(), m.widthMm, m.heightMm, dpi);
+    // The output's own pixels (mutter's picture shows logical ones).
+    headWidth_ = m.widthPixels > 0 ? m.widthPixels : weston_.width();
+    headHeight_ = m.heightPixels > 0 ? m.heightPixels : weston_.height();
+    Recording rec = scenario::RecordHeadless(script, headWidth_, headHeight_, m.widthMm, m.heightMm, dpi);
     if (rec.errors) GTEST_SKIP() << "the headless runner cannot play this yet: " << rec.err;
     ASSERT_EQ(rec.exitCode, 0);
     ASSERT_FALSE(rec.checkpoints.empty());
     ASSERT_TRUE(Launch()) << child_.err();
     // The main window, alone at first, is where weston shows anything at all.
     gdi::Rect main = rec.checkpoints.front().windows.front();
-    gdi::Rect shown = Shown(weston_.grab(), weston_.width(), weston_.height(), weston_.background());
+    gdi::Rect shown = ShownIn(weston_.grab());
     placed_ = {{main, shown.left - main.left, shown.top - main.top}};
     Play(rec);
     ASSERT_TRUE(child_.wait(5000)) << "still running after the system menu's Close";
@@ -168,6 +227,16 @@ class WaylandProgram : public ::testing::Test {
   Weston weston_;
   process::Child child_;
   std::vector<Placed> placed_;
+  size_t missing_ = 0;  // the last window Locate looked for in vain
+  // Whether checkpoints compare the picture with the headless one; if not, each one's
+  // picture is kept in shots_.
+  bool compare_ = true;
+  std::vector<std::vector<gdi::Pixel>> shots_;
+  std::vector<gdi::Pixel> lastHeadless_;  // the last checkpoint's headless picture
+  // The compositor's picture's pixels for each of ours (mutter's logical ones).
+  double toPicture_ = 1.0;
+  int headWidth_ = 640, headHeight_ = 480;  // the headless screen's size
+  std::vector<gdi::Pixel> desktop_;  // the picture before the program came, where it has no one colour
 };
 
 // The window with its caption and line, as the headless screen draws it; the end of
@@ -446,6 +515,8 @@ TEST(WaylandProgramWithoutCompositor, SaysInOneLineWhenItsModuleIsMissing) {
 // millimetres are those of the output's own pixels and size, every activation token
 // asked for is used, Alt+F4 ends with status 0, and nothing of ours is left in
 // XDG_RUNTIME_DIR.
+constexpr int kScaleOne120 = 120;
+
 struct DesktopCase {
   Desktop desktop;
   int scale120;
@@ -460,10 +531,9 @@ class WaylandDesktop : public WaylandProgram, public ::testing::WithParamInterfa
     options_.desktop = GetParam().desktop;
     options_.scale120 = GetParam().scale120;
   }
-  // Whether the compositor's picture holds our pixels one for one and takes the
-  // scenario's clicks: KWin's window is the output's own pixels; mutter's shows its
-  // logical ones, and the system menu's Close does not reach the program there yet.
-  bool PixelForPixel() const { return options_.desktop == Desktop::KWin; }
+  // Whether the compositor's picture holds our pixels one for one: KWin's window is the
+  // output's own pixels; mutter's shows its logical ones, the same only at scale 1.
+  bool PixelForPixel() const { return options_.desktop == Desktop::KWin || options_.scale120 == kScaleOne120; }
 };
 
 std::vector<std::string> Listing(const std::string& dir) {
@@ -473,9 +543,10 @@ std::vector<std::string> Listing(const std::string& dir) {
   return names;
 }
 
-// The whole numbers among the arguments of the first request in the protocol's log
-// that holds `request` ("-> wp_viewport@12.set_destination(400, 300)" gives 400, 300).
-std::vector<int> FirstRequest(const std::string& log, const std::string& request) {
+// The whole numbers among the arguments of each request in the protocol's log that
+// holds `request` ("-> wp_viewport@12.set_destination(400, 300)" gives 400, 300).
+std::vector<std::vector<int>> Requests(const std::string& log, const std::string& request) {
+  std::vector<std::vector<int>> all;
   for (const std::string& line : process::Lines(log)) {
     size_t at = line.find(request);
     if (line.find(" -> ") == std::string::npos || at == std::string::npos) continue;
@@ -488,9 +559,14 @@ std::vector<int> FirstRequest(const std::string& log, const std::string& request
       if (!arg.empty() && std::all_of(arg.begin(), arg.end(), [](char c) { return c >= '0' && c <= '9'; }))
         numbers.push_back(std::stoi(arg));
     }
-    return numbers;
+    all.push_back(std::move(numbers));
   }
-  return {};
+  return all;
+}
+
+std::vector<int> FirstRequest(const std::string& log, const std::string& request) {
+  std::vector<std::vector<int>> all = Requests(log, request);
+  return all.empty() ? std::vector<int>{} : all.front();
 }
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -542,7 +618,80 @@ TEST_P(WaylandDesktop, RightAtItsScale) {
   EXPECT_LE(shownAt[1], static_cast<int>(480 / scale));
   // Every token asked for is used (no launcher's token here).
   EXPECT_EQ(Count(log, ".get_activation_token("), Count(log, ".activate("));
+  // The About box was shown with its owner as its parent.
+  if (options_.desktop == Desktop::Mutter) {
+    EXPECT_EQ(Count(log, ".set_parent("), 1u);
+  }
   EXPECT_EQ(Listing(weston_.runtimeDir()), before);
+}
+
+// The smallest rectangle holding every pixel in which `a` and `b` (w by h) differ.
+gdi::Rect Changed(const std::vector<gdi::Pixel>& a, const std::vector<gdi::Pixel>& b, int w, int h) {
+  gdi::Rect r;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (a[static_cast<size_t>(y) * w + x] != b[static_cast<size_t>(y) * w + x] && !kPointerCorner.contains(x, y))
+        r = r.unite({x, y, x + 1, y + 1});
+  return r;
+}
+
+// The smallest rectangle holding every pixel of `colour`.
+gdi::Rect Coloured(const std::vector<gdi::Pixel>& p, int w, int h, gdi::Pixel colour) {
+  gdi::Rect r;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (p[static_cast<size_t>(y) * w + x] == colour) r = r.unite({x, y, x + 1, y + 1});
+  return r;
+}
+
+// By the scenario's clicks, at every scale: the Colors pop-up opens under its item, the
+// Units dialog over its owner, and the system menu's Close ends the program with
+// status 0. Measured in the compositor's picture (mutter's in logical pixels), against
+// where the headless screen shows them.
+TEST_P(WaylandDesktop, PopUpUnderItsItemAndDialogOverItsOwner) {
+  compare_ = false;
+  toPicture_ = options_.desktop == Desktop::Mutter ? 120.0 / options_.scale120 : 1.0;
+  Recording rec;
+  PlayScenario("print\nmenu Colors\nprint\nkey Escape\nkey Escape\nmenu Units\nprint\nkey Escape\nprint\n", &rec);
+  if (HasFailure() || IsSkipped()) return;
+  ASSERT_EQ(shots_.size(), 4u);
+  const int w = weston_.width(), h = weston_.height();
+  const gdi::Rect main = ShownIn(shots_[0]);
+  const gdi::Rect headMain = rec.checkpoints[0].windows.front();
+  // A rectangle of the headless screen where the picture shows it.
+  auto toPicture = [&](const gdi::Rect& r) {
+    auto at = [&](int v, int from, int to) { return to + static_cast<int>(std::lround((v - from) * toPicture_)); };
+    return gdi::Rect{at(r.left, headMain.left, main.left), at(r.top, headMain.top, main.top),
+                     at(r.right, headMain.left, main.left), at(r.bottom, headMain.top, main.top)};
+  };
+  // The pop-up with its item lit above it: what it changed, here as there (to a pixel
+  // or two, where the picture is logical pixels or the scale fractional).
+  const gdi::Rect menu = Changed(shots_[0], shots_[1], w, h);
+  const gdi::Rect expected =
+      toPicture(Changed(rec.checkpoints[0].picture, rec.checkpoints[1].picture, headWidth_, headHeight_));
+  ASSERT_FALSE(menu.empty()) << "no pop-up";
+  EXPECT_NEAR(menu.left, expected.left, 2);
+  EXPECT_NEAR(menu.top, expected.top, 2);
+  EXPECT_NEAR(menu.right, expected.right, 2);
+  EXPECT_NEAR(menu.bottom, expected.bottom, 2);
+  // The dialog's caption, the only active one, starts over its owner. mutter 43 places
+  // a toplevel with a parent as any other window (the first free place, else the
+  // output's corner): it takes a window for a dialog only through a protocol of GTK's
+  // own, and no standard dialog hint ships in Debian 12. There the dialog is only
+  // whole on the output.
+  const COLORREF c = examine::CaptionColor(true);
+  const gdi::Pixel active = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+  const gdi::Rect caption = Coloured(shots_[2], w, h, active);
+  ASSERT_FALSE(caption.empty()) << "no dialog";
+  if (options_.desktop == Desktop::KWin) {
+    EXPECT_TRUE(main.contains(caption.left + caption.width() / 2, caption.top))
+        << "dialog's caption at " << caption.left << "," << caption.top << ", its owner at " << main.left << ","
+        << main.top << "-" << main.right << "," << main.bottom;
+  }
+  EXPECT_GE(caption.left, 0);
+  EXPECT_GE(caption.top, 0);
+  // Escape closed it: the main window's caption is the active one again.
+  EXPECT_EQ(Coloured(shots_[3], w, h, active).top, Coloured(shots_[0], w, h, active).top) << "the dialog did not close";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WaylandDesktop,
@@ -553,6 +702,74 @@ INSTANTIATE_TEST_SUITE_P(Desktops, WaylandDesktop,
                            return std::string(i.param.desktop == Desktop::KWin ? "KWin" : "Mutter") +
                                   std::to_string(i.param.scale120);
                          });
+
+}  // namespace
+}  // namespace wltest
+
+namespace wltest {
+namespace {
+
+// mutter with two outputs side by side, of scales 1 and 2, 400 by 300 pixels each: the
+// main window, made small enough for the second and dragged by its caption onto it, is
+// drawn anew at the second's density, its buffer the output's own pixels there.
+class WaylandTwoOutputs : public WaylandProgram {
+ protected:
+  WaylandTwoOutputs() {
+    options_.desktop = Desktop::Mutter;
+    options_.scale120 = 120;
+    options_.secondScale120 = 240;
+  }
+  // A drag with the left button from (x, y) by (dx, dy), in a few steps, each heard by
+  // the program before the next.
+  void Drag(int x, int y, int dx, int dy) {
+    ASSERT_EQ(Xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"}), 0);
+    x11test::WaitIdle(child_.pid(), 200);
+    for (int step = 1; step <= 4; ++step) {
+      ASSERT_EQ(Xdotool({"mousemove", std::to_string(x + dx * step / 4), std::to_string(y + dy * step / 4)}), 0);
+      x11test::WaitIdle(child_.pid(), 200);
+    }
+    ASSERT_EQ(Xdotool({"mouseup", "1", "mousemove", std::to_string(weston_.parkX()), std::to_string(weston_.parkY())}),
+              0);
+    x11test::WaitIdle(child_.pid());
+    x11test::WaitIdle(weston_.pid());
+  }
+};
+
+TEST_F(WaylandTwoOutputs, AMoveToAnOutputOfAnotherScaleDrawsAtItsDensity) {
+  const int secondLeft = 400;  // the first output's logical width
+  ASSERT_TRUE(Launch({"WAYLAND_DEBUG=client"})) << child_.err();
+  const gdi::Rect before = ShownIn(weston_.grab());
+  ASSERT_LE(before.right, secondLeft) << "not on the first output";
+  // The second output is 200 by 150 logical pixels.
+  ASSERT_NO_FATAL_FAILURE(Drag(before.right - 2, before.bottom - 2, 170 - before.width(), 130 - before.height()));
+  const gdi::Rect small = ShownIn(weston_.grab());
+  ASSERT_NO_FATAL_FAILURE(Drag(small.left + small.width() / 2, small.top + 4, secondLeft + 10 - small.left, 0));
+  const gdi::Rect after = ShownIn(weston_.grab());
+  EXPECT_GE(after.left, secondLeft) << "not moved onto the second output";
+  ASSERT_EQ(Xdotool({"key", "alt+F4"}), 0);
+  ASSERT_TRUE(child_.wait(5000));
+  EXPECT_EQ(child_.status(), 0);
+  // Each logical size shown, with the buffer made for it just before (the pointer's
+  // buffers come between).
+  std::vector<std::vector<int>> buffer, shown;
+  std::vector<int> made;
+  for (const std::string& line : process::Lines(child_.err())) {
+    if (line.find(" -> ") == std::string::npos) continue;
+    if (line.find(".create_buffer(") != std::string::npos) made = Requests(line, ".create_buffer(").front();
+    if (line.find("set_destination(") != std::string::npos && made.size() >= 4) {
+      buffer.push_back(made);
+      shown.push_back(Requests(line, "set_destination(").front());
+    }
+  }
+  ASSERT_GE(shown.size(), 3u) << "shown at fewer than three sizes";
+  ASSERT_EQ(shown.back().size(), 2u);
+  // One for one on the first output, twice the logical size on the second: the line
+  // states the pixels it covers there.
+  EXPECT_EQ(buffer.front()[1], shown.front()[0]);
+  EXPECT_EQ(buffer.front()[2], shown.front()[1]);
+  EXPECT_EQ(buffer.back()[1], 2 * shown.back()[0]);
+  EXPECT_EQ(buffer.back()[2], 2 * shown.back()[1]);
+}
 
 }  // namespace
 }  // namespace wltest

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -151,18 +152,35 @@ bool Weston::startNested(std::string& why, const WestonOptions& options) {
     // at its scale and announced with the next whole scale, as on a GNOME desktop.
     std::string settings = config + "/glib-2.0/settings";
     process::Run("mkdir", {"-p", settings}, "");
-    std::ofstream(settings + "/keyfile") << "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n";
+    // No animations: a window is where it stays the moment it is shown. Alt+space is
+    // mutter's own window menu on GNOME; here it is left to the program, whose system
+    // menu the scenarios open with it.
+    std::ofstream(settings + "/keyfile") << "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n"
+                                            "[org/gnome/desktop/interface]\nenable-animations=false\n"
+                                            "[org/gnome/desktop/wm/keybindings]\nactivate-window-menu=@as []\n";
     char scale[16];
     std::snprintf(scale, sizeof scale, "%g", options.scale120 / 120.0);
     argv = {"mutter", "--nested", "--wayland", "--wayland-display=" + socket_, "--no-x11"};
     env.push_back("GSETTINGS_BACKEND=keyfile");
-    env.push_back("MUTTER_DEBUG_NUM_DUMMY_MONITORS=1");
-    env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(width_) + "x" + std::to_string(height_));
-    env.push_back(std::string("MUTTER_DEBUG_DUMMY_MONITOR_SCALES=") + scale);
     background_ = 0x000000;
-    // Its window shows logical pixels.
-    width_ = logicalW;
-    height_ = logicalH;
+    if (options.secondScale120) {
+      // Side by side, each of 400 by 300 pixels of its own (mutter gives every dummy
+      // output the same modes); its window shows them all, in logical pixels.
+      char second[16];
+      std::snprintf(second, sizeof second, "%g", options.secondScale120 / 120.0);
+      env.push_back("MUTTER_DEBUG_NUM_DUMMY_MONITORS=2");
+      env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=400x300");
+      env.push_back(std::string("MUTTER_DEBUG_DUMMY_MONITOR_SCALES=") + scale + "," + second);
+      width_ = 400 * 120 / options.scale120 + 400 * 120 / options.secondScale120;
+      height_ = 300 * 120 / std::min(options.scale120, options.secondScale120);
+    } else {
+      env.push_back("MUTTER_DEBUG_NUM_DUMMY_MONITORS=1");
+      env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(width_) + "x" + std::to_string(height_));
+      env.push_back(std::string("MUTTER_DEBUG_DUMMY_MONITOR_SCALES=") + scale);
+      // Its window shows logical pixels.
+      width_ = logicalW;
+      height_ = logicalH;
+    }
   }
   weston_ = process::Child(argv, {.env = env, .output = process::Stream::Null, .error = process::Stream::Null});
   for (int i = 0; i < 300; ++i) {

@@ -31,6 +31,9 @@ struct WestonOptions {
   int scale = 1;          // the output's scale (weston)
   Desktop desktop = Desktop::Weston;
   int scale120 = 120;     // the output's scale in 120ths (mutter, KWin; 180 is 1.5)
+  // mutter only: a second output of this scale on the first one's right, both of 400
+  // by 300 pixels of their own (0: one output, of 600 by 480 pixels).
+  int secondScale120 = 0;
 };
 
 class Weston {
