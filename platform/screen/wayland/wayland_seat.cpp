@@ -100,8 +100,8 @@ void StopRepeat(State& s) {
 }
 
 // Compiles the keymap the compositor sent last, if not yet done: on the first key or
-// modifier event (the keyboard comes to a window only once it is shown), never before
-// the first frame.
+// the first modifier that is held (the keyboard comes to a window only once it is
+// shown), never before the first frame.
 void CompilePendingKeymap(State& s) {
   if (s.pendingKeymapFd < 0) return;
   int fd = s.pendingKeymapFd;
@@ -196,7 +196,10 @@ void OnKey(void* data, wl_keyboard*, uint32_t serial, uint32_t time, uint32_t ke
 void OnModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
                  uint32_t group) {
   auto& s = *static_cast<State*>(data);
-  CompilePendingKeymap(s);
+  // No modifier held, latched or locked is what a new keymap's state starts with: such
+  // an event (the one that follows the keyboard's enter, as a rule) leaves the keymap
+  // to the first key, so that its compiling and its memory stay out of the start.
+  if (depressed | latched | locked | group) CompilePendingKeymap(s);
   if (s.keyState) xkb_state_update_mask(s.keyState, depressed, latched, locked, 0, 0, group);
 }
 
