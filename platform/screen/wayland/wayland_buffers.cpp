@@ -2,6 +2,7 @@
 
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace screen {
@@ -77,8 +78,27 @@ void BufferSet::fill(ShmBuffer& b, const gdi::Surface& surface, const gdi::Rect&
   b.stale.add(dirty.offset(-area.left, -area.top).intersect(all));
   auto* to = static_cast<gdi::Pixel*>(b.file.data());
   bool opaque = b.padded();  // the buffer's alpha counts: ours is made opaque
-  for (const gdi::Rect& r : b.stale.rects()) {
-    gdi::Rect c = r.intersect(all).intersect({0, 0, area.width(), area.height()});
+  gdi::Rect inside = all.intersect({0, 0, area.width(), area.height()});
+  // The parts the surface keeps as solid colours are filled here straight from their
+  // colour: the surface's memory under them is never touched, so a window that is
+  // mostly background costs one copy of its pixels (the buffer), not two.
+  gdi::Region inMemory;
+  for (const gdi::Rect& r : b.stale.rects()) inMemory.add(r.intersect(inside));
+  for (const gdi::SolidRect& solid : surface.solids()) {
+    gdi::Rect sr = solid.rect.offset(-area.left, -area.top).intersect(inside);
+    if (sr.empty()) continue;
+    gdi::Pixel value = opaque ? solid.value | 0xFF000000u : solid.value;
+    for (const gdi::Rect& r : b.stale.rects()) {
+      gdi::Rect c = sr.intersect(r);
+      if (c.empty()) continue;
+      for (int y = c.top; y < c.bottom; ++y) {
+        gdi::Pixel* row = to + static_cast<size_t>(y) * b.paddedWidth + c.left;
+        std::fill(row, row + c.width(), value);
+      }
+    }
+    inMemory.subtract(sr);
+  }
+  for (const gdi::Rect& c : inMemory.rects()) {
     surface.materialize(c.offset(area.left, area.top));
     for (int y = c.top; y < c.bottom; ++y) {
       gdi::Pixel* row = to + static_cast<size_t>(y) * b.paddedWidth + c.left;

@@ -12,6 +12,7 @@
 #include "platform/screen/keysym_keys.h"
 #include "platform/screen/pointer_shapes.h"
 #include "platform/screen/wayland/wayland_state.h"
+#include "platform/screen/wayland/wayland_xkb.h"
 
 namespace screen {
 
@@ -72,9 +73,9 @@ void OnPointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t time, ui
   e.button = b;
   e.time = time;
   if (s.keyState) {
-    e.shift = xkb_state_mod_name_is_active(s.keyState, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0;
-    e.ctrl = xkb_state_mod_name_is_active(s.keyState, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0;
-    e.alt = xkb_state_mod_name_is_active(s.keyState, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
+    e.shift = Xkb().stateModNameIsActive(s.keyState, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0;
+    e.ctrl = Xkb().stateModNameIsActive(s.keyState, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0;
+    e.alt = Xkb().stateModNameIsActive(s.keyState, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
   }
   if (s.pointerOn) e.window = s.pointerOn->hwnd;
   s.push(e);
@@ -100,8 +101,8 @@ void StopRepeat(State& s) {
 }
 
 // Compiles the keymap the compositor sent last, if not yet done: on the first key or
-// modifier event (the keyboard comes to a window only once it is shown), never before
-// the first frame.
+// the first modifier that is held (the keyboard comes to a window only once it is
+// shown), never before the first frame.
 void CompilePendingKeymap(State& s) {
   if (s.pendingKeymapFd < 0) return;
   int fd = s.pendingKeymapFd;
@@ -110,17 +111,17 @@ void CompilePendingKeymap(State& s) {
   void* text = size > 0 ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
   close(fd);
   if (text == MAP_FAILED) return;
-  if (!s.xkb) s.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  if (!s.xkb && Xkb().loaded()) s.xkb = Xkb().contextNew(XKB_CONTEXT_NO_FLAGS);
   xkb_keymap* keymap =
-      s.xkb ? xkb_keymap_new_from_buffer(s.xkb, static_cast<const char*>(text), size - 1, XKB_KEYMAP_FORMAT_TEXT_V1,
+      s.xkb ? Xkb().keymapNewFromBuffer(s.xkb, static_cast<const char*>(text), size - 1, XKB_KEYMAP_FORMAT_TEXT_V1,
                                          XKB_KEYMAP_COMPILE_NO_FLAGS)
             : nullptr;
   munmap(text, size);
   if (!keymap) return;
-  if (s.keyState) xkb_state_unref(s.keyState);
-  if (s.keymap) xkb_keymap_unref(s.keymap);
+  if (s.keyState) Xkb().stateUnref(s.keyState);
+  if (s.keymap) Xkb().keymapUnref(s.keymap);
   s.keymap = keymap;
-  s.keyState = xkb_state_new(keymap);
+  s.keyState = Xkb().stateNew(keymap);
 }
 
 void OnKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
@@ -147,25 +148,25 @@ bool KeyEvent(State& s, uint32_t key, bool down, DWORD time, InputEvent& e) {
   CompilePendingKeymap(s);
   if (!s.keyState) return false;
   xkb_keycode_t code = key + 8;  // evdev codes to XKB's
-  xkb_keysym_t sym = xkb_state_key_get_one_sym(s.keyState, code);
+  xkb_keysym_t sym = Xkb().stateKeyGetOneSym(s.keyState, code);
   WORD vk = 0;
   if (sym >= XKB_KEY_KP_0 && sym <= XKB_KEY_KP_9) vk = VirtualKeyForKeysym(sym);
-  for (xkb_layout_index_t layout : {xkb_state_key_get_layout(s.keyState, code), xkb_layout_index_t{0}}) {
+  for (xkb_layout_index_t layout : {Xkb().stateKeyGetLayout(s.keyState, code), xkb_layout_index_t{0}}) {
     if (vk || layout == XKB_LAYOUT_INVALID) continue;
     const xkb_keysym_t* syms = nullptr;
-    if (xkb_keymap_key_get_syms_by_level(s.keymap, code, layout, 0, &syms) > 0) vk = VirtualKeyForKeysym(syms[0]);
+    if (Xkb().keymapKeyGetSymsByLevel(s.keymap, code, layout, 0, &syms) > 0) vk = VirtualKeyForKeysym(syms[0]);
   }
-  uint32_t ch = down ? xkb_state_key_get_utf32(s.keyState, code) : 0;
+  uint32_t ch = down ? Xkb().stateKeyGetUtf32(s.keyState, code) : 0;
   if (ch > 0xFF) ch = 0;  // our characters are 8-bit
   if (!vk && !ch) return false;
   e = InputEvent{};
   e.kind = down ? Kind::KeyDown : Kind::KeyUp;
   e.vk = vk;
   e.ch = static_cast<char>(ch);
-  e.shift = xkb_state_mod_name_is_active(s.keyState, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0;
-  e.ctrl = xkb_state_mod_name_is_active(s.keyState, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0;
+  e.shift = Xkb().stateModNameIsActive(s.keyState, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0;
+  e.ctrl = Xkb().stateModNameIsActive(s.keyState, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0;
   // Alt's own press and release count as Alt held, so that Alt alone opens the menu bar.
-  e.alt = xkb_state_mod_name_is_active(s.keyState, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0 || vk == VK_MENU;
+  e.alt = Xkb().stateModNameIsActive(s.keyState, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0 || vk == VK_MENU;
   e.x = s.pointerX;
   e.y = s.pointerY;
   e.time = time;
@@ -181,7 +182,7 @@ void OnKey(void* data, wl_keyboard*, uint32_t serial, uint32_t time, uint32_t ke
   InputEvent e;
   if (!KeyEvent(s, key, down, time, e)) return;
   s.push(e);
-  if (down && s.keymap && xkb_keymap_key_repeats(s.keymap, key + 8) && s.repeatRate > 0 && s.repeatFd >= 0) {
+  if (down && s.keymap && Xkb().keymapKeyRepeats(s.keymap, key + 8) && s.repeatRate > 0 && s.repeatFd >= 0) {
     s.repeatKey = key;
     itimerspec t{};
     t.it_value.tv_sec = s.repeatDelay / 1000;
@@ -196,8 +197,11 @@ void OnKey(void* data, wl_keyboard*, uint32_t serial, uint32_t time, uint32_t ke
 void OnModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
                  uint32_t group) {
   auto& s = *static_cast<State*>(data);
-  CompilePendingKeymap(s);
-  if (s.keyState) xkb_state_update_mask(s.keyState, depressed, latched, locked, 0, 0, group);
+  // No modifier held, latched or locked is what a new keymap's state starts with: such
+  // an event (the one that follows the keyboard's enter, as a rule) leaves the keymap
+  // to the first key, so that its compiling and its memory stay out of the start.
+  if (depressed | latched | locked | group) CompilePendingKeymap(s);
+  if (s.keyState) Xkb().stateUpdateMask(s.keyState, depressed, latched, locked, 0, 0, group);
 }
 
 void OnRepeatInfo(void* data, wl_keyboard*, int32_t rate, int32_t delay) {
@@ -251,9 +255,9 @@ void State::releaseSeat() {
   if (pointer) wl_pointer_release(pointer);
   if (keyboard) wl_keyboard_release(keyboard);
   if (seat) wl_seat_release(seat);
-  if (keyState) xkb_state_unref(keyState);
-  if (keymap) xkb_keymap_unref(keymap);
-  if (xkb) xkb_context_unref(xkb);
+  if (keyState) Xkb().stateUnref(keyState);
+  if (keymap) Xkb().keymapUnref(keymap);
+  if (xkb) Xkb().contextUnref(xkb);
   if (pendingKeymapFd >= 0) close(pendingKeymapFd);
   if (repeatFd >= 0) close(repeatFd);
   cursorSurface = nullptr;
