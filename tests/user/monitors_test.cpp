@@ -36,7 +36,7 @@ Trip MoveAcross(const harness::Screen& screen, const std::vector<int>& xs) {
     if (m == WM_DESTROY) PostQuitMessage(0);
     return DefWindowProc(h, m, w, l);
   };
-  harness::RunProgram(
+  harness::Run run = harness::RunProgram(
       "",
       [&](HINSTANCE i) {
         return harness::RunTestWindow(i, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, nullptr, [&](HWND h) {
@@ -51,6 +51,9 @@ Trip MoveAcross(const harness::Screen& screen, const std::vector<int>& xs) {
       },
       screen);
   harness::testWindowProc = nullptr;
+  // A trip that never ran would find no change too.
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(trip.after.size(), xs.size());
   return trip;
 }
 
@@ -65,11 +68,15 @@ TEST(Monitors, TheWindowFollowsTheMonitorItLiesMostlyOn) {
   EXPECT_EQ(t.changes, (std::vector<Caps>{kRight, kLeft}));
 }
 
-TEST(Monitors, MonitorsOfTheSameSizeAndOneMonitorSendNothing) {
+// One program a test (the window system starts afresh for each), so each trip is a
+// test of its own.
+TEST(Monitors, MonitorsOfTheSameSizeSendNothing) {
   harness::Screen twins;
   twins.monitors = {{{0, 0, 640, 480}, 208, 156}, {{640, 0, 1280, 480}, 208, 156}};
   EXPECT_TRUE(MoveAcross(twins, {300, 541, 900, 100}).changes.empty());
-  // Partly off the screen, or off it altogether.
+}
+
+TEST(Monitors, OneMonitorSendsNothingPartlyOrWhollyOffIt) {
   EXPECT_TRUE(MoveAcross(harness::Screen{}, {300, 541, -150, 900, 100}).changes.empty());
 }
 
