@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/gdi/draw.h"
 #include "platform/gdi/font.h"
@@ -100,6 +99,7 @@ class SystemFont {
 
   const FontMetrics& metrics() const { return metrics_; }
   int dpi() const { return dpi_; }
+  SystemFont* next = nullptr;  // the font made before it (Font's list)
 
   const gdi::Glyph& Glyph(unsigned char c) {
     if (c < 32) c = kDefaultChar;
@@ -179,16 +179,20 @@ class SystemFont {
 // One for each scale in use (on Wayland the scale follows the output the windows are
 // on), made on first use (on the window system's one thread) and kept for the life of
 // the process: never destroyed, as FreeType's own memory is never given back. A move
-// back to a scale used before finds its glyphs rendered.
-std::vector<SystemFont*> systemFonts;  // a few: one for each output's scale at most
+// back to a scale used before finds its glyphs rendered. They form a list from a plain
+// pointer, which nothing destroys at exit, so every font stays reachable to the end (a
+// container of them would be destroyed at exit and leave them unreachable).
+SystemFont* newestFont = nullptr;  // a few: one for each output's scale at most
 SystemFont* lastFont = nullptr;
 
 SystemFont& Font() {
   if (lastFont && lastFont->dpi() == Dpi()) return *lastFont;
-  for (SystemFont* f : systemFonts)
+  for (SystemFont* f = newestFont; f; f = f->next)
     if (f->dpi() == Dpi()) return *(lastFont = f);
-  systemFonts.push_back(new SystemFont);
-  return *(lastFont = systemFonts.back());
+  SystemFont* made = new SystemFont;
+  made->next = newestFont;
+  newestFont = made;
+  return *(lastFont = made);
 }
 
 }  // namespace
