@@ -25,13 +25,18 @@ done
 work=$(mktemp -d)
 xvfb=""
 program=""
+told=""
 cleanup() {
+  ended=$?
+  # A step that failed without a word (under set -e) still says that it ended so.
+  [ "$ended" = 0 ] || [ -n "$told" ] || echo "package test: ended with status $ended at a step that said nothing" >&2
   [ -n "$program" ] && kill "$program" 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
 fail() {
+  told=yes
   echo "package test: $*" >&2
   exit 1
 }
@@ -111,10 +116,14 @@ read -r number <"$fifo" || fail "Xvfb did not start"
 export DISPLAY=":$number"
 env -u WAYLAND_DISPLAY TAVRINEL_BACKEND=x11 "$root/usr/bin/tavrinel" &
 program=$!
-window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$program" --name '^Tavrinel$' | head -1) ||
-  fail "no Tavrinel window on $DISPLAY"
-kill -TERM "$program"
+window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$program" --name '^Tavrinel$' | head -1 || true)
+[ -n "$window" ] || fail "no Tavrinel window on $DISPLAY"
 status=0
+if ! kill -TERM "$program" 2>/dev/null; then
+  wait "$program" || status=$?
+  program=""
+  fail "tavrinel ended by itself, with status $status, before it was asked to"
+fi
 wait "$program" || status=$?
 program=""
 [ "$status" = 0 ] || fail "tavrinel ended with status $status after SIGTERM"
