@@ -19,21 +19,12 @@ set(_access_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(platform_access_text STATIC ${_access_dir}/text_boundaries.cpp)
 set_target_properties(platform_access_text PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-add_library(tavrinel-access MODULE
+tavrinel_add_module(tavrinel-access
   ${_access_dir}/access_module.cpp
   ${_access_dir}/access_bridge.cpp
   ${_access_dir}/access_interfaces.cpp
   ${_access_dir}/access_tree.cpp
   ${_access_dir}/peer_server.cpp
-  ${_access_dir}/text_boundaries.cpp
-  ${PROJECT_SOURCE_DIR}/platform/module_imports.cpp)
+  ${_access_dir}/text_boundaries.cpp)
 target_link_libraries(tavrinel-access PRIVATE PkgConfig::SYSTEMD_BUS)
-set_target_properties(tavrinel-access PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
-                      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-target_link_options(tavrinel-access PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/platform/module_door.map
-                    -Wl,--as-needed -Wl,-O1)
-if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (TAVRINEL_SANITIZE OR TAVRINEL_FUZZ)))
-  target_link_options(tavrinel-access PRIVATE -Wl,-z,defs)
-endif()
-set_property(TARGET tavrinel-access APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/platform/module_door.map)
 unset(_access_dir)

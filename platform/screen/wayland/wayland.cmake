@@ -69,28 +69,10 @@ target_link_libraries(platform_wayland PUBLIC platform_core platform_screen_shar
 # Next to the program in the build tree; installed by programs/tavrinel/. Only where
 # there is a program to load it.
 if(TAVRINEL_X11)
-  # The helpers are compiled into the module as its own (module_door.h says which may
-  # be); -z defs makes any other call of the window system fail here, at link time.
-  add_library(tavrinel-wayland MODULE ${_wl_dir}/wayland_module.cpp ${PROJECT_SOURCE_DIR}/platform/module_imports.cpp
-    ${PROJECT_SOURCE_DIR}/platform/gdi/region.cpp
-    ${PROJECT_SOURCE_DIR}/platform/screen/keysym_keys.cpp
-    ${PROJECT_SOURCE_DIR}/platform/screen/cursor_theme.cpp
-    ${PROJECT_SOURCE_DIR}/platform/screen/pointer_shapes.cpp
-    ${PROJECT_SOURCE_DIR}/platform/screen/mapped_file.cpp
-    ${PROJECT_SOURCE_DIR}/platform/screen/monitors.cpp
-    ${PROJECT_SOURCE_DIR}/platform/screen/dpi_setting.cpp
+  # Made as every module is (platform/module_door.cmake).
+  tavrinel_add_module(tavrinel-wayland ${_wl_dir}/wayland_module.cpp ${TAVRINEL_SCREEN_MODULE_HELPERS}
     $<TARGET_OBJECTS:platform_wayland_objects>)
   target_link_libraries(tavrinel-wayland PRIVATE PkgConfig::WAYLAND)
-  set_target_properties(tavrinel-wayland PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
-                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_link_options(tavrinel-wayland PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/platform/module_door.map
-                      -Wl,--as-needed -Wl,-O1)
-  # Clang leaves the sanitizers' runtime to the executable, so its sanitized modules
-  # cannot be linked with -z defs (GCC links the runtime into the module too).
-  if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (TAVRINEL_SANITIZE OR TAVRINEL_FUZZ)))
-    target_link_options(tavrinel-wayland PRIVATE -Wl,-z,defs)
-  endif()
-  set_property(TARGET tavrinel-wayland APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/platform/module_door.map)
 endif()
 # For tests of the backend's own handlers: what its files share (wayland_state.h).
 add_library(platform_wayland_inside INTERFACE)

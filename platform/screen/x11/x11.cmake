@@ -34,26 +34,8 @@ set_target_properties(platform_x11_objects PROPERTIES POSITION_INDEPENDENT_CODE 
 add_library(platform_x11 STATIC $<TARGET_OBJECTS:platform_x11_objects>)
 target_link_libraries(platform_x11 PUBLIC platform_core platform_screen_shared PRIVATE tavrinel_xlib)
 
-# Next to the program in the build tree; installed by programs/tavrinel/. The helpers
-# are compiled into the module as its own (module_door.h says which may be); -z defs
-# makes any other call of the window system fail here, at link time.
-add_library(tavrinel-x11 MODULE ${_x11_dir}/x11_module.cpp ${PROJECT_SOURCE_DIR}/platform/module_imports.cpp
-  ${PROJECT_SOURCE_DIR}/platform/gdi/region.cpp
-  ${PROJECT_SOURCE_DIR}/platform/screen/keysym_keys.cpp
-  ${PROJECT_SOURCE_DIR}/platform/screen/cursor_theme.cpp
-  ${PROJECT_SOURCE_DIR}/platform/screen/pointer_shapes.cpp
-  ${PROJECT_SOURCE_DIR}/platform/screen/mapped_file.cpp
-  ${PROJECT_SOURCE_DIR}/platform/screen/monitors.cpp
-  ${PROJECT_SOURCE_DIR}/platform/screen/dpi_setting.cpp
+# Installed by programs/tavrinel/; made as every module is (platform/module_door.cmake).
+tavrinel_add_module(tavrinel-x11 ${_x11_dir}/x11_module.cpp ${TAVRINEL_SCREEN_MODULE_HELPERS}
   $<TARGET_OBJECTS:platform_x11_objects>)
 target_link_libraries(tavrinel-x11 PRIVATE tavrinel_xlib)
-set_target_properties(tavrinel-x11 PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
-                      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-target_link_options(tavrinel-x11 PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/platform/module_door.map
-                    -Wl,--as-needed -Wl,-O1)
-# As for the Wayland module: Clang's sanitized modules cannot be linked with -z defs.
-if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (TAVRINEL_SANITIZE OR TAVRINEL_FUZZ)))
-  target_link_options(tavrinel-x11 PRIVATE -Wl,-z,defs)
-endif()
-set_property(TARGET tavrinel-x11 APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/platform/module_door.map)
 unset(_x11_dir)
