@@ -366,12 +366,13 @@ void ChangeWindowDensity(HWND hwnd, int dpi, int from, int to, bool screenToo) {
   w->dpi = gdi::Dpi();
   ApplyDensityScope();
   if (w->dpi == was && !rescaled) return;
+  // Its place on the screen moves with the screen's pixels; its size is its own (as
+  // the screen has multiplied both already).
   gdi::Rect r = w->rect;
-  if (rescaled && screenToo) {
-    r = screen::RescaledRect(r, from, to);
-  } else if (rescaled) {
-    r.right = r.left + screen::RescaledLength(r.width(), from, to);
-    r.bottom = r.top + screen::RescaledLength(r.height(), from, to);
+  if (rescaled) {
+    const int left = screenToo ? screen::RescaledLength(r.left, from, to) : r.left;
+    const int top = screenToo ? screen::RescaledLength(r.top, from, to) : r.top;
+    r = {left, top, left + screen::RescaledLength(r.width(), from, to), top + screen::RescaledLength(r.height(), from, to)};
   }
   LayOutAgain(hwnd, r, from, to);
   if ((w = Find(hwnd))) TellDisplayChanged(*w);
