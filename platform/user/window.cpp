@@ -244,6 +244,27 @@ void DescribeToBackend(const Window& w) {
   screen::Backend().windowChanged(t);
 }
 
+// The part of a top-level window that is on the screen, window-relative. A window at
+// another density than the screen's has its place in the screen's pixels but its size
+// in its own: it covers its size times the screen's density over its own.
+static gdi::Rect OnScreenPart(const Window& w) {
+  const gdi::Rect screenRect = screen::Backend().screenRect();
+  const long own = DpiOf(w.hwnd), shared = ScreenDpi();
+  if (own == shared) {
+    gdi::Rect onScreen = w.rect.intersect(screenRect);
+    return onScreen.empty() ? gdi::Rect{} : onScreen.offset(-w.rect.left, -w.rect.top);
+  }
+  auto toScreen = [&](long v) { return static_cast<int>((v * shared + own - 1) / own); };
+  gdi::Rect extent{w.rect.left, w.rect.top, w.rect.left + toScreen(w.rect.width()), w.rect.top + toScreen(w.rect.height())};
+  gdi::Rect part = extent.intersect(screenRect);
+  if (part.empty()) return gdi::Rect{};
+  part = part.offset(-w.rect.left, -w.rect.top);
+  auto down = [&](long v) { return static_cast<int>(v * own / shared); };
+  auto up = [&](long v) { return static_cast<int>((v * own + shared - 1) / shared); };
+  return gdi::Rect{down(part.left), down(part.top), up(part.right), up(part.bottom)}.intersect(
+      {0, 0, w.rect.width(), w.rect.height()});
+}
+
 // Gives a top-level window pixels for the part of it that is on the screen. What was
 // not on the screen before must be drawn now. `redrawn` (window-relative) is about to
 // be drawn whole anyway: its pixels are neither kept nor filled.
@@ -253,9 +274,7 @@ static void UpdateSurfaceArea(Window& w, const gdi::Rect& redrawn = gdi::Rect{})
     w.surface = std::make_unique<gdi::Surface>();
     w.surface->memory = screen::Backend().pixelMemory();
   }
-  gdi::Rect onScreen = w.rect.intersect(screen::Backend().screenRect());
-  gdi::Rect area = onScreen.offset(-w.rect.left, -w.rect.top);
-  if (onScreen.empty()) area = gdi::Rect{};
+  gdi::Rect area = OnScreenPart(w);
   gdi::Rect old = w.surface->area;
   if (area == old) return;
   w.surface->setArea(area, gdi::kWhitePixel, redrawn);
