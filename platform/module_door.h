@@ -61,7 +61,7 @@ struct AccessQueries;
 }  // namespace access_door
 struct pollfd;
 
-inline constexpr uint32_t kModuleDoorVersion = 2;
+inline constexpr uint32_t kModuleDoorVersion = 3;
 
 extern "C" {
 

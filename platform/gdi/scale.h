@@ -1,6 +1,7 @@
 // The window system's scale: the desktop's density in dots per inch, set when the task
 // starts and again where the screen's density changes (on Wayland, a window moved to
-// an output of another scale). Everything the window system sizes itself (the system
+// an output of another scale), and for the time it lays out or draws a window of a
+// density of its own (user::DensityScope). Everything the window system sizes itself (the system
 // font, the frame, menus, controls, icons) is drawn for 96 dots per inch and grows in
 // proportion; what a program draws in its client area stays in the screen's own pixels.
 #ifndef TAVRINEL_GDI_SCALE_H

@@ -93,6 +93,9 @@ struct InputEvent {
     // another scale, or its output's scale changed): the window system sizes itself
     // for `dpi` from now on, and every place and size on the screen is multiplied by
     // `to` over `from` (RescaledRect), as the backend has done with its own already.
+    // With a `window`, that top-level window alone is shown at `dpi` now, its size
+    // multiplied (user::ChangeWindowDensity); with `screenToo` as well, it is the window
+    // the screen's density follows, and every other place (not size) is multiplied too.
     DensityChanged,
   };
   Kind kind = Kind::None;
@@ -106,6 +109,7 @@ struct InputEvent {
   gdi::Rect area;    // Exposed
   gdi::Rect rect;    // Configured
   int dpi = 0, from = 0, to = 0;  // DensityChanged
+  bool screenToo = false;         // DensityChanged of a window
 };
 
 // A place and size on the screen at another density: `to` over `from` of it, each edge

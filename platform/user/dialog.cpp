@@ -156,6 +156,26 @@ HWND CreateDialogFromTemplate(const kernel::DialogTemplate& t, HINSTANCE instanc
 
 }  // namespace
 
+bool LayOutDialogAt(HWND hwnd, int left, int top) {
+  DialogData* d = DialogDataOf(hwnd);
+  Window* w = Find(hwnd);
+  if (!d || !d->layout || !w) return false;
+  const kernel::DialogTemplate& t = *d->layout;
+  FrameMetrics m = MetricsFor(w->style, 0);
+  SetWindowRect(hwnd, {left, top, left + UnitsToPixelsX(t.cx) + 2 * m.border,
+                       top + UnitsToPixelsY(t.cy) + 2 * m.border + m.caption});
+  // The controls as the template made them, in its order; controls the procedure made
+  // or destroyed since leave each to its own place.
+  std::vector<HWND> controls = Find(hwnd) ? Find(hwnd)->children : std::vector<HWND>{};
+  if (controls.size() != t.items.size()) return true;
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const kernel::DialogItemTemplate& item = t.items[i];
+    int x = UnitsToPixelsX(item.x), y = UnitsToPixelsY(item.y);
+    SetWindowRect(controls[i], {x, y, x + UnitsToPixelsX(item.cx), y + UnitsToPixelsY(item.cy)});
+  }
+  return true;
+}
+
 DialogData* DialogDataOf(HWND hwnd) {
   Window* w = Find(hwnd);
   if (!w || !dialogClass || w->windowClass != dialogClass) return nullptr;
@@ -201,6 +221,7 @@ SHORT DialogBox(HINSTANCE hInstance, LPCSTR templateName, HWND owner, FARPROC di
   if (bytes.empty() || !(t = kernel::ParseDialogTemplate(bytes))) return -1;
 
   RegisterDialogClasses();
+  data.layout = &*t;
   HWND dialog = CreateDialogFromTemplate(*t, hInstance, owner, data);
   if (!dialog) return -1;
 

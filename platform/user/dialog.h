@@ -4,6 +4,7 @@
 #define TAVRINEL_USER_DIALOG_H
 
 #include "platform/gdi/dc.h"
+#include "platform/kernel/resource.h"
 #include "platform/user/window.h"
 #include "platform/winsys.h"
 
@@ -17,6 +18,7 @@ struct DialogData {
   bool ended = false;  // EndDialog was called
   WORD defaultId = 0;  // the first BS_DEFPUSHBUTTON's id, 0 when there is none
   HWND focusBefore = 0;  // the control that had the focus when another window was activated
+  const kernel::DialogTemplate* layout = nullptr;  // what it was made from, DialogBox's own
 };
 
 // The data of a dialog window, or nullptr for any other window.

@@ -278,7 +278,8 @@ bool TranslateInput(const screen::InputEvent& ev, MSG& msg) {
       CheckDisplays();
       return false;
     case Kind::DensityChanged:
-      ChangeDensity(ev.dpi, ev.from, ev.to);
+      if (ev.window) ChangeWindowDensity(ev.window, ev.dpi, ev.from, ev.to, ev.screenToo);
+      else ChangeDensity(ev.dpi, ev.from, ev.to);
       return false;
     default:
       return false;

@@ -32,6 +32,11 @@ void ActivateWindow(HWND hwnd, bool moveFocus);
 void DescribeToBackend(const Window& w);
 const WindowClass* AddClass(const WNDCLASS& wc);
 
+// A dialog made from a template (dialog.cpp) laid out from it again at the density in
+// force, as one made at that density is, its top-left corner at `left`, `top`: its
+// size and its controls' places and sizes. False for any other window.
+bool LayOutDialogAt(HWND hwnd, int left, int top);
+
 // Input (input.cpp): turns one event of the screen into a message for the queue.
 // False when the event was handled inside the window system.
 bool TranslateInput(const screen::InputEvent& event, MSG& msg);

@@ -139,6 +139,9 @@ HWND ShowPopupMenu(HWND owner, HMENU menu, const gdi::Rect& anchor) {
   HWND popup = PopupWindowOf(owner);
   Window* w = Find(popup);
   if (!w) return 0;
+  // At the density of the window it opens from.
+  w->dpi = DpiOf(owner);
+  DensityScope density(popup);
   int width = 0, height = 0;
   PopupItemRects(menu, &width, &height);
   gdi::Rect s = screen::Backend().screenRect();

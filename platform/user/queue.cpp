@@ -135,6 +135,7 @@ LONG DispatchMessage(const MSG* msg) {
   if (!msg) return 0;
   Window* w = Find(msg->hwnd);
   if (!w || !w->proc) return 0;
+  DensityScope density(msg->hwnd);
   return w->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
@@ -158,6 +159,8 @@ BOOL PostMessage(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
 LONG SendMessage(HWND hwnd, WORD message, WORD wParam, LONG lParam) {
   Window* w = Find(hwnd);
   if (!w || !w->proc) return 0;
+  // Its procedure, and what the window system does for it, at its density.
+  DensityScope density(hwnd);
   return w->proc(hwnd, message, wParam, lParam);
 }
 

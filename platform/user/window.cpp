@@ -48,6 +48,20 @@ HWND NewHandle() {
   return static_cast<HWND>(windows.size());
 }
 
+// The density scopes alive, the innermost last, and gdi's scale outside all of them
+// (the screen's density), kept while one lives.
+std::vector<HWND> densityScopes;
+int outsideDpi = gdi::kBaseDpi;
+
+void ApplyDensityScope() { gdi::SetDpi(densityScopes.empty() ? outsideDpi : DpiOf(densityScopes.back())); }
+
+// The screen's density is `dpi` from now on, inside scopes as outside them.
+void SetScreenDpi(int dpi) {
+  gdi::SetDpi(dpi);  // which keeps it within gdi's range
+  outsideDpi = gdi::Dpi();
+  ApplyDensityScope();
+}
+
 screen::WindowKind KindOf(const Window& w) {
   if (IsPopupMenu(w)) return screen::WindowKind::Menu;
   if ((w.style & WS_POPUP) && w.owner) return screen::WindowKind::Dialog;
@@ -120,6 +134,26 @@ gdi::Rect ClientRectOnScreen(const Window& w) {
   return w.client.offset(wr.left, wr.top);
 }
 
+// ---- density -------------------------------------------------------------------------
+
+int ScreenDpi() { return densityScopes.empty() ? gdi::Dpi() : outsideDpi; }
+
+int DpiOf(HWND hwnd) {
+  const Window* top = TopLevelOf(hwnd);
+  return top && top->dpi > 0 ? top->dpi : ScreenDpi();
+}
+
+DensityScope::DensityScope(HWND hwnd) {
+  if (densityScopes.empty()) outsideDpi = gdi::Dpi();
+  densityScopes.push_back(hwnd);
+  ApplyDensityScope();
+}
+
+DensityScope::~DensityScope() {
+  densityScopes.pop_back();
+  ApplyDensityScope();
+}
+
 // ---- classes ------------------------------------------------------------------------
 
 const WindowClass* FindClass(const char* name) {
@@ -188,6 +222,7 @@ static gdi::Rect DefaultPlacement() {
 
 void DescribeToBackend(const Window& w) {
   if (!IsTopLevel(w)) return;
+  DensityScope density(w.hwnd);
   screen::TopLevel t;
   t.hwnd = w.hwnd;
   t.kind = KindOf(w);
@@ -209,6 +244,27 @@ void DescribeToBackend(const Window& w) {
   screen::Backend().windowChanged(t);
 }
 
+// The part of a top-level window that is on the screen, window-relative. A window at
+// another density than the screen's has its place in the screen's pixels but its size
+// in its own: it covers its size times the screen's density over its own.
+static gdi::Rect OnScreenPart(const Window& w) {
+  const gdi::Rect screenRect = screen::Backend().screenRect();
+  const long own = DpiOf(w.hwnd), shared = ScreenDpi();
+  if (own == shared) {
+    gdi::Rect onScreen = w.rect.intersect(screenRect);
+    return onScreen.empty() ? gdi::Rect{} : onScreen.offset(-w.rect.left, -w.rect.top);
+  }
+  auto toScreen = [&](long v) { return static_cast<int>((v * shared + own - 1) / own); };
+  gdi::Rect extent{w.rect.left, w.rect.top, w.rect.left + toScreen(w.rect.width()), w.rect.top + toScreen(w.rect.height())};
+  gdi::Rect part = extent.intersect(screenRect);
+  if (part.empty()) return gdi::Rect{};
+  part = part.offset(-w.rect.left, -w.rect.top);
+  auto down = [&](long v) { return static_cast<int>(v * own / shared); };
+  auto up = [&](long v) { return static_cast<int>((v * own + shared - 1) / shared); };
+  return gdi::Rect{down(part.left), down(part.top), up(part.right), up(part.bottom)}.intersect(
+      {0, 0, w.rect.width(), w.rect.height()});
+}
+
 // Gives a top-level window pixels for the part of it that is on the screen. What was
 // not on the screen before must be drawn now. `redrawn` (window-relative) is about to
 // be drawn whole anyway: its pixels are neither kept nor filled.
@@ -218,9 +274,7 @@ static void UpdateSurfaceArea(Window& w, const gdi::Rect& redrawn = gdi::Rect{})
     w.surface = std::make_unique<gdi::Surface>();
     w.surface->memory = screen::Backend().pixelMemory();
   }
-  gdi::Rect onScreen = w.rect.intersect(screen::Backend().screenRect());
-  gdi::Rect area = onScreen.offset(-w.rect.left, -w.rect.top);
-  if (onScreen.empty()) area = gdi::Rect{};
+  gdi::Rect area = OnScreenPart(w);
   gdi::Rect old = w.surface->area;
   if (area == old) return;
   w.surface->setArea(area, gdi::kWhitePixel, redrawn);
@@ -255,34 +309,96 @@ void CheckDisplays() {
 
 static void ApplyRect(Window& w, const gdi::Rect& rect, bool repaint);
 
-void ChangeDensity(int dpi, int from, int to) {
-  int was = gdi::Dpi();
-  gdi::SetDpi(dpi);
-  bool rescaled = from > 0 && to > 0 && from != to;
-  if (gdi::Dpi() == was && !rescaled) return;
-  // Parents before their children (creation order): each window keeps its share of the
-  // screen, and its frame, menu bar and client area are laid out anew at the new scale.
-  for (HWND h : AllWindows()) {
-    Window* w = Find(h);
-    if (!w) continue;
-    gdi::Rect r = rescaled ? screen::RescaledRect(w->rect, from, to) : w->rect;
-    ApplyRect(*w, r, true);
-    if (!(w = Find(h))) continue;
-    NeedFrame(*w);
-    InvalidateClient(*w, nullptr, true);
+// A top-level window hears that what it measures by (its device capabilities, its
+// font) may be other now, as after a move onto a monitor of other metrics.
+static void TellDisplayChanged(Window& w) {
+  w.display = screen::Backend().metricsAt(w.rect);
+  SendMessage(w.hwnd, WM_DISPLAYCHANGE, 24,
+              MAKELONG(static_cast<WORD>(w.display.widthPixels), static_cast<WORD>(w.display.heightPixels)));
+}
+
+// Lays out `hwnd` and its children anew at their top-level window's density: the
+// top-level window at `rect`, each child multiplied by `to` over `from` (none when
+// either is 0); parents before their children (creation order). Everything is drawn
+// anew.
+static void LayOutAgain(HWND hwnd, const gdi::Rect& rect, int from, int to) {
+  const bool rescaled = from > 0 && to > 0 && from != to;
+  DensityScope density(hwnd);
+  if (!LayOutDialogAt(hwnd, rect.left, rect.top)) {
+    if (Window* w = Find(hwnd)) ApplyRect(*w, rect, true);
+    for (HWND h : AllWindows()) {
+      Window* c = Find(h);
+      if (!c || h == hwnd || !IsSelfOrInside(hwnd, h)) continue;
+      ApplyRect(*c, rescaled ? screen::RescaledRect(c->rect, from, to) : c->rect, true);
+    }
   }
-  // Every top-level window hears of it as of a move to a monitor of other metrics, so
-  // that what it measures by (its device capabilities) is read again.
-  std::vector<HWND> tops = Stacking();
-  for (HWND h : tops)
-    if (Window* w = Find(h); w && IsTopLevel(*w)) {
-      w->display = screen::Backend().metricsAt(w->rect);
-      SendMessage(w->hwnd, WM_DISPLAYCHANGE, 24,
-                  MAKELONG(static_cast<WORD>(w->display.widthPixels), static_cast<WORD>(w->display.heightPixels)));
+  for (HWND h : AllWindows())
+    if (Window* c = Find(h); c && IsSelfOrInside(hwnd, h)) {
+      NeedFrame(*c);
+      InvalidateClient(*c, nullptr, true);
     }
 }
 
+void ChangeDensity(int dpi, int from, int to) {
+  int was = ScreenDpi();
+  SetScreenDpi(dpi);
+  bool rescaled = from > 0 && to > 0 && from != to;
+  std::vector<HWND> tops = Stacking();
+  bool same = ScreenDpi() == was;
+  for (HWND h : tops)
+    if (Window* w = Find(h)) {
+      same = same && DpiOf(h) == ScreenDpi();
+      w->dpi = ScreenDpi();
+    }
+  if (same && !rescaled) return;
+  // Each window keeps its share of the screen, and its frame, menu bar and client area
+  // are laid out anew at the new scale.
+  for (HWND h : tops)
+    if (Window* w = Find(h))
+      LayOutAgain(h, rescaled ? screen::RescaledRect(w->rect, from, to) : w->rect, from, to);
+  // Every top-level window hears of it as of a move to a monitor of other metrics, so
+  // that what it measures by (its device capabilities) is read again.
+  for (HWND h : tops)
+    if (Window* w = Find(h); w && IsTopLevel(*w)) TellDisplayChanged(*w);
+}
+
+void ChangeWindowDensity(HWND hwnd, int dpi, int from, int to, bool screenToo) {
+  Window* w = Find(hwnd);
+  if (!w || !IsTopLevel(*w)) return;
+  const bool rescaled = from > 0 && to > 0 && from != to;
+  if (screenToo) {
+    SetScreenDpi(dpi);
+    // The screen's pixels are others now: every other window keeps its place on it,
+    // and its own size and density.
+    std::vector<HWND> tops = Stacking();
+    if (rescaled)
+      for (HWND h : tops)
+        if (Window* o = Find(h); o && h != hwnd) {
+          gdi::Rect r = o->rect;
+          int left = screen::RescaledLength(r.left, from, to), top = screen::RescaledLength(r.top, from, to);
+          ApplyRect(*o, {left, top, left + r.width(), top + r.height()}, true);
+        }
+    if (!(w = Find(hwnd))) return;
+  }
+  const int was = DpiOf(hwnd);
+  gdi::SetDpi(dpi);  // within gdi's range, as every density
+  w->dpi = gdi::Dpi();
+  ApplyDensityScope();
+  if (w->dpi == was && !rescaled) return;
+  // Its place on the screen moves with the screen's pixels; its size is its own (as
+  // the screen has multiplied both already).
+  gdi::Rect r = w->rect;
+  if (rescaled) {
+    const int left = screenToo ? screen::RescaledLength(r.left, from, to) : r.left;
+    const int top = screenToo ? screen::RescaledLength(r.top, from, to) : r.top;
+    r = {left, top, left + screen::RescaledLength(r.width(), from, to), top + screen::RescaledLength(r.height(), from, to)};
+  }
+  LayOutAgain(hwnd, r, from, to);
+  if ((w = Find(hwnd))) TellDisplayChanged(*w);
+}
+
 static void ApplyRect(Window& w, const gdi::Rect& rect, bool repaint) {
+  DensityScope density(w.hwnd);
   gdi::Rect oldRect = w.rect;
   gdi::Rect oldClient = w.client;
   int oldLines = w.menuBarLines;
@@ -341,6 +457,7 @@ void SetWindowRect(HWND hwnd, const gdi::Rect& rect, bool repaint) {
 void SetClientSize(HWND hwnd, int width, int height) {
   Window* w = Find(hwnd);
   if (!w) return;
+  DensityScope density(hwnd);
   // The menu bar's lines follow from the window's width, which the client width gives.
   int extraW = 1000 - ClientRectFor(w->style, 0, 1000, 1000).width();
   gdi::Rect c = ClientRectFor(w->style, MenuBarLinesAt(*w, width + extraW), 1000, 1000);
@@ -518,6 +635,10 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, SHORT x, SHO
     else if (!wc->menuName.empty() && !(style & WS_POPUP)) w.menu = LoadMenu(wc->instance, wc->menuName.c_str());
   }
   if (style & WS_DISABLED) w.enabled = false;
+  // A window comes at its owner's density (a dialog where its owner is, a pop-up menu
+  // where it opens), else at the screen's; a child is at its parent's.
+  if (IsTopLevel(w)) w.dpi = w.owner ? DpiOf(w.owner) : ScreenDpi();
+  DensityScope density(hwnd);
 
   gdi::Rect rect{x, y, x + width, y + height};
   if (!(style & WS_CHILD) && !(style & WS_POPUP) && x == 0 && y == 0 && width == 0 && height == 0) {

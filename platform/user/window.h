@@ -93,6 +93,10 @@ struct Window {
   std::vector<HWND> owned;                // top-level windows it owns, in creation order
 
   bool frameActive = false;  // top-level: its frame is drawn as the active window's (frame.cpp)
+  // Top-level: the density it is laid out and drawn at, in dots per inch (on Wayland the
+  // scale of the output the compositor shows it on; elsewhere the screen's one density).
+  // Its children are drawn at it too.
+  int dpi = 0;
 
   ClassSlots slots;  // what the window system's own class of this window keeps in it
 };
@@ -127,6 +131,30 @@ void CheckDisplays();
 // (none when either is 0), laid out and drawn anew, and every top-level window hears
 // WM_DISPLAYCHANGE.
 void ChangeDensity(int dpi, int from, int to);
+// One top-level window is shown at another density (on Wayland, the compositor shows it
+// on an output of another scale): it is laid out and drawn anew at `dpi`, its size
+// multiplied by `to` over `from` (a dialog laid out from its template, as one made at
+// that density is), and it hears WM_DISPLAYCHANGE. With `screenToo` the screen's own
+// density changes with it (it is the window the screen follows): every other top-level
+// window's place, but not its size, is multiplied as well, and what is measured without
+// a window (system metrics, the screen's contexts, new windows without an owner)
+// follows `dpi` from now on.
+void ChangeWindowDensity(HWND hwnd, int dpi, int from, int to, bool screenToo);
+// The density of what is measured without a window: the screen's.
+int ScreenDpi();
+// The density `hwnd` is laid out and drawn at: its top-level window's.
+int DpiOf(HWND hwnd);
+// While one lives, gdi's scale (gdi/scale.h) is the density of `hwnd`'s top-level window
+// (the screen's when it has none), so that everything laid out or drawn for that window
+// is at its density. Scopes nest: the message sent from inside another window's
+// procedure is handled at its own window's density, and the outer one's comes back.
+class DensityScope {
+ public:
+  explicit DensityScope(HWND hwnd);
+  ~DensityScope();
+  DensityScope(const DensityScope&) = delete;
+  DensityScope& operator=(const DensityScope&) = delete;
+};
 
 void BringToTop(HWND hwnd);
 HWND ActiveWindow();

@@ -11,12 +11,16 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
+#include <map>
+#include <regex>
 #include <sstream>
 
 #include "platform/screen/headless/headless_screen.h"
 #include "platform/screen/wayland/wayland_screen.h"
 #include "platform/examine.h"
 #include "tests/support/error_line.h"
+#include "tests/support/png_read.h"
 #include "tests/support/private_dir.h"
 #include "tests/support/scenario.h"
 #include "tests/wayland/wayland_support.h"
@@ -709,11 +713,100 @@ INSTANTIATE_TEST_SUITE_P(Desktops, WaylandDesktop,
 namespace wltest {
 namespace {
 
-// mutter with two outputs side by side, of scales 1 and 2, 400 by 300 pixels each: the
-// main window, made small enough for the second and dragged by its caption onto it, is
-// drawn anew at the second's density, its buffer the output's own pixels there.
+// What each of the program's surfaces was shown at, from the protocol's log: for every
+// viewport made, in order, the buffer last attached to its surface (device pixels) and
+// the logical size it was given, each time it was given one, with the log's line.
+struct ShownAt {
+  int bufferWidth, bufferHeight, width, height;
+  size_t line;
+};
+struct SurfaceLog {
+  std::vector<ShownAt> shown;
+  size_t gone = SIZE_MAX;  // the line its viewport was destroyed on
+};
+std::vector<SurfaceLog> SurfacesShown(const std::string& log) {
+  static const std::regex created(R"(create_buffer\(new id (wl_buffer@\d+), \d+, (\d+), (\d+))");
+  static const std::regex viewport(R"(get_viewport\(new id (wp_viewport@\d+), (wl_surface@\d+)\))");
+  static const std::regex attached(R"((wl_surface@\d+)\.attach\((wl_buffer@\d+))");
+  static const std::regex destination(R"((wp_viewport@\d+)\.set_destination\((\d+), (\d+)\))");
+  static const std::regex destroyed(R"((wp_viewport@\d+)\.destroy\(\))");
+  std::map<std::string, std::pair<int, int>> buffers, onSurface;
+  std::map<std::string, std::pair<size_t, std::string>> viewports;  // its SurfaceLog and its surface
+  std::vector<SurfaceLog> all;
+  std::vector<std::string> lines = process::Lines(log);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    std::smatch m;
+    if (line.find(" -> ") == std::string::npos) continue;
+    if (std::regex_search(line, m, created)) {
+      buffers[m[1]] = {std::stoi(m[2]), std::stoi(m[3])};
+    } else if (std::regex_search(line, m, viewport)) {
+      viewports[m[1]] = {all.size(), m[2]};
+      all.emplace_back();
+    } else if (std::regex_search(line, m, attached)) {
+      onSurface[m[1]] = buffers[m[2]];
+    } else if (std::regex_search(line, m, destination)) {
+      auto v = viewports.find(m[1]);
+      if (v == viewports.end()) continue;
+      const std::pair<int, int> b = onSurface[v->second.second];
+      all[v->second.first].shown.push_back({b.first, b.second, std::stoi(m[2]), std::stoi(m[3]), i});
+    } else if (std::regex_search(line, m, destroyed)) {
+      auto v = viewports.find(m[1]);
+      if (v == viewports.end()) continue;
+      all[v->second.first].gone = i;
+      viewports.erase(v);
+    }
+  }
+  return all;
+}
+
+// A window as the headless runner lays it out, from its `dump`.
+struct Dumped {
+  int left = 0, top = 0, width = 0, height = 0, clientWidth = 0, clientHeight = 0;
+};
+// Runs the headless runner at `dpi` on a screen large enough for any of our windows;
+// its output, and the window titled `title` as the script's last `dump` shows it.
+std::string RunHeadless(int dpi, const std::string& script, const std::string& title, Dumped& window) {
+  process::Result r = process::Run(TAVRINEL_HEADLESS, {"--dpi", std::to_string(dpi), "--screen", "1600x1200"}, script);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  for (const std::string& line : process::Lines(r.out)) {
+    if (line.rfind("window ", 0) != 0 || line.find("\"" + title + "\"") == std::string::npos) continue;
+    std::sscanf(line.c_str() + line.find(" at "), " at %d,%d size %dx%d client %dx%d", &window.left, &window.top,
+                &window.width, &window.height, &window.clientWidth, &window.clientHeight);
+  }
+  return r.out;
+}
+
+// How far `shown` (the compositor's picture, `width` wide) is at `at` from the
+// headless picture's window `laidOut` (`headWidth` wide) at twice the density, each
+// logical pixel of mutter's the mean of two by two of ours: the largest difference of
+// a colour channel.
+int WorstAtHalf(const std::vector<gdi::Pixel>& shown, int width, const gdi::Rect& at, const std::vector<gdi::Pixel>& head,
+                int headWidth, const Dumped& laidOut) {
+  int worst = 0;
+  for (int y = 0; y < laidOut.height / 2; ++y)
+    for (int x = 0; x < laidOut.width / 2; ++x) {
+      const gdi::Pixel seen = shown[static_cast<size_t>(at.top + y) * width + at.left + x];
+      for (int shift : {0, 8, 16}) {
+        int sum = 0;
+        for (int k = 0; k < 4; ++k) {
+          const int hx = laidOut.left + 2 * x + k % 2, hy = laidOut.top + 2 * y + k / 2;
+          sum += static_cast<int>(head[static_cast<size_t>(hy) * headWidth + hx] >> shift & 0xFF);
+        }
+        worst = std::max(worst, std::abs(static_cast<int>(seen >> shift & 0xFF) - (sum + 2) / 4));
+      }
+    }
+  return worst;
+}
+
+// mutter with two outputs side by side, of scales 1 and 2 (kTwinWidth by kTwinHeight
+// pixels each): a window dragged by its caption onto the second is drawn anew at its
+// density, its buffer the output's own pixels there; each window at its own.
 class WaylandTwoOutputs : public WaylandProgram {
  protected:
+  // mutter shows a buffer at twice its logical size as the mean of each two by two of
+  // its pixels, rounded its own way.
+  static constexpr int kRoundingOfTheMean = 2;
   WaylandTwoOutputs() {
     options_.desktop = Desktop::Mutter;
     options_.scale120 = 120;
@@ -733,42 +826,133 @@ class WaylandTwoOutputs : public WaylandProgram {
     x11test::WaitIdle(child_.pid());
     x11test::WaitIdle(weston_.pid());
   }
+  // The compositor's picture once it holds still.
+  std::vector<gdi::Pixel> Still() {
+    std::vector<gdi::Pixel> last = weston_.grab();
+    for (int i = 0; i < 60; ++i) {
+      x11test::WaitIdle(child_.pid(), 50);
+      std::vector<gdi::Pixel> now = weston_.grab();
+      if (now == last) break;
+      last = std::move(now);
+    }
+    return last;
+  }
+  // The active caption's pixels in the compositor's picture.
+  gdi::Rect ActiveCaption() {
+    const COLORREF c = examine::CaptionColor(true);
+    return Coloured(weston_.grab(), weston_.width(), weston_.height(), (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF));
+  }
 };
 
-TEST_F(WaylandTwoOutputs, AMoveToAnOutputOfAnotherScaleDrawsAtItsDensity) {
-  const int secondLeft = 400;  // the first output's logical width
+// The Units dialog, dragged onto the second output, is laid out and drawn there as one
+// made at its density while the main window stays at its own; then the main window,
+// made small enough for the second output and dragged onto it, is drawn at its density
+// too, and its line states the client area's pixels there.
+TEST_F(WaylandTwoOutputs, EachWindowDrawsAtTheDensityOfTheOutputItIsOn) {
+  const int secondLeft = kTwinWidth;  // the first output's logical width
   ASSERT_TRUE(Launch({"WAYLAND_DEBUG=client"})) << child_.err();
   const gdi::Rect before = ShownIn(weston_.grab());
   ASSERT_LE(before.right, secondLeft) << "not on the first output";
-  // The second output is 200 by 150 logical pixels.
+  // Small enough for the second output's logical pixels.
   ASSERT_NO_FATAL_FAILURE(Drag(before.right - 2, before.bottom - 2, 170 - before.width(), 130 - before.height()));
+  // The dialog from the menu bar, by its caption onto the second output, and closed.
+  ASSERT_EQ(Xdotool({"key", "F10", "Right", "Return"}), 0);
+  x11test::WaitIdle(child_.pid());
+  x11test::WaitIdle(weston_.pid());
+  const gdi::Rect caption = ActiveCaption();
+  ASSERT_FALSE(caption.empty()) << "no dialog";
+  ASSERT_LT(caption.left, secondLeft);
+  ASSERT_NO_FATAL_FAILURE(Drag(caption.left + caption.width() / 2, caption.top + caption.height() / 2,
+                               secondLeft + 20 - caption.left, 4 - caption.top));
+  const std::vector<gdi::Pixel> dialogShot = Still();
+  EXPECT_GE(ActiveCaption().left, secondLeft) << "the dialog is not on the second output";
+  ASSERT_EQ(Xdotool({"key", "Escape"}), 0);
+  x11test::WaitIdle(child_.pid());
+  x11test::WaitIdle(weston_.pid());
+  // The main window.
   const gdi::Rect small = ShownIn(weston_.grab());
   ASSERT_NO_FATAL_FAILURE(Drag(small.left + small.width() / 2, small.top + 4, secondLeft + 10 - small.left, 0));
-  const gdi::Rect after = ShownIn(weston_.grab());
+  const std::vector<gdi::Pixel> shot = Still();
+  const gdi::Rect after = ShownIn(shot);
   EXPECT_GE(after.left, secondLeft) << "not moved onto the second output";
   ASSERT_EQ(Xdotool({"key", "alt+F4"}), 0);
   ASSERT_TRUE(child_.wait(5000));
   EXPECT_EQ(child_.status(), 0);
-  // Each logical size shown, with the buffer made for it just before (the pointer's
-  // buffers come between).
-  std::vector<std::vector<int>> buffer, shown;
-  std::vector<int> made;
-  for (const std::string& line : process::Lines(child_.err())) {
-    if (line.find(" -> ") == std::string::npos) continue;
-    if (line.find(".create_buffer(") != std::string::npos) made = Requests(line, ".create_buffer(").front();
-    if (line.find("set_destination(") != std::string::npos && made.size() >= 4) {
-      buffer.push_back(made);
-      shown.push_back(Requests(line, "set_destination(").front());
-    }
+
+  std::vector<SurfaceLog> surfaces = SurfacesShown(child_.err());
+  ASSERT_GE(surfaces.size(), 2u) << "the main window and the dialog";
+  const SurfaceLog& main = surfaces[0];
+  const SurfaceLog& dialog = surfaces[1];
+  ASSERT_GE(main.shown.size(), 3u) << "shown at fewer than three sizes";
+  ASSERT_GE(dialog.shown.size(), 2u) << "the dialog was not drawn anew";
+  auto expectShown = [](const ShownAt& s, int scale, const Dumped& laidOut) {
+    // Its buffer the output's own pixels, as the headless screen lays it out at that
+    // density (padded to whole logical pixels).
+    EXPECT_EQ(s.bufferWidth, scale * s.width);
+    EXPECT_EQ(s.bufferHeight, scale * s.height);
+    EXPECT_EQ(s.bufferWidth, (laidOut.width + scale - 1) / scale * scale);
+    EXPECT_EQ(s.bufferHeight, (laidOut.height + scale - 1) / scale * scale);
+  };
+  support::PrivateDir dir("two-outputs");
+  Dumped units96, units192;
+  RunHeadless(96, "menu Units\ndump\n", "Tavrinel Units", units96);
+  RunHeadless(192, "menu Units\nshot " + (dir / "units.png") + "\ndump\n", "Tavrinel Units", units192);
+  {
+    SCOPED_TRACE("the dialog on the first output");
+    expectShown(dialog.shown.front(), 1, units96);
   }
-  ASSERT_GE(shown.size(), 3u) << "shown at fewer than three sizes";
-  ASSERT_EQ(shown.back().size(), 2u);
-  // One for one on the first output, twice the logical size on the second: the line
-  // states the pixels it covers there.
-  EXPECT_EQ(buffer.front()[1], shown.front()[0]);
-  EXPECT_EQ(buffer.front()[2], shown.front()[1]);
-  EXPECT_EQ(buffer.back()[1], 2 * shown.back()[0]);
-  EXPECT_EQ(buffer.back()[2], 2 * shown.back()[1]);
+  {
+    SCOPED_TRACE("the dialog on the second output");
+    expectShown(dialog.shown.back(), 2, units192);
+    // Its frame, caption, font and controls those of that density.
+    std::vector<gdi::Pixel> head;
+    int hw = 0, hh = 0;
+    ASSERT_TRUE(harness::ReadPng(dir / "units.png", head, hw, hh));
+    gdi::Rect onSecond;
+    for (int y = 0; y < weston_.height(); ++y)
+      for (int x = secondLeft; x < weston_.width(); ++x)
+        if (Unlike(dialogShot[static_cast<size_t>(y) * weston_.width() + x],
+                   desktop_[static_cast<size_t>(y) * weston_.width() + x]))
+          onSecond = onSecond.unite({x, y, x + 1, y + 1});
+    ASSERT_EQ(onSecond.width(), units192.width / 2);
+    ASSERT_EQ(onSecond.height(), units192.height / 2);
+    EXPECT_LE(WorstAtHalf(dialogShot, weston_.width(), onSecond, head, hw, units192), kRoundingOfTheMean);
+  }
+  // The main window kept its own density while the dialog was on the second output.
+  const ShownAt* mainBeside = nullptr;
+  for (const ShownAt& s : main.shown)
+    if (s.line < dialog.gone) mainBeside = &s;
+  ASSERT_NE(mainBeside, nullptr);
+  EXPECT_EQ(mainBeside->bufferWidth, mainBeside->width);
+  EXPECT_EQ(mainBeside->bufferHeight, mainBeside->height);
+  // One for one on the first output, twice the logical size on the second.
+  EXPECT_EQ(main.shown.front().bufferWidth, main.shown.front().width);
+  EXPECT_EQ(main.shown.front().bufferHeight, main.shown.front().height);
+  const ShownAt& moved = main.shown.back();
+  EXPECT_EQ(moved.bufferWidth, 2 * moved.width);
+  EXPECT_EQ(moved.bufferHeight, 2 * moved.height);
+
+  // The line there: the headless screen's picture of a window of that size at that
+  // density, its line stating the client area's pixels, is what mutter shows (in its
+  // logical pixels, each the mean of two by two of ours).
+  Dumped frame, laidOut;
+  RunHeadless(192, "size 300 200\ndump\n", "Tavrinel", frame);
+  const int clientWidth = moved.bufferWidth - (frame.width - frame.clientWidth);
+  const int clientHeight = moved.bufferHeight - (frame.height - frame.clientHeight);
+  const std::string out = RunHeadless(192,
+                                      "size " + std::to_string(clientWidth) + " " + std::to_string(clientHeight) +
+                                          "\nprint\nshot " + (dir / "main.png") + "\ndump\n",
+                                      "Tavrinel", laidOut);
+  ASSERT_EQ(process::Lines(out).front(),
+            std::to_string(clientWidth) + " pixels by " + std::to_string(clientHeight) + " pixels");
+  ASSERT_EQ(laidOut.width, moved.bufferWidth);
+  ASSERT_EQ(laidOut.height, moved.bufferHeight);
+  std::vector<gdi::Pixel> head;
+  int hw = 0, hh = 0;
+  ASSERT_TRUE(harness::ReadPng(dir / "main.png", head, hw, hh));
+  ASSERT_EQ(after.width(), moved.width);
+  ASSERT_EQ(after.height(), moved.height);
+  EXPECT_LE(WorstAtHalf(shot, weston_.width(), after, head, hw, laidOut), kRoundingOfTheMean);
 }
 
 }  // namespace

@@ -164,15 +164,15 @@ bool Weston::startNested(std::string& why, const WestonOptions& options) {
     env.push_back("GSETTINGS_BACKEND=keyfile");
     background_ = 0x000000;
     if (options.secondScale120) {
-      // Side by side, each of 400 by 300 pixels of its own (mutter gives every dummy
-      // output the same modes); its window shows them all, in logical pixels.
+      // Side by side, each of kTwinWidth by kTwinHeight pixels of its own (mutter gives
+      // every dummy output the same modes); its window shows them all, in logical pixels.
       char second[16];
       std::snprintf(second, sizeof second, "%g", options.secondScale120 / 120.0);
       env.push_back("MUTTER_DEBUG_NUM_DUMMY_MONITORS=2");
-      env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=400x300");
+      env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(kTwinWidth) + "x" + std::to_string(kTwinHeight));
       env.push_back(std::string("MUTTER_DEBUG_DUMMY_MONITOR_SCALES=") + scale + "," + second);
-      width_ = 400 * 120 / options.scale120 + 400 * 120 / options.secondScale120;
-      height_ = 300 * 120 / std::min(options.scale120, options.secondScale120);
+      width_ = kTwinWidth * 120 / options.scale120 + kTwinWidth * 120 / options.secondScale120;
+      height_ = kTwinHeight * 120 / std::min(options.scale120, options.secondScale120);
     } else {
       env.push_back("MUTTER_DEBUG_NUM_DUMMY_MONITORS=1");
       env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(width_) + "x" + std::to_string(height_));

@@ -31,10 +31,13 @@ struct WestonOptions {
   int scale = 1;          // the output's scale (weston)
   Desktop desktop = Desktop::Weston;
   int scale120 = 120;     // the output's scale in 120ths (mutter, KWin; 180 is 1.5)
-  // mutter only: a second output of this scale on the first one's right, both of 400
-  // by 300 pixels of their own (0: one output, of 600 by 480 pixels).
+  // mutter only: a second output of this scale on the first one's right, both of
+  // kTwinWidth by kTwinHeight pixels of their own (0: one output, of 600 by 480 pixels).
   int secondScale120 = 0;
 };
+// Room at scale 2 for the Units dialog as the window system lays it out at 96 dots per
+// inch, and both outputs side by side at scales 1 and 2 inside the Xvfb's 800 by 600.
+constexpr int kTwinWidth = 520, kTwinHeight = 420;
 
 class Weston {
  public:

@@ -44,8 +44,8 @@ void OnDone(void* data, wl_output*) {
   e.kind = InputEvent::Kind::DisplaysChanged;
   WaylandScreen::State& s = *static_cast<Output*>(data)->state;
   s.push(e);
-  // The main window's output may be at another scale now.
-  s.followDensityWindow();
+  // The outputs our windows are on may be at another scale now.
+  s.followOutputs();
 }
 
 void OnScale(void* data, wl_output*, int32_t factor) { static_cast<Output*>(data)->scale = std::max(factor, 1); }
@@ -158,44 +158,77 @@ void WaylandScreen::State::chooseDensity() {
   density = static_cast<double>(scale120) / kScaleOne;
 }
 
-void WaylandScreen::State::followDensityWindow() {
-  // Where the compositor offers fractional scaling, its preferred scale for the main
+void WaylandScreen::State::followOutput(WlWin& w) {
+  // Where the compositor offers fractional scaling, its preferred scale for the
   // window's surface decides (OnPreferredScale); else the scale of the output that
-  // last showed it.
-  // A surface on no output yet has no scale of its own (KWin says 1 for it at first).
-  WlWin* w = find(densityWindow);
-  if (!w || w->entered.empty()) return;
-  if (!w->fractional) changeScale(outputScale120(w->entered.back()));
-  else if (w->preferred120 > 0) changeScale(w->preferred120);
+  // last showed it. A surface on no output yet has no scale of its own (KWin says 1
+  // for it at first). A pop-up menu keeps the scale of where it opened.
+  if (!w.toplevel || w.entered.empty()) return;
+  if (!w.fractional) changeScale(w, outputScale120(w.entered.back()));
+  else if (w.preferred120 > 0) changeScale(w, w.preferred120);
 }
 
-void WaylandScreen::State::changeScale(int to120) {
+void WaylandScreen::State::followOutputs() {
+  for (auto& [h, w] : windows) followOutput(*w);
+}
+
+void WaylandScreen::State::changeScale(WlWin& w, int to120) {
   // Without wp_viewporter only whole scales can be shown.
   if (!viewporter) to120 = std::max(kScaleOne, (to120 + kScaleOne / 2) / kScaleOne * kScaleOne);
-  const int from120 = scale120;
+  const int from120 = w.scale120;
   if (to120 <= 0 || to120 == from120) return;
-  scale120 = to120;
-  density = static_cast<double>(scale120) / kScaleOne;
-  // Our screen is another size now: our windows, the pointer and the input not yet
-  // handed out take their places in it, as the window system does with its own on
-  // hearing of it, which it does before anything else.
-  for (auto& [h, w] : windows) {
-    w->rect = RescaledRect(w->rect, from120, to120);
-    w->anchor = RescaledRect(w->anchor, from120, to120);
-    w->geometryWidth = w->geometryHeight = 0;
+  // The main window's scale is our screen's: every place on it is multiplied, as the
+  // window system does with its own on hearing of it, which it does before anything
+  // else. The window's size, and any place on it, is in its own pixels.
+  const bool screenToo = w.hwnd == densityWindow;
+  const HWND hwnd = w.hwnd;
+  auto place = [&](int v) { return screenToo ? RescaledLength(v, from120, to120) : v; };
+  auto onWindow = [&](int v, int origin, int newOrigin) { return newOrigin + RescaledLength(v - origin, from120, to120); };
+  const gdi::Rect was = w.rect;
+  const int left = place(was.left), top = place(was.top);
+  if (screenToo) {
+    scale120 = to120;
+    density = static_cast<double>(scale120) / kScaleOne;
+    for (auto& [h, o] : windows) {
+      if (o.get() == &w) continue;
+      o->rect = {place(o->rect.left), place(o->rect.top), place(o->rect.left) + o->rect.width(),
+                 place(o->rect.top) + o->rect.height()};
+      o->anchor = RescaledRect(o->anchor, from120, to120);
+    }
   }
-  pointerX = RescaledLength(pointerX, from120, to120);
-  pointerY = RescaledLength(pointerY, from120, to120);
+  w.scale120 = to120;
+  w.rect = {left, top, left + RescaledLength(was.width(), from120, to120),
+            top + RescaledLength(was.height(), from120, to120)};
+  w.anchor = RescaledRect(w.anchor, from120, to120);
+  w.geometryWidth = w.geometryHeight = 0;
+  if (pointerOn == &w) {
+    pointerX = onWindow(pointerX, was.left, left);
+    pointerY = onWindow(pointerY, was.top, top);
+  } else {
+    pointerX = place(pointerX);
+    pointerY = place(pointerY);
+  }
   for (InputEvent& e : pending) {
-    e.x = RescaledLength(e.x, from120, to120);
-    e.y = RescaledLength(e.y, from120, to120);
-    e.rect = RescaledRect(e.rect, from120, to120);
-    e.area = RescaledRect(e.area, from120, to120);
+    if (e.window == hwnd) {
+      e.x = onWindow(e.x, was.left, left);
+      e.y = onWindow(e.y, was.top, top);
+      e.rect = {place(e.rect.left), place(e.rect.top), place(e.rect.left) + RescaledLength(e.rect.width(), from120, to120),
+                place(e.rect.top) + RescaledLength(e.rect.height(), from120, to120)};
+      e.area = RescaledRect(e.area, from120, to120);
+    } else {
+      e.x = place(e.x);
+      e.y = place(e.y);
+      e.rect = {place(e.rect.left), place(e.rect.top), place(e.rect.left) + e.rect.width(),
+                place(e.rect.top) + e.rect.height()};
+    }
   }
+  sendSizeLimits(w);
   InputEvent e;
   e.kind = InputEvent::Kind::DensityChanged;
+  e.window = hwnd;
+  e.screenToo = screenToo;
   char scaled[16];
-  std::snprintf(scaled, sizeof scaled, "%d", static_cast<int>(std::lround(density * 96)));
+  std::snprintf(scaled, sizeof scaled, "%d", static_cast<int>(std::lround(96.0 * to120 / kScaleOne)));
   e.dpi = DpiSetting(scaled, "the Wayland output's scale");
   e.from = from120;
   e.to = to120;

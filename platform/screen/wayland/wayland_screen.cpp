@@ -238,8 +238,8 @@ void WaylandScreen::State::settleFocus() {
   push(e);
 }
 
-int WaylandScreen::State::toLogical(int v) const { return static_cast<int>(std::lround(v / density)); }
-int WaylandScreen::State::toOurs(double logical) const { return static_cast<int>(std::floor(logical * density)); }
+int WlWin::toLogical(int v) const { return static_cast<int>(std::lround(static_cast<double>(v) * kScaleOne / scale120)); }
+int WlWin::toOurs(double logical) const { return static_cast<int>(std::floor(logical * scale120 / kScaleOne)); }
 
 // ---- input -------------------------------------------------------------------------------
 

@@ -23,8 +23,8 @@ using State = WaylandScreen::State;
 
 // Our coordinates of a point on a window's surface.
 void PlaceOnScreen(State& s, const WlWin& w, wl_fixed_t sx, wl_fixed_t sy) {
-  s.pointerX = w.rect.left + w.shownArea.left + s.toOurs(wl_fixed_to_double(sx));
-  s.pointerY = w.rect.top + w.shownArea.top + s.toOurs(wl_fixed_to_double(sy));
+  s.pointerX = w.rect.left + w.shownArea.left + w.toOurs(wl_fixed_to_double(sx));
+  s.pointerY = w.rect.top + w.shownArea.top + w.toOurs(wl_fixed_to_double(sy));
 }
 
 void PushMove(State& s, uint32_t time) {

@@ -72,6 +72,16 @@ struct WlWin {
   wp_viewport* viewport = nullptr;
   wp_fractional_scale_v1* fractional = nullptr;  // where the compositor offers fractional scaling
   int preferred120 = 0;                          // what it last said of this surface (0: nothing yet)
+  // Its own pixels per logical pixel, in 120ths: the scale its buffers are drawn at and
+  // its size and the pointer on it are measured by. A window comes at its owner's (a
+  // pop-up menu at the scale of the window it opens from), else at the screen's, and
+  // follows the output the compositor shows it on (followOutput), as the window system
+  // follows it with the window's density.
+  int scale120 = kScaleOne;
+  int logicalSize(int v) const { return LogicalSize(v, scale120); }
+  int ourSize(int logical) const { return DeviceSize(logical, scale120); }
+  int toLogical(int v) const;        // a length or an offset on the window
+  int toOurs(double logical) const;  // the same, back
   int bufferScale = 1;           // without a viewport: as last set
   wl_callback* frame = nullptr;  // asked for with the last commit, not yet done
   HWND parent = 0;               // Menu: the window whose surface it is placed against
@@ -128,15 +138,16 @@ struct WaylandScreen::State {
   std::string meetingName;
 
   std::vector<std::unique_ptr<Output>> outputs;
-  // Our pixels per logical pixel of the compositor, in 120ths and as a number: the
-  // scale of the output that shows the main window (the compositor's preferred scale
-  // for its surface where it offers fractional scaling), the first output's until it
-  // is shown. Where wp_viewporter is offered every buffer is given its logical size
-  // through it, which allows any scale; else the output's integer scale is the
-  // buffers' buffer scale.
+  // Our screen's pixels per logical pixel of the compositor, in 120ths and as a
+  // number: the main window's scale (the compositor's preferred scale for its surface
+  // where it offers fractional scaling, else that of the output that shows it), the
+  // first output's until it is shown. Places on our screen are in these pixels; each
+  // window's size is in its own (WlWin::scale120). Where wp_viewporter is offered
+  // every buffer is given its logical size through it, which allows any scale; else
+  // the output's integer scale is the buffers' buffer scale.
   int scale120 = kScaleOne;
   double density = 1.0;
-  HWND densityWindow = 0;  // the window whose output's scale is ours: the first normal one shown
+  HWND densityWindow = 0;  // the window whose scale is our screen's: the first normal one shown
 
   base::SortedMap<HWND, std::unique_ptr<WlWin>> windows;
 
@@ -192,14 +203,11 @@ struct WaylandScreen::State {
   void pushConfigured(HWND h, const gdi::Rect& rect);
   void settleFocus();
   Output* firstOutput();
-  int toLogical(int v) const;         // a position
-  int toOurs(double logical) const;   // a position
-  int logicalSize(int v) const { return LogicalSize(v, scale120); }
-  int ourSize(int logical) const { return DeviceSize(logical, scale120); }
 
   // wayland_windows.cpp
   void show(WlWin& w);
   void hide(WlWin& w);
+  void sendSizeLimits(WlWin& w);  // xdg_toplevel's, at the window's scale
   void commit(WlWin& w);
   void onSurfaceConfigure(WlWin& w, uint32_t serial);
 
@@ -221,8 +229,9 @@ struct WaylandScreen::State {
   void bindXdgOutput(Output& o);
   int outputScale120(const Output* o) const;
   void chooseDensity();
-  void followDensityWindow();
-  void changeScale(int to120);
+  void followOutput(WlWin& w);
+  void followOutputs();  // every window's
+  void changeScale(WlWin& w, int to120);
   void removeOutput(uint32_t name);
 };
 

@@ -67,8 +67,8 @@ void OnPopupConfigure(void* data, xdg_popup*, int32_t x, int32_t y, int32_t, int
   WaylandScreen::State& s = *w.state;
   WlWin* parent = s.find(w.parent);
   if (!parent) return;
-  int left = parent->rect.left + parent->shownArea.left + s.toOurs(x);
-  int top = parent->rect.top + parent->shownArea.top + s.toOurs(y);
+  int left = parent->rect.left + parent->shownArea.left + parent->toOurs(x);
+  int top = parent->rect.top + parent->shownArea.top + parent->toOurs(y);
   if (left == w.rect.left && top == w.rect.top) return;
   w.rect = {left, top, left + w.rect.width(), top + w.rect.height()};
   s.pushConfigured(w.hwnd, w.rect);
@@ -106,7 +106,7 @@ void OnEnter(void* data, wl_surface*, wl_output* output) {
   if (!entered || std::find(w.entered.begin(), w.entered.end(), entered) != w.entered.end()) return;
   w.entered.push_back(entered);
   if (!w.toplevel) return;
-  if (w.hwnd == s.densityWindow) s.followDensityWindow();
+  s.followOutput(w);
   // Shown on another output: the window goes to that output's place in our screen, at
   // the same place inside it, and measures by it from then on.
   gdi::Rect now = s.outputRect(entered);
@@ -124,18 +124,19 @@ void OnLeave(void* data, wl_surface*, wl_output* output) {
   auto& w = *static_cast<WlWin*>(data);
   w.entered.erase(std::remove_if(w.entered.begin(), w.entered.end(), [&](Output* o) { return o->output == output; }),
                   w.entered.end());
+  // Still shown on another: that one's scale.
+  if (w.toplevel) w.state->followOutput(w);
 }
 
 const wl_surface_listener kSurfaceListener = {OnEnter, OnLeave};
 
-// The compositor's scale for one of our surfaces: the main window's is ours (the
-// others are shown at it too, and scaled by the compositor where their output's
-// differs).
+// The compositor's scale for one of our surfaces: the window's own (the main
+// window's is our screen's too).
 void OnPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
   auto& w = *static_cast<WlWin*>(data);
   if (scale == 0 || scale > 8u * kScaleOne) return;
   w.preferred120 = static_cast<int>(scale);
-  if (w.state->densityWindow == w.hwnd) w.state->followDensityWindow();
+  if (w.toplevel) w.state->followOutput(w);
 }
 const wp_fractional_scale_v1_listener kFractionalScaleListener = {OnPreferredScale};
 
@@ -203,16 +204,20 @@ void WaylandScreen::State::show(WlWin& w) {
     if (!parent) parent = find(w.owner);
     if (!parent || !parent->xdgSurface) return;
     w.parent = parent->hwnd;
+    // At the scale of the window it opens from, as the window system lays it out.
+    if (WlWin* o = find(w.owner)) w.scale120 = o->scale120;
     int ox = parent->rect.left + parent->shownArea.left, oy = parent->rect.top + parent->shownArea.top;
     gdi::Rect a = w.anchor.empty() ? gdi::Rect{w.rect.left, w.rect.top, w.rect.left + 1, w.rect.top + 1} : w.anchor;
     xdg_positioner* pos = xdg_wm_base_create_positioner(wmBase);
-    xdg_positioner_set_size(pos, std::max(logicalSize(w.rect.width()), 1), std::max(logicalSize(w.rect.height()), 1));
-    int ax = toLogical(a.left - ox), ay = toLogical(a.top - oy);
-    xdg_positioner_set_anchor_rect(pos, ax, ay, std::max(toLogical(a.width()), 1), std::max(toLogical(a.height()), 1));
+    xdg_positioner_set_size(pos, std::max(w.logicalSize(w.rect.width()), 1),
+                            std::max(w.logicalSize(w.rect.height()), 1));
+    int ax = parent->toLogical(a.left - ox), ay = parent->toLogical(a.top - oy);
+    xdg_positioner_set_anchor_rect(pos, ax, ay, std::max(parent->toLogical(a.width()), 1),
+                                   std::max(parent->toLogical(a.height()), 1));
     // Our own placement, as an offset from the anchor's bottom-left corner.
     xdg_positioner_set_anchor(pos, XDG_POSITIONER_ANCHOR_BOTTOM_LEFT);
     xdg_positioner_set_gravity(pos, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
-    xdg_positioner_set_offset(pos, toLogical(w.rect.left - a.left), toLogical(w.rect.top - a.bottom));
+    xdg_positioner_set_offset(pos, parent->toLogical(w.rect.left - a.left), parent->toLogical(w.rect.top - a.bottom));
     xdg_positioner_set_constraint_adjustment(pos, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X |
                                                       XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_Y |
                                                       XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y);
@@ -229,13 +234,8 @@ void WaylandScreen::State::show(WlWin& w) {
     xdg_toplevel_set_title(w.toplevel, Latin1ToUtf8(w.title).c_str());
     if (w.kind == WindowKind::Dialog) {
       if (WlWin* o = find(w.owner); o && o->toplevel) xdg_toplevel_set_parent(w.toplevel, o->toplevel);
-      // A dialog keeps the size the window system gave it.
-      int lw = logicalSize(w.rect.width()), lh = logicalSize(w.rect.height());
-      xdg_toplevel_set_min_size(w.toplevel, lw, lh);
-      xdg_toplevel_set_max_size(w.toplevel, lw, lh);
-    } else {
-      xdg_toplevel_set_min_size(w.toplevel, logicalSize(w.minTrackWidth), logicalSize(w.minTrackHeight));
     }
+    sendSizeLimits(w);
     if (decorations) {
       // Our frame is drawn by the window system: none from the compositor.
       w.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(decorations, w.toplevel);
@@ -244,6 +244,18 @@ void WaylandScreen::State::show(WlWin& w) {
   }
   // The first commit carries no buffer: the compositor answers with a configure.
   wl_surface_commit(w.surface);
+}
+
+void WaylandScreen::State::sendSizeLimits(WlWin& w) {
+  if (!w.toplevel) return;
+  if (w.kind == WindowKind::Dialog) {
+    // A dialog keeps the size the window system gave it.
+    int lw = w.logicalSize(w.rect.width()), lh = w.logicalSize(w.rect.height());
+    xdg_toplevel_set_min_size(w.toplevel, lw, lh);
+    xdg_toplevel_set_max_size(w.toplevel, lw, lh);
+  } else {
+    xdg_toplevel_set_min_size(w.toplevel, w.logicalSize(w.minTrackWidth), w.logicalSize(w.minTrackHeight));
+  }
 }
 
 void WaylandScreen::State::hide(WlWin& w) {
@@ -296,9 +308,10 @@ void WaylandScreen::State::onSurfaceConfigure(WlWin& w, uint32_t serial) {
     }
     if (!w.offeredResizing) w.resizeEdge.reset();
     // The logical size that our window covers (its buffer padded to it) is its size.
-    int width = w.offeredWidth && w.offeredWidth != logicalSize(w.rect.width()) ? ourSize(w.offeredWidth) : w.rect.width();
-    int height =
-        w.offeredHeight && w.offeredHeight != logicalSize(w.rect.height()) ? ourSize(w.offeredHeight) : w.rect.height();
+    int width =
+        w.offeredWidth && w.offeredWidth != w.logicalSize(w.rect.width()) ? w.ourSize(w.offeredWidth) : w.rect.width();
+    int height = w.offeredHeight && w.offeredHeight != w.logicalSize(w.rect.height()) ? w.ourSize(w.offeredHeight)
+                                                                                      : w.rect.height();
     if (w.kind != WindowKind::Dialog && (width != w.rect.width() || height != w.rect.height())) {
       // A resize from the left or top keeps the opposite edge where it was; otherwise
       // the top-left corner stays, inside the screen where the window fits.
@@ -336,20 +349,20 @@ void WaylandScreen::State::commit(WlWin& w) {
     w.ackPending = false;
   }
   ShmBuffer* b = w.pending;
-  if (!w.viewport && w.bufferScale != scale120 / kScaleOne) {
-    w.bufferScale = scale120 / kScaleOne;
+  if (!w.viewport && w.bufferScale != w.scale120 / kScaleOne) {
+    w.bufferScale = w.scale120 / kScaleOne;
     wl_surface_set_buffer_scale(w.surface, w.bufferScale);
   }
   wl_surface_attach(w.surface, b->buffer, 0, 0);
   for (const gdi::Rect& r : w.pendingDamage.rects()) wl_surface_damage_buffer(w.surface, r.left, r.top, r.width(), r.height());
-  int lw = std::max(logicalSize(b->width), 1), lh = std::max(logicalSize(b->height), 1);
+  int lw = std::max(w.logicalSize(b->width), 1), lh = std::max(w.logicalSize(b->height), 1);
   if (lw != w.geometryWidth || lh != w.geometryHeight) {
     // The window geometry is our whole window, frame and all, with the padding.
     xdg_surface_set_window_geometry(w.xdgSurface, 0, 0, lw, lh);
     if (w.viewport) wp_viewport_set_destination(w.viewport, lw, lh);
     // Opaque but for the padding, which covers less than a logical pixel.
     wl_region* opaque = wl_compositor_create_region(compositor);
-    wl_region_add(opaque, 0, 0, b->width * kScaleOne / scale120, b->height * kScaleOne / scale120);
+    wl_region_add(opaque, 0, 0, b->width * kScaleOne / w.scale120, b->height * kScaleOne / w.scale120);
     wl_surface_set_opaque_region(w.surface, opaque);
     wl_region_destroy(opaque);
     w.geometryWidth = lw;
@@ -378,8 +391,8 @@ void WaylandScreen::present(HWND hwnd, const gdi::Surface& surface, const gdi::R
   ShmBuffer* b = w->pending;
   if (b && (b->width != area.width() || b->height != area.height())) b = nullptr;
   if (!b) {
-    b = w->buffers.acquire(s.shm, area.width(), area.height(), PaddedSize(area.width(), s.scale120),
-                           PaddedSize(area.height(), s.scale120));
+    b = w->buffers.acquire(s.shm, area.width(), area.height(), PaddedSize(area.width(), w->scale120),
+                           PaddedSize(area.height(), w->scale120));
     if (!b) return;
     // A buffer of another size shows the window whole.
     if (w->pending || area != w->shownArea) d = area;
@@ -410,9 +423,13 @@ void WaylandScreen::windowChanged(const TopLevel& t) {
     w->hwnd = t.hwnd;
     w->kind = t.kind;
     w->owner = t.owner;
+    // At its owner's scale, as the window system makes it at its owner's density.
+    WlWin* owner = s.find(t.owner);
+    w->scale120 = owner ? owner->scale120 : s.scale120;
     s.windows[t.hwnd] = std::move(made);
   }
   bool sized = t.rect.width() != w->rect.width() || t.rect.height() != w->rect.height();
+  bool limited = t.minTrackWidth != w->minTrackWidth || t.minTrackHeight != w->minTrackHeight;
   w->minTrackWidth = t.minTrackWidth;
   w->minTrackHeight = t.minTrackHeight;
   w->anchor = t.anchor;
@@ -421,11 +438,7 @@ void WaylandScreen::windowChanged(const TopLevel& t) {
     w->title = t.title;
     if (w->toplevel) xdg_toplevel_set_title(w->toplevel, Latin1ToUtf8(t.title).c_str());
   }
-  if (sized && w->toplevel && w->kind == WindowKind::Dialog) {
-    int lw = s.logicalSize(t.rect.width()), lh = s.logicalSize(t.rect.height());
-    xdg_toplevel_set_min_size(w->toplevel, lw, lh);
-    xdg_toplevel_set_max_size(w->toplevel, lw, lh);
-  }
+  if (w->kind == WindowKind::Dialog ? sized : limited) s.sendSizeLimits(*w);
   if (t.visible != w->visible) {
     w->visible = t.visible;
     if (t.visible) s.show(*w);
