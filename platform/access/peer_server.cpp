@@ -12,16 +12,6 @@
 
 namespace a11y {
 
-void LowerTimeout(sd_bus* bus, int* timeoutMs) {
-  uint64_t until = 0;
-  if (sd_bus_get_timeout(bus, &until) < 0 || until == UINT64_MAX) return;
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  uint64_t nowUsec = uint64_t(now.tv_sec) * 1'000'000 + uint64_t(now.tv_nsec) / 1000;
-  int ms = until <= nowUsec ? 0 : static_cast<int>(std::min<uint64_t>((until - nowUsec + 999) / 1000, 60'000));
-  if (*timeoutMs < 0 || ms < *timeoutMs) *timeoutMs = ms;
-}
-
 bool PeerServer::start() {
   stop();
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
