@@ -198,7 +198,7 @@ void Ready(const pollfd* fds, int count) {
     if (!Connected()) base::SetWaitWatch(nullptr);
     return;
   }
-  for (int i = 0; i < 64; ++i) {
+  for (int i = 0; i < 64 && (i > 0 || Due(watch->session, count > 0 ? &fds[0] : nullptr)); ++i) {
     int r = sd_bus_process(watch->session, nullptr);
     if (r < 0) {
       // The session bus went away: so does everything that watched on it.

@@ -84,7 +84,13 @@ int PeerServer::prepare(pollfd* fds, int max, int* timeoutMs) {
 }
 
 void PeerServer::ready(const pollfd* fds, int count) {
-  for (auto it = peers_.begin(); it != peers_.end();) {
+  // The peers' descriptors follow the listening socket's, in order, as prepare wrote them.
+  int at = listener_ >= 0 ? 1 : 0;
+  for (auto it = peers_.begin(); it != peers_.end(); ++at) {
+    if (!Due(*it, at < count ? &fds[at] : nullptr)) {
+      ++it;
+      continue;
+    }
     bool gone = false;
     // A bounded burst, as on the bus: a flooding peer waits for the program's input.
     for (int i = 0; i < 64; ++i) {
