@@ -519,7 +519,10 @@ def case_joining(s):
     s.set_enabled(False)
     s.start()
     # Nobody listens: the watch is set up (the module loaded after the first frame), and
-    # the program has nothing on the accessibility bus.
+    # the program has nothing on the accessibility bus, though the launcher's AT_SPI_BUS
+    # names it on the X root: where the session bus can say, IsEnabled decides.
+    if shutil.which("xprop") and not root_bus().startswith("unix:"):
+        fail("no AT_SPI_BUS on the X root: %r" % root_bus())
     wait_for(lambda: "tavrinel-access.so" in maps(s.proc.pid), "the watch loaded")
     expect("on the accessibility bus while nobody listens", on_a11y_bus(s), False)
     expect("the bridge loaded while nobody listens", "tavrinel-access-bridge.so" in maps(s.proc.pid), False)
