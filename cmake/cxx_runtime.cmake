@@ -77,8 +77,8 @@ function(tavrinel_without_cxx_library)
   # the tests that reads its scripts with iostreams, keeps the library.)
   foreach(target measure resources module_record platform_base platform_resources platform_gdi platform_core
                  platform_headless platform_screen_shared platform_x11_objects platform_wayland_objects
-                 platform_cxx_runtime tavrinel-x11 tavrinel-wayland tavrinel-access platform_access_text app
-                 mainwnd dialogs tavrinel)
+                 platform_cxx_runtime tavrinel-x11 tavrinel-wayland tavrinel-access tavrinel-access-bridge
+                 platform_access_text app mainwnd dialogs tavrinel)
     if(TARGET ${target})
       target_compile_options(${target} PRIVATE ${no_library})
     endif()
@@ -90,7 +90,7 @@ function(tavrinel_without_cxx_library)
   set_target_properties(tavrinel PROPERTIES LINKER_LANGUAGE C)
   # Each module takes its own copy, on the same C heap (platform/module_door.h).
   set_target_properties(platform_cxx_runtime PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  foreach(module tavrinel-x11 tavrinel-wayland tavrinel-access)
+  foreach(module tavrinel-x11 tavrinel-wayland tavrinel-access tavrinel-access-bridge)
     if(TARGET ${module})
       target_link_libraries(${module} PRIVATE platform_cxx_runtime)
       set_target_properties(${module} PROPERTIES LINKER_LANGUAGE C)

@@ -19,6 +19,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace access_door {
 
@@ -130,10 +133,30 @@ struct AccessQueries {
   bool (*click)(ClickTarget target, uint16_t handle, int32_t index);
   // Sets the listener (null: none).
   void (*listen)(Listener listener);
+  // The accessibility bus the screen names, where it names one (on X11 the root window's
+  // AT_SPI_BUS, which at-spi2's bus launcher sets), written into `out` cut to `size` with
+  // a zero; answers its whole length, 0 where none. It asks the display server and
+  // waits for the answer: called only once the first frame is shown.
+  size_t (*screenBusAddress)(char* out, size_t size);
 };
 
 // The window system's table (user/access_queries.cpp).
 const AccessQueries& Queries();
+
+// The accessibility bus named outside the session bus, as at-spi2's clients look:
+// AT_SPI_BUS_ADDRESS, else the screen's (screenBusAddress); "" where neither names a
+// unix: address. Nothing else is taken: the root window's property may be set by any
+// client of the display, and a bus address may name a program for the bus library to
+// run (unixexec:) or a host to reach. For the program, which loads the watch where
+// there is one, and the watch (platform/access/access_watch.cpp), which joins it.
+inline std::string NamedBus(const AccessQueries& queries) {
+  auto unixAddress = [](const char* a) { return std::strncmp(a, "unix:", 5) == 0; };
+  const char* env = std::getenv("AT_SPI_BUS_ADDRESS");
+  if (env && *env) return unixAddress(env) ? env : "";
+  char address[1024];
+  size_t n = queries.screenBusAddress(address, sizeof address);
+  return n > 0 && n < sizeof address && unixAddress(address) ? address : "";
+}
 
 }  // namespace access_door
 

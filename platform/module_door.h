@@ -1,5 +1,6 @@
 // The door between the program and the modules it loads (tavrinel-wayland.so, the
-// Wayland screen; tavrinel-access.so, the accessibility bridge): the window system's services as
+// Wayland screen; tavrinel-access.so, the accessibility watch, which loads the bridge,
+// tavrinel-access-bridge.so, itself through the same door): the window system's services as
 // one table of calls that the program fills once and hands to every module, and what a
 // module answers with.
 //
@@ -60,6 +61,7 @@ namespace access_door {
 struct AccessQueries;
 }  // namespace access_door
 struct pollfd;
+struct AccessBridgeCalls;
 
 inline constexpr uint32_t kModuleDoorVersion = 3;
 
@@ -108,8 +110,13 @@ struct ModuleDescription {
   // the first frame has been shown: watches whether an assistive technology listens and
   // publishes the windows while one does. `globalCoordinates`: positions on the screen
   // mean something to other programs (X11, not Wayland). False, and nothing kept, where
-  // there is no session bus to watch on.
+  // there is neither a session bus to watch on nor an accessibility bus named.
   bool (*startAccess)(bool globalCoordinates);
+
+  // The accessibility bridge's own module (tavrinel-access-bridge.so), which the watch
+  // above loads once an assistive technology listens: its calls (platform/access/
+  // bridge_calls.h). Null in other kinds of module.
+  const AccessBridgeCalls* accessBridge;
 };
 
 // The one symbol a module exports, looked up by this name. Called once, before

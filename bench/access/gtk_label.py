@@ -2,6 +2,13 @@
 # The reference for bench/access/run: a GTK 3 window doing what tavrinel does, a menu
 # bar (a menu "Colors" of two check items, an item "Units") above a label that writes
 # the window's size, written anew at each change of size.
+#
+#   gtk_label.py            that alone
+#   gtk_label.py system     with a menu "System" first in the bar, of the items of
+#                           tavrinel's system menu (separators included), so that its
+#                           tree holds the objects tavrinel's does (and its layout box)
+import sys
+
 import gi
 
 gi.require_version("Gtk", "3.0")
@@ -11,6 +18,13 @@ window = Gtk.Window(title="Reference")
 window.set_default_size(600, 450)
 box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
 bar = Gtk.MenuBar()
+if sys.argv[1:] == ["system"]:
+    system = Gtk.MenuItem(label="System")
+    items = Gtk.Menu()
+    for name in ("Restore", "Move", "Size", "Minimize", "Maximize", None, "Close", None, "About..."):
+        items.append(Gtk.MenuItem(label=name) if name else Gtk.SeparatorMenuItem())
+    system.set_submenu(items)
+    bar.append(system)
 colors = Gtk.MenuItem(label="Colors")
 menu = Gtk.Menu()
 for name in ("Black on White", "White on Black"):

@@ -217,8 +217,9 @@ int Bridge::prepare(pollfd* fds, int max, int* timeoutMs) {
 void Bridge::ready(const pollfd* fds, int count) {
   if (!bus_ || count < 1) return;
   // A bounded burst: a flood of requests is taken some at a time, between the
-  // program's own input.
-  for (int i = 0; i < 64; ++i) {
+  // program's own input. Only where the bus has something (Due): a request on a
+  // direct peer's connection leaves the bus unread.
+  for (int i = 0; i < 64 && (i > 0 || Due(bus_, &fds[0])); ++i) {
     int r = sd_bus_process(bus_, nullptr);
     if (r < 0) {
       // The bus went away: the bridge goes with it, the program goes on.

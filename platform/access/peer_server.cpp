@@ -12,16 +12,6 @@
 
 namespace a11y {
 
-void LowerTimeout(sd_bus* bus, int* timeoutMs) {
-  uint64_t until = 0;
-  if (sd_bus_get_timeout(bus, &until) < 0 || until == UINT64_MAX) return;
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  uint64_t nowUsec = uint64_t(now.tv_sec) * 1'000'000 + uint64_t(now.tv_nsec) / 1000;
-  int ms = until <= nowUsec ? 0 : static_cast<int>(std::min<uint64_t>((until - nowUsec + 999) / 1000, 60'000));
-  if (*timeoutMs < 0 || ms < *timeoutMs) *timeoutMs = ms;
-}
-
 bool PeerServer::start() {
   stop();
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -94,7 +84,13 @@ int PeerServer::prepare(pollfd* fds, int max, int* timeoutMs) {
 }
 
 void PeerServer::ready(const pollfd* fds, int count) {
-  for (auto it = peers_.begin(); it != peers_.end();) {
+  // The peers' descriptors follow the listening socket's, in order, as prepare wrote them.
+  int at = listener_ >= 0 ? 1 : 0;
+  for (auto it = peers_.begin(); it != peers_.end(); ++at) {
+    if (!Due(*it, at < count ? &fds[at] : nullptr)) {
+      ++it;
+      continue;
+    }
     bool gone = false;
     // A bounded burst, as on the bus: a flooding peer waits for the program's input.
     for (int i = 0; i < 64; ++i) {

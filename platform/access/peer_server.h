@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/access/bus_timeout.h"
+
 namespace a11y {
 
 class PeerServer {
@@ -46,9 +48,6 @@ class PeerServer {
   std::string address_;
   std::vector<sd_bus*> peers_;
 };
-
-// When a bus wants to run next, as a poll timeout in ms lowered into *timeoutMs.
-void LowerTimeout(sd_bus* bus, int* timeoutMs);
 
 }  // namespace a11y
 

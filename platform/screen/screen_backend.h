@@ -168,6 +168,11 @@ class ScreenBackend {
   // Memory for the pixels of top-level windows' surfaces; null: the heap. The X11
   // screen offers memory that it shares with the server.
   virtual std::shared_ptr<gdi::PixelMemory> pixelMemory() { return nullptr; }
+  // The accessibility bus the display names for its clients (X11: the root window's
+  // AT_SPI_BUS property), written into `out` cut to `size` with a zero; answers its
+  // whole length, 0 where the display names none. May wait for the server: asked only
+  // after the first frame, by the accessibility bridge.
+  virtual size_t accessibilityBusAddress(char* /*out*/, size_t /*size*/) { return 0; }
 };
 
 // The backend that the task start-up made; always set while WinMain runs.

@@ -5,6 +5,7 @@
 
 #include "platform/access_door.h"
 #include "platform/gdi/dc.h"
+#include "platform/screen/screen_backend.h"
 #include "platform/user/frame.h"
 #include "platform/user/internal.h"
 #include "platform/user/menu.h"
@@ -216,6 +217,8 @@ bool Click(access_door::ClickTarget target, uint16_t handle, int32_t index) {
 
 void Listen(access_door::Listener listener) { access_door::listener = listener; }
 
+size_t ScreenBusAddress(char* out, size_t size) { return screen::Backend().accessibilityBusAddress(out, size); }
+
 const access_door::AccessQueries kQueries = {
     .windows = Windows,
     .children = Children,
@@ -228,6 +231,7 @@ const access_door::AccessQueries kQueries = {
     .windowAt = WindowAt,
     .click = Click,
     .listen = Listen,
+    .screenBusAddress = ScreenBusAddress,
 };
 
 }  // namespace

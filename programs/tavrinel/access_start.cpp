@@ -27,7 +27,9 @@ bool SessionBusNamed() {
 }
 
 void Start() {
-  if (!SessionBusNamed()) return;
+  // Without a session bus, an accessibility bus named is the one sign that a reader may
+  // listen (platform/access/access_watch.cpp); without either, nothing is loaded.
+  if (!SessionBusNamed() && access_door::NamedBus(access_door::Queries()).empty()) return;
   std::string error;
   const ModuleDescription* module = LoadModule("tavrinel-access.so", "the accessibility bridge", error);
   if (!module) {

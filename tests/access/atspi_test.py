@@ -83,7 +83,8 @@ class Session:
 
     def spawn(self, argv, **kw):
         kw.setdefault("stderr", subprocess.DEVNULL)
-        p = subprocess.Popen(argv, stdout=subprocess.DEVNULL, **kw)
+        kw.setdefault("stdout", subprocess.DEVNULL)
+        p = subprocess.Popen(argv, **kw)
         self.children.append(p)
         return p
 
@@ -518,9 +519,13 @@ def case_joining(s):
     s.set_enabled(False)
     s.start()
     # Nobody listens: the watch is set up (the module loaded after the first frame), and
-    # the program has nothing on the accessibility bus.
+    # the program has nothing on the accessibility bus, though the launcher's AT_SPI_BUS
+    # names it on the X root: where the session bus can say, IsEnabled decides.
+    if shutil.which("xprop") and not root_bus().startswith("unix:"):
+        fail("no AT_SPI_BUS on the X root: %r" % root_bus())
     wait_for(lambda: "tavrinel-access.so" in maps(s.proc.pid), "the watch loaded")
     expect("on the accessibility bus while nobody listens", on_a11y_bus(s), False)
+    expect("the bridge loaded while nobody listens", "tavrinel-access-bridge.so" in maps(s.proc.pid), False)
     expect("on the desktop while nobody listens", our_app() is None, True)
     s.set_enabled(True)
     wait_for(our_app, "Tavrinel joining the desktop")
@@ -530,20 +535,62 @@ def case_joining(s):
     wait_for(our_app, "Tavrinel joining again")
 
 
+def root_bus(value=None):
+    """The X root's AT_SPI_BUS, which the bus launcher set; with `value`, set to it
+    ("": removed)."""
+    if value is None:
+        out = subprocess.run(["xprop", "-root", "AT_SPI_BUS"], capture_output=True, text=True).stdout
+        return out.split("=", 1)[1].strip().strip('"') if "=" in out else ""
+    if value:
+        subprocess.run(["xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS", value], check=True)
+    else:
+        subprocess.run(["xprop", "-root", "-remove", "AT_SPI_BUS"], check=True)
+    return value
+
+
 def case_no_session_bus(s):
-    # Without a session bus nothing of the bridge is loaded.
-    env = dict(os.environ)
-    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-    s.proc = subprocess.Popen([s.program], env=env, stderr=subprocess.PIPE)
-    s.children.append(s.proc)
-    wait_for(lambda: s.x_window(), "the program's window")
-    # Once it has drawn its first frame and waits, the module would have been loaded.
-    subprocess.run(["xdotool", "windowsize", s.x_window(), "300", "200"], check=True)
-    wait_for(lambda: "libX11" in maps(s.proc.pid), "the program running")
-    m = maps(s.proc.pid)
-    for lib in ("tavrinel-access.so", "libsystemd"):
-        if lib in m:
-            fail("%s is loaded without a session bus" % lib)
+    """Where no session bus can say whether anyone listens (none at all, or one without
+    the bus launcher), the X root's AT_SPI_BUS is the way in: the program joins the bus it
+    names, a unix: one only; with none named, nothing of the bridge is loaded."""
+    if not shutil.which("xprop"):
+        skip("xprop is not installed")
+    launchers = wait_for(root_bus, "the launcher's AT_SPI_BUS on the X root")
+    s.set_enabled(False)
+    ran = os.path.join(s.runtime, "ran")
+    # A session bus of its own, without the launcher on it.
+    other = s.spawn(["dbus-daemon", "--session", "--nofork", "--print-address"], stdout=subprocess.PIPE)
+    other_bus = other.stdout.readline().decode().strip()
+    no_bus = dict(os.environ)
+    no_bus.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    cases = (
+        ("no session bus, no bus named", no_bus, "", False),
+        ("no session bus, a bus named that would run a program", no_bus,
+         "unixexec:path=/usr/bin/touch,argv1=touch,argv2=" + ran, False),
+        ("no session bus, the launcher's bus named", no_bus, launchers, True),
+        ("a session bus without the launcher, the launcher's bus named",
+         dict(os.environ, DBUS_SESSION_BUS_ADDRESS=other_bus), launchers, True),
+    )
+    for what, env, named, joins in cases:
+        root_bus(named)
+        s.proc = subprocess.Popen([s.program], env=env, stderr=subprocess.PIPE)
+        s.children.append(s.proc)
+        wait_for(lambda: s.x_window(), "the program's window (%s)" % what)
+        if joins:
+            wait_for(our_app, "Tavrinel on the desktop (%s)" % what)
+        else:
+            # Once it has drawn its first frame and waits, the module would have been loaded.
+            subprocess.run(["xdotool", "windowsize", s.x_window(), "300", "200"], check=True)
+            wait_for(lambda: "libX11" in maps(s.proc.pid), "the program running")
+            wait_idle(s.proc.pid, 500)
+            m = maps(s.proc.pid)
+            for lib in ("tavrinel-access", "libsystemd"):
+                if lib in m:
+                    fail("%s is loaded (%s)" % (lib, what))
+            if os.path.exists(ran):
+                fail("the named bus ran a program (%s)" % what)
+        s.proc.terminate()
+        s.proc.wait()
+        wait_for(lambda: our_app() is None, "Tavrinel gone from the desktop (%s)" % what)
 
 
 def case_wayland_tree(s):

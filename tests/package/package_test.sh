@@ -86,7 +86,7 @@ private_dpkg --install "$deb"
 [ "$(state)" = "ii " ] || fail "installed into the test's root, the package is \"$(state)\""
 hardening-check --nocfprotection --quiet "$root/usr/bin/tavrinel" "$root/usr/bin/tavrinel-headless" \
   "$root/usr/lib/tavrinel/tavrinel-x11.so" "$root/usr/lib/tavrinel/tavrinel-wayland.so" \
-  "$root/usr/lib/tavrinel/tavrinel-access.so" >&2 || fail "hardening-check"
+  "$root/usr/lib/tavrinel/tavrinel-access.so" "$root/usr/lib/tavrinel/tavrinel-access-bridge.so" >&2 || fail "hardening-check"
 desktop-file-validate "$root/usr/share/applications/tavrinel.desktop" || fail "desktop-file-validate"
 appstreamcli validate --pedantic --no-net "$root/usr/share/metainfo/org.tavrinel.tavrinel.metainfo.xml" >"$work/as.log" 2>&1 ||
   { cat "$work/as.log" >&2; fail "appstreamcli validate --pedantic"; }

@@ -25,7 +25,8 @@ add_library(platform_x11_objects OBJECT
   ${_x11_dir}/x11_cursor.cpp
   ${_x11_dir}/x11_startup.cpp
   ${_x11_dir}/x11_shared_pixels.cpp
-  ${_x11_dir}/x11_meeting_name.cpp)
+  ${_x11_dir}/x11_meeting_name.cpp
+  ${_x11_dir}/x11_access_bus.cpp)
 target_link_libraries(platform_x11_objects PRIVATE tavrinel_xlib)
 # Only the module's door is seen from outside the module.
 set_target_properties(platform_x11_objects PROPERTIES POSITION_INDEPENDENT_CODE ON

@@ -76,6 +76,7 @@ class X11Screen : public ScreenBackend {
   void setCursor(HWND hwnd, PointerShape shape) override;
   void focusWindow(HWND hwnd) override;
   std::shared_ptr<gdi::PixelMemory> pixelMemory() override;
+  size_t accessibilityBusAddress(char* out, size_t size) override;  // x11_access_bus.cpp
 
   // The X window that shows `hwnd`, 0 if none (for tests and tools).
   unsigned long xWindowOf(HWND hwnd) const;
