@@ -63,7 +63,7 @@ struct AccessQueries;
 struct pollfd;
 struct AccessBridgeCalls;
 
-inline constexpr uint32_t kModuleDoorVersion = 3;
+inline constexpr uint32_t kModuleDoorVersion = 4;
 
 extern "C" {
 
