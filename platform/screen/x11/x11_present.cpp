@@ -157,7 +157,7 @@ void X11Screen::State::presentPixels(HWND hwnd, const gdi::Surface& surface, con
   }
   auto* data = reinterpret_cast<char*>(const_cast<gdi::Pixel*>(surface.pixels.data()));
   auto areaWidth = static_cast<unsigned>(shown.width()), areaHeight = static_cast<unsigned>(shown.height());
-  if (const SharedPixels::Segment* segment = c.shared ? c.shared->segmentOf(surface.pixels.data()) : nullptr) {
+  if (SharedPixels::Segment* segment = c.shared ? c.shared->segmentOf(surface.pixels.data()) : nullptr) {
     // The surface is in memory the server reads itself: one request a piece, nothing
     // copied, and no word back when it is done (waitForServer asks instead).
     XFlushGC(s.dpy, gc);
@@ -170,7 +170,8 @@ void X11Screen::State::presentPixels(HWND hwnd, const gdi::Surface& surface, con
                         static_cast<uint16_t>(r.height()), static_cast<int16_t>(r.left), static_cast<int16_t>(r.top),
                         static_cast<uint8_t>(c.depth), XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment->id, offset);
     c.shared->waitForServer();
-    return;
+    // A segment the server refused showed nothing: its pixels go as an image.
+    if (c.shared->attached(*segment)) return;
   }
   // The surface's own rows, sent as they are.
   XImageOverPixels img{XCreateImage(s.dpy, c.visual, static_cast<unsigned>(c.depth), ZPixmap, 0, data, areaWidth,
