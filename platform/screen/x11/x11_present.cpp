@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/unused_stack.h"
 #include "platform/screen/x11/x11_owners.h"
 #include "platform/screen/x11/x11_screen_state.h"
 #include "platform/screen/x11/x11_window.h"
@@ -81,8 +82,12 @@ void X11Screen::present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect&
   // takes requests in order, so they never hold the picture back. That ends the start's
   // passing allocations (the icon's bands, the font's loading, the connection's set-up):
   // the pages they leave free in the heap go back to the system, or every running copy
-  // would keep them.
-  if (XWin* w = s.find(hwnd); w && w->paintedSerial && SendRestOfIcon(*s.x, *w)) malloc_trim(0);
+  // would keep them, and so do the stack's pages that its deepest calls touched (the
+  // drawing of the first glyphs took some 50 kB).
+  if (XWin* w = s.find(hwnd); w && w->paintedSerial && SendRestOfIcon(*s.x, *w)) {
+    base::ReleaseUnusedStack();
+    malloc_trim(0);
+  }
 }
 
 void X11Screen::State::presentPixels(HWND hwnd, const gdi::Surface& surface, const gdi::Rect& dirty) {

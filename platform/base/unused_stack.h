@@ -1,0 +1,39 @@
+// The pages of a thread's stack below the frame that is running: a deep call made once
+// (the start's loading and drawing of its first glyphs, say) leaves them resident for
+// the rest of the process, in every running copy. Given back, they come again as zero
+// pages the next time a call goes that deep.
+#ifndef TAVRINEL_BASE_UNUSED_STACK_H
+#define TAVRINEL_BASE_UNUSED_STACK_H
+
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace base {
+
+// Gives the system back the calling thread's stack pages below the caller's frame, but
+// for two pages kept for the calls it makes next (the C library does the same to a
+// finished thread's stack that it keeps for reuse). Nothing below the stack pointer is
+// live, so no value is lost.
+inline void ReleaseUnusedStack() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  void* lowest = nullptr;
+  size_t size = 0;
+  const int got = pthread_attr_getstack(&attr, &lowest, &size);
+  pthread_attr_destroy(&attr);
+  if (got != 0 || !lowest) return;
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  volatile char here = 0;  // on this frame, above the stack pointer
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(lowest) + page - 1) & ~(page - 1);
+  const uintptr_t to = ((reinterpret_cast<uintptr_t>(&here) & ~(page - 1)) - 2 * page);
+  // For the main thread the range reaches below what was ever touched, where nothing
+  // is mapped: those parts are passed over.
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+}  // namespace base
+
+#endif
