@@ -76,6 +76,7 @@ void X11Screen::State::putConverted(XWin& w, const gdi::Surface& s, const gdi::R
 }
 
 void X11Screen::present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect& dirty) {
+  s_->x->finishStart();
   State& s = *s_;
   s.presentPixels(hwnd, surface, dirty);
   // The icon's large sizes come once the first picture is on its way: the server

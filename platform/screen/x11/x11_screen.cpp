@@ -45,9 +45,13 @@ unsigned long X11Screen::xWindowOf(HWND hwnd) const {
   return it == s_->windows.end() ? 0 : it->second->id;
 }
 
-bool X11Screen::usesSharedMemory() const { return s_->x->shared && s_->x->shared->usable(); }
+bool X11Screen::usesSharedMemory() const {
+  s_->x->finishStart();
+  return s_->x->shared && s_->x->shared->usable();
+}
 
 std::shared_ptr<gdi::PixelMemory> X11Screen::pixelMemory() {
+  s_->x->finishStart();
   if (!usesSharedMemory()) return nullptr;
   return s_->x->shared;
 }
@@ -59,6 +63,7 @@ gdi::Rect X11Screen::screenRect() {
 }
 
 Metrics X11Screen::metricsAt(const gdi::Rect& where) {
+  s_->x->finishStart();
   State& s = *s_;
   if (!s.monitorsKnown) {
     s.monitors = QueryMonitors(*s.x);
@@ -73,6 +78,7 @@ Metrics X11Screen::metricsAt(const gdi::Rect& where) {
 }
 
 DefaultPlace X11Screen::defaultPlace() {
+  s_->x->finishStart();
   State& s = *s_;
   // The pointer, and without a window manager the root's windows, asked for with the
   // monitors' last round; the first window's were asked for while connecting.
@@ -128,6 +134,7 @@ void X11Screen::State::updateMenuGrab() {
 }
 
 void X11Screen::windowChanged(const TopLevel& t) {
+  s_->x->finishStart();
   State& s = *s_;
   XWin* w = s.find(t.hwnd);
   if (!w) {
@@ -167,6 +174,7 @@ void X11Screen::windowChanged(const TopLevel& t) {
 }
 
 void X11Screen::windowDestroyed(HWND hwnd) {
+  s_->x->finishStart();
   State& s = *s_;
   XWin* w = s.find(hwnd);
   if (!w) return;
@@ -202,6 +210,7 @@ void X11Screen::State::keepMenusOnTop(::Window changed) {
 }
 
 void X11Screen::restack(const std::vector<HWND>& stacking) {
+  s_->x->finishStart();
   s_->order = stacking;
   s_->applyStacking();
 }
@@ -237,6 +246,7 @@ Cursor X11Screen::State::cursorFor(PointerShape shape) {
 }
 
 void X11Screen::setCursor(HWND hwnd, PointerShape shape) {
+  s_->x->finishStart();
   State& s = *s_;
   XWin* w = s.find(hwnd);
   if (!w) return;
@@ -253,6 +263,7 @@ void X11Screen::State::giveFocus(XWin& w) {
 }
 
 void X11Screen::focusWindow(HWND hwnd) {
+  s_->x->finishStart();
   State& s = *s_;
   XWin* w = s.find(hwnd);
   if (!w || w->kind == WindowKind::Menu || !w->visible) return;
@@ -268,6 +279,7 @@ bool X11Screen::beginHostResize(HWND hwnd, ResizeEdge edge, int x, int y) {
 }
 
 bool X11Screen::hostDrag(HWND hwnd, long direction, int x, int y) {
+  s_->x->finishStart();
   State& s = *s_;
   XWin* w = s.find(hwnd);
   if (!w || !w->mapped || w->kind == WindowKind::Menu || !s.x->managerSupports(kNetWmMoveResize)) return false;
