@@ -91,16 +91,25 @@ DefaultPlace X11Screen::defaultPlace() {
   else if (!s.x->managerCheck) tops = AskTopLevels(*s.x);
   s.x->startPointer.reset();
   s.x->startTree.reset();
-  if (!s.monitorsKnown) {
-    s.monitors = QueryMonitors(*s.x);
-    s.monitorsKnown = true;
+  // The first window is placed by the places of the monitors RandR 1.5 lists, without
+  // waiting for the rest of what is known of them (asked for last while connecting):
+  // their millimetres are first wanted once the program's font is loaded.
+  std::vector<MonitorInfo> placing;
+  if (!s.monitorsKnown)
+    for (const gdi::Rect& r : StartMonitorPlaces(*s.x)) placing.push_back(MonitorInfo{r});
+  if (placing.empty()) {
+    if (!s.monitorsKnown) {
+      s.monitors = QueryMonitors(*s.x);
+      s.monitorsKnown = true;
+    }
+    placing = s.monitors;
   }
   int px = -1, py = -1;
   if (auto p = TakeReply(s.x->xcb, pointer, xcb_query_pointer_reply)) {
     px = p->root_x;
     py = p->root_y;
   }
-  DefaultPlace place{PlacementMonitor(s.monitors, px, py, screenRect()), std::nullopt};
+  DefaultPlace place{PlacementMonitor(placing, px, py, screenRect()), std::nullopt};
   // With a window manager it finds the place; without one the newest top-level window
   // of any copy of ours is where the next one cascades from.
   if (tops) place.last = NewestTopLevelOfOurs(*s.x, *tops);
