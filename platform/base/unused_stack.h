@@ -20,8 +20,10 @@ namespace base {
 // other than the main one the bounds its C library keeps.
 inline void ReleaseUnusedStack() {
   const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  volatile char here = 0;  // on this frame, above the stack pointer
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(&here) & ~(page - 1)) - 2 * page;
+  // This frame, on the thread's own stack (a local's address may not be: a sanitizer
+  // can keep locals elsewhere).
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  const uintptr_t to = (here & ~(page - 1)) - 2 * page;
   uintptr_t from = 0;
   if (gettid() == getpid()) {
     // The main thread's stack grows down into room where nothing else is mapped (the
