@@ -94,7 +94,11 @@ struct Connection {
   static std::unique_ptr<Connection> Open(const char* displayName, std::string& error, bool sharedMemory);
   ~Connection();
 
-  Atom atom(AtomIndex i) const { return atoms[i]; }
+  // Known once the start's first answers are taken: asked for before, it takes them.
+  Atom atom(AtomIndex i) {
+    if (startRound == 1) advanceStart();
+    return atoms[i];
+  }
   // The context our pixels are put with; made with the first window of our visual.
   GC gcFor(::Window window);
 
