@@ -1,7 +1,8 @@
 # The small generic pieces any layer of the window system may use, and nothing of it:
 # the sorted map (sorted_map.h), the owned file descriptor (unique_fd.h), the signals
 # that ask the program to end (end_signals), the descriptors a wait watches beside its
-# own (wait_watch). Included from platform/CMakeLists.txt.
+# own (wait_watch), the stack pages below the running frame given back (unused_stack.h).
+# Included from platform/CMakeLists.txt.
 #
 #   platform_base         the pieces above; every other platform library is on it
 #   platform_cxx_runtime  what the program takes from the C++ library, so that it runs

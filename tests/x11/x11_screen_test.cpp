@@ -123,6 +123,46 @@ TEST_F(X11ScreenTest, PresentSendsTheDirtyPartOnly) {
   }
 }
 
+// Where the server cannot read our shared memory the pixels go by XPutImage: a server
+// without MIT-SHM is never asked to, and one in another IPC namespace, which offers it
+// but cannot see our segments, refuses the first one, whose picture then goes again as
+// an image, as every later one does.
+TEST_F(X11ScreenTest, WithoutTheServersSharedMemoryThePictureStillShows) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> launcher, arguments;
+    bool offered;
+  };
+  const Case cases[] = {{"no MIT-SHM", {}, {"-extension", "MIT-SHM"}, false},
+                        {"another IPC namespace", {"unshare", "--ipc"}, {}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    surface_.reset();
+    x11_.reset();
+    xvfb_.stop();
+    std::string why;
+    if (!xvfb_.start(why, c.launcher, c.arguments)) GTEST_SKIP() << why;
+    dpy_ = xvfb_.connection();
+    Open(true);
+    EXPECT_EQ(x11_->usesSharedMemory(), c.offered);
+    Show(1, 0xFF0000);
+    EXPECT_EQ(surface_->memory != nullptr, c.offered);
+    auto paint = [&](const gdi::Rect& r, gdi::Pixel color) {
+      surface_->materialize(r);
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) *surface_->pixel(x, y) = color;
+      x11_->present(1, *surface_, r);
+    };
+    paint(surface_->area, 0x00FF00);
+    EXPECT_EQ(ScreenPixel(10 + 60, 20 + 45, 0x00FF00), 0x00FF00u);
+    EXPECT_FALSE(x11_->usesSharedMemory());
+    paint({40, 30, 50, 40}, 0x0000FF);
+    EXPECT_EQ(ScreenPixel(10 + 45, 20 + 35, 0x0000FF), 0x0000FFu);
+    EXPECT_EQ(ScreenPixel(10 + 5, 20 + 5, 0x00FF00), 0x00FF00u);
+    x11_->windowDestroyed(1);
+  }
+}
+
 // A fill of the colour the window already shows there is not sent again; once another
 // window has covered that part, the server has lost it, and the same picture brings
 // the colour back.

@@ -84,16 +84,21 @@ bool WaitIdle(pid_t pid, int ms) {
 
 Xvfb::~Xvfb() { stop(); }
 
-bool Xvfb::start(std::string& why) {
-  if (!HaveProgram("Xvfb")) {
-    why = "Xvfb is not installed";
-    return false;
+bool Xvfb::start(std::string& why, const std::vector<std::string>& launcher, const std::vector<std::string>& arguments) {
+  for (const std::string& program : {std::string("Xvfb"), launcher.empty() ? std::string("Xvfb") : launcher[0]}) {
+    if (!HaveProgram(program)) {
+      why = program + " is not installed";
+      return false;
+    }
   }
   // The server writes its display number on its standard output when it is ready
   // for clients.
-  server_ = process::Child({"Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-dpi", "96", "-nolisten", "tcp",
-                            "-noreset"},
-                           {.error = process::Stream::Null});
+  std::vector<std::string> command = launcher;
+  for (const char* word : {"Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-dpi", "96", "-nolisten", "tcp",
+                           "-noreset"})
+    command.push_back(word);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  server_ = process::Child(command, {.error = process::Stream::Null});
   std::string number;
   server_.readLine(number, 10000);
   if (number.empty()) {

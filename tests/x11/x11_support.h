@@ -32,7 +32,10 @@ class Xvfb {
  public:
   Xvfb() = default;
   ~Xvfb();
-  bool start(std::string& why);
+  // `launcher` comes before the server's command ("unshare --ipc": a server that
+  // cannot see our shared memory), `arguments` after its own ("-extension MIT-SHM").
+  bool start(std::string& why, const std::vector<std::string>& launcher = {},
+             const std::vector<std::string>& arguments = {});
   void stop();  // kills the server, as a crash would
   const std::string& display() const { return name_; }
   Display* connection() const { return dpy_; }

@@ -120,15 +120,6 @@ std::unique_ptr<Connection> Connection::Open(const char* displayName, std::strin
   // desktop defines or deletes is told of by the root's ConfigureNotify alone.
   XSelectInput(dpy, c->root, PropertyChangeMask | StructureNotifyMask);
 
-  // What the start needs to know goes out in a few rounds, each asking all it can
-  // before it waits once: requests made through xcb are answered later, while each of
-  // Xlib's own (the atoms) waits, and the answers to everything sent before it arrive
-  // meanwhile.
-  xcb_prefetch_extension_data(c->xcb, &xcb_randr_id);
-  xcb_prefetch_extension_data(c->xcb, &xcb_shm_id);
-  xcb_prefetch_extension_data(c->xcb, &xcb_sync_id);
-  xcb_flush(c->xcb);
-
   // A TrueColor visual, 24 bits deep where there is one.
   XVisualInfo vi{};
   if (XMatchVisualInfo(dpy, c->screen, 24, TrueColor, &vi)) {
@@ -156,67 +147,96 @@ std::unique_ptr<Connection> Connection::Open(const char* displayName, std::strin
   // Our pixels' top byte is unused and holds anything: only a depth of 24 ignores it.
   c->directPixels = c->depth == 24 && c->bitsPerPixel == 32 && c->visual->red_mask == 0xFF0000 && c->visual->green_mask == 0xFF00 &&
                     c->visual->blue_mask == 0xFF;
+  c->wantShared = sharedMemory;
 
-  // Round one: the atoms (Xlib keeps them for its own calls), with the extensions.
-  XInternAtoms(dpy, const_cast<char**>(kAtomNames), kAtomCount, False, c->atoms);
+  c->askStart();
+  // Ours to end once our first window shows; not handed on to anything we start.
+  if (const char* id = std::getenv("DESKTOP_STARTUP_ID"); id && *id) c->startupId = id;
+  unsetenv("DESKTOP_STARTUP_ID");
+  return c;
+}
+
+// What the start needs to know goes out in three rounds, each asking all it can once
+// the answers it depends on are in, through xcb, whose answers are read when wanted
+// (each of Xlib's own requests would wait for its answer at once). The first goes out
+// while connecting and is answered while the program meets its other copies; the
+// second once the screen is first asked something (the density, before the first
+// window is made), and the third when the first window is placed, whose answers are
+// read when they are first needed.
+void Connection::askStart() {
+  // Round one: the atoms and the extensions.
+  xcb_prefetch_extension_data(xcb, &xcb_randr_id);
+  xcb_prefetch_extension_data(xcb, &xcb_shm_id);
+  xcb_prefetch_extension_data(xcb, &xcb_sync_id);
+  for (int i = 0; i < kAtomCount; ++i) {
+    const char* name = kAtomNames[i];
+    atomsAsked[i] = xcb_intern_atom(xcb, 0, static_cast<uint16_t>(std::strlen(name)), name);
+  }
+  xcb_flush(xcb);
+  startRound = 1;
+}
+
+void Connection::advanceStart() {
+  if (startRound != 1) return;
+  startRound = 2;
+  for (int i = 0; i < kAtomCount; ++i)
+    if (auto a = TakeReply(xcb, atomsAsked[i], xcb_intern_atom_reply)) atoms[i] = a->atom;
 
   // Round two: the versions, who manages the windows, and the monitors. The monitors
   // are asked before RandR's version is known (the server takes the version first, as
   // it takes requests in order): a server older than 1.5 answers the list of monitors
   // with an error, one older than 1.2 the rest too, and those answers are dropped.
-  const xcb_query_extension_reply_t* randrExtension = xcb_get_extension_data(c->xcb, &xcb_randr_id);
-  const xcb_query_extension_reply_t* syncExtension = xcb_get_extension_data(c->xcb, &xcb_sync_id);
-  const xcb_query_extension_reply_t* shmExtension = xcb_get_extension_data(c->xcb, &xcb_shm_id);
-  bool hasRandr = randrExtension && randrExtension->present;
-  bool hasSync = syncExtension && syncExtension->present;
+  randrExtension = xcb_get_extension_data(xcb, &xcb_randr_id);
+  const xcb_query_extension_reply_t* syncExtension = xcb_get_extension_data(xcb, &xcb_sync_id);
+  const xcb_query_extension_reply_t* shmExtension = xcb_get_extension_data(xcb, &xcb_shm_id);
+  hasRandr = randrExtension && randrExtension->present;
+  hasSync = syncExtension && syncExtension->present;
   // Shared memory only works with a server on this machine, which then has our byte order.
-  bool wantShared = sharedMemory && c->directPixels && shmExtension && shmExtension->present &&
-                    ImageByteOrder(dpy) == c->hostByteOrder;
-  xcb_randr_query_version_cookie_t randrVersion{};
+  wantShared = wantShared && directPixels && shmExtension && shmExtension->present &&
+               ImageByteOrder(dpy) == hostByteOrder;
   if (hasRandr) {
-    randrVersion = xcb_randr_query_version(c->xcb, 1, 5);
+    randrVersion = xcb_randr_query_version(xcb, 1, 5);
     // Told of every change after this, so that none falls between the question and us.
-    xcb_randr_select_input(c->xcb, static_cast<xcb_window_t>(c->root),
+    xcb_randr_select_input(xcb, static_cast<xcb_window_t>(root),
                            XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
                                XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
-    c->startMonitors = AskMonitorsBeforeVersion(*c);
+    startMonitors = AskMonitorsBeforeVersion(*this);
   }
-  xcb_sync_initialize_cookie_t syncVersion{};
-  if (hasSync) syncVersion = xcb_sync_initialize(c->xcb, 3, 1);
-  xcb_shm_query_version_cookie_t shmVersion{};
-  if (wantShared) shmVersion = xcb_shm_query_version(c->xcb);
-  c->askManager();
-  xcb_flush(c->xcb);
+  if (hasSync) syncVersion = xcb_sync_initialize(xcb, 3, 1);
+  if (wantShared) shmVersion = xcb_shm_query_version(xcb);
+  askManager();
+  // The pointer and the root's windows, for the first window's default place.
+  startPointer = xcb_query_pointer(xcb, static_cast<xcb_window_t>(root));
+  startTree = xcb_query_tree(xcb, static_cast<xcb_window_t>(root));
+  xcb_flush(xcb);
+}
+
+void Connection::finishStart() {
+  if (startRound == 3) return;
+  advanceStart();
+  startRound = 3;
   if (hasRandr) {
-    if (auto v = TakeReply(c->xcb, randrVersion, xcb_randr_query_version_reply)) {
-      c->randr = v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 2);
-      c->randr15 = v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 5);
+    if (auto v = TakeReply(xcb, randrVersion, xcb_randr_query_version_reply)) {
+      randr = v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 2);
+      randr15 = v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 5);
     }
-    KeepMonitorsAnswered(*c, c->startMonitors);
+    KeepMonitorsAnswered(*this, startMonitors);
   }
   if (hasSync)
-    if (auto v = TakeReply(c->xcb, syncVersion, xcb_sync_initialize_reply)) c->sync = v->major_version == 3;
-  if (wantShared && TakeReply(c->xcb, shmVersion, xcb_shm_query_version_reply))
-    c->shared = std::shared_ptr<SharedPixels>(new SharedPixels(dpy));  // see AskMonitors
+    if (auto v = TakeReply(xcb, syncVersion, xcb_sync_initialize_reply)) sync = v->major_version == 3;
+  if (wantShared && TakeReply(xcb, shmVersion, xcb_shm_query_version_reply))
+    shared = std::shared_ptr<SharedPixels>(new SharedPixels(dpy));  // see AskMonitors
   // Xlib reads RandR's events only once told how.
-  if (c->randr) {
-    c->randrEvent = randrExtension->first_event;
-    KeepRandrEvents(dpy, c->randrEvent);
+  if (randr) {
+    randrEvent = randrExtension->first_event;
+    KeepRandrEvents(dpy, randrEvent);
   }
 
-  // Round three: each monitor's outputs and CRTCs, the manager's own word, the pointer
-  // and the root's windows; the answers but the manager's are read when the first
-  // window is placed.
-  c->askManagerDetails();
-  if (c->startMonitors) AskMonitorDetails(*c, *c->startMonitors);
-  c->startPointer = xcb_query_pointer(c->xcb, static_cast<xcb_window_t>(c->root));
-  c->startTree = xcb_query_tree(c->xcb, static_cast<xcb_window_t>(c->root));
-  xcb_flush(c->xcb);
-
-  // Ours to end once our first window shows; not handed on to anything we start.
-  if (const char* id = std::getenv("DESKTOP_STARTUP_ID"); id && *id) c->startupId = id;
-  unsetenv("DESKTOP_STARTUP_ID");
-  return c;
+  // Round three: each monitor's outputs and CRTCs and the manager's own word; read when
+  // the first window is placed.
+  askManagerDetails();
+  if (startMonitors) AskMonitorDetails(*this, *startMonitors);
+  xcb_flush(xcb);
 }
 
 Connection::~Connection() {

@@ -15,6 +15,9 @@
 #include "platform/screen/screen_backend.h"
 
 #include <X11/Xlib.h>
+#include <xcb/randr.h>
+#include <xcb/shm.h>
+#include <xcb/sync.h>
 #include <xcb/xcb.h>
 
 #include "platform/screen/x11/x11_shared_pixels.h"
@@ -47,9 +50,7 @@ enum AtomIndex {
   kNetStartupId,
   kNetStartupInfoBegin,
   kNetStartupInfo,
-  // Interned with the others only so that Xlib has it at hand when it sets a window's
-  // WM_LOCALE_NAME (XSetWMProperties), rather than asking the server then.
-  kWmLocaleName,
+  kWmLocaleName,  // written by us, as XSetWMProperties would, which would ask for it
   kAtomCount
 };
 
@@ -93,7 +94,11 @@ struct Connection {
   static std::unique_ptr<Connection> Open(const char* displayName, std::string& error, bool sharedMemory);
   ~Connection();
 
-  Atom atom(AtomIndex i) const { return atoms[i]; }
+  // Known once the start's first answers are taken: asked for before, it takes them.
+  Atom atom(AtomIndex i) {
+    if (startRound == 1) advanceStart();
+    return atoms[i];
+  }
   // The context our pixels are put with; made with the first window of our visual.
   GC gcFor(::Window window);
 
@@ -108,6 +113,13 @@ struct Connection {
   void takeManager();
   void settleManager();
   bool managerSupports(AtomIndex what);
+  // The start's questions (x11_connection.cpp): the first round asked while opening;
+  // advanceStart takes its answers and asks the second; finishStart takes those and asks
+  // the third. Everything below that the start's answers set is known once finishStart
+  // has returned, which every use of the screen but its density calls first.
+  void askStart();
+  void advanceStart();
+  void finishStart();
   // Asks the server, once, to repeat a held key as presses alone: done before the
   // first events are read rather than while connecting, since it waits for an answer.
   void askDetectableRepeat();
@@ -140,12 +152,22 @@ struct Connection {
   // environment once; empty when there is none or it has been ended.
   std::string startupId;
 
+  // The start's questions while they are out: the round last asked (3: all are taken
+  // but the third round's, which their users read).
+  int startRound = 0;
+  xcb_intern_atom_cookie_t atomsAsked[kAtomCount] = {};
+  const xcb_query_extension_reply_t* randrExtension = nullptr;
+  bool hasRandr = false, hasSync = false, wantShared = false;
+  xcb_randr_query_version_cookie_t randrVersion{};
+  xcb_sync_initialize_cookie_t syncVersion{};
+  xcb_shm_query_version_cookie_t shmVersion{};
+
   bool randr = false;
   bool randr15 = false;  // RandR 1.5: the monitors a desktop defines
   int randrEvent = 0;
   // The monitors asked for while connecting: taken by the first that asks for them.
   std::shared_ptr<MonitorQuery> startMonitors;
-  // The pointer and the root's windows, asked for while connecting for the first
+  // The pointer and the root's windows, asked for while starting for the first
   // window's default place (defaultPlace takes them).
   std::optional<xcb_query_pointer_cookie_t> startPointer;
   std::optional<xcb_query_tree_cookie_t> startTree;

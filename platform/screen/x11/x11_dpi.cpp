@@ -41,6 +41,11 @@ std::optional<int> ChosenDpi(Display* dpy) {
   return ChosenDpi(setting.empty() ? nullptr : setting.c_str(), "Xft.dpi");
 }
 
-int X11Screen::dpi() { return ChosenDpi(s_->dpy).value_or(gdi::kBaseDpi); }
+int X11Screen::dpi() {
+  // Asked before the first window is made, once the program has met its other copies:
+  // the start's first answers are in by then, and its second round goes out.
+  s_->x->advanceStart();
+  return ChosenDpi(s_->dpy).value_or(gdi::kBaseDpi);
+}
 
 }  // namespace screen

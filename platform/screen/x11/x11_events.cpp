@@ -304,6 +304,7 @@ void X11Screen::State::readEvents() {
 }
 
 InputEvent X11Screen::waitForInput() {
+  s_->x->finishStart();
   State& s = *s_;
   s.x->askDetectableRepeat();
   for (;;) {
@@ -331,6 +332,7 @@ InputEvent X11Screen::waitForInput() {
 }
 
 bool X11Screen::pollInput(InputEvent& event) {
+  s_->x->finishStart();
   State& s = *s_;
   s.x->askDetectableRepeat();
   XFlush(s.dpy);

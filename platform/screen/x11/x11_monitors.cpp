@@ -140,6 +140,13 @@ std::vector<MonitorInfo> TakeMonitors(Connection& c, MonitorQuery& q) {
   return monitors;
 }
 
+std::vector<gdi::Rect> StartMonitorPlaces(Connection& c) {
+  std::vector<gdi::Rect> places;
+  if (c.startMonitors && c.startMonitors->monitorList)
+    for (const MonitorInfo& m : RandrMonitors(*c.startMonitors->monitorList, {})) places.push_back(m.rect);
+  return places;
+}
+
 std::vector<MonitorInfo> QueryMonitors(Connection& c) {
   if (!c.randr) return {};
   std::shared_ptr<MonitorQuery> q = std::move(c.startMonitors);

@@ -25,6 +25,11 @@ void AskMonitorDetails(Connection& c, MonitorQuery& q);
 // The second round's answers read: the monitors.
 std::vector<MonitorInfo> TakeMonitors(Connection& c, MonitorQuery& q);
 
+// Where the monitors asked for while connecting are a RandR 1.5 list whose first round
+// is read: their places, without waiting for the second round (the millimetres of the
+// monitors the server makes up for its outputs come from there). Empty otherwise.
+std::vector<gdi::Rect> StartMonitorPlaces(Connection& c);
+
 // All of it at once; the monitors asked for while connecting where nobody has taken
 // them yet.
 std::vector<MonitorInfo> QueryMonitors(Connection& c);

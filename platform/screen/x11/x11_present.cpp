@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/unused_stack.h"
 #include "platform/screen/x11/x11_owners.h"
 #include "platform/screen/x11/x11_screen_state.h"
 #include "platform/screen/x11/x11_window.h"
@@ -75,14 +76,19 @@ void X11Screen::State::putConverted(XWin& w, const gdi::Surface& s, const gdi::R
 }
 
 void X11Screen::present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect& dirty) {
+  s_->x->finishStart();
   State& s = *s_;
   s.presentPixels(hwnd, surface, dirty);
   // The icon's large sizes come once the first picture is on its way: the server
   // takes requests in order, so they never hold the picture back. That ends the start's
   // passing allocations (the icon's bands, the font's loading, the connection's set-up):
   // the pages they leave free in the heap go back to the system, or every running copy
-  // would keep them.
-  if (XWin* w = s.find(hwnd); w && w->paintedSerial && SendRestOfIcon(*s.x, *w)) malloc_trim(0);
+  // would keep them, and so do the stack's pages that its deepest calls touched (the
+  // drawing of the first glyphs took some 50 kB).
+  if (XWin* w = s.find(hwnd); w && w->paintedSerial && SendRestOfIcon(*s.x, *w)) {
+    base::ReleaseUnusedStack();
+    malloc_trim(0);
+  }
 }
 
 void X11Screen::State::presentPixels(HWND hwnd, const gdi::Surface& surface, const gdi::Rect& dirty) {
@@ -157,7 +163,7 @@ void X11Screen::State::presentPixels(HWND hwnd, const gdi::Surface& surface, con
   }
   auto* data = reinterpret_cast<char*>(const_cast<gdi::Pixel*>(surface.pixels.data()));
   auto areaWidth = static_cast<unsigned>(shown.width()), areaHeight = static_cast<unsigned>(shown.height());
-  if (const SharedPixels::Segment* segment = c.shared ? c.shared->segmentOf(surface.pixels.data()) : nullptr) {
+  if (SharedPixels::Segment* segment = c.shared ? c.shared->segmentOf(surface.pixels.data()) : nullptr) {
     // The surface is in memory the server reads itself: one request a piece, nothing
     // copied, and no word back when it is done (waitForServer asks instead).
     XFlushGC(s.dpy, gc);
@@ -170,7 +176,8 @@ void X11Screen::State::presentPixels(HWND hwnd, const gdi::Surface& surface, con
                         static_cast<uint16_t>(r.height()), static_cast<int16_t>(r.left), static_cast<int16_t>(r.top),
                         static_cast<uint8_t>(c.depth), XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment->id, offset);
     c.shared->waitForServer();
-    return;
+    // A segment the server refused showed nothing: its pixels go as an image.
+    if (c.shared->attached(*segment)) return;
   }
   // The surface's own rows, sent as they are.
   XImageOverPixels img{XCreateImage(s.dpy, c.visual, static_cast<unsigned>(c.depth), ZPixmap, 0, data, areaWidth,

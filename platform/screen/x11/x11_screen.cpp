@@ -45,9 +45,13 @@ unsigned long X11Screen::xWindowOf(HWND hwnd) const {
   return it == s_->windows.end() ? 0 : it->second->id;
 }
 
-bool X11Screen::usesSharedMemory() const { return s_->x->shared && s_->x->shared->usable(); }
+bool X11Screen::usesSharedMemory() const {
+  s_->x->finishStart();
+  return s_->x->shared && s_->x->shared->usable();
+}
 
 std::shared_ptr<gdi::PixelMemory> X11Screen::pixelMemory() {
+  s_->x->finishStart();
   if (!usesSharedMemory()) return nullptr;
   return s_->x->shared;
 }
@@ -59,6 +63,7 @@ gdi::Rect X11Screen::screenRect() {
 }
 
 Metrics X11Screen::metricsAt(const gdi::Rect& where) {
+  s_->x->finishStart();
   State& s = *s_;
   if (!s.monitorsKnown) {
     s.monitors = QueryMonitors(*s.x);
@@ -73,6 +78,7 @@ Metrics X11Screen::metricsAt(const gdi::Rect& where) {
 }
 
 DefaultPlace X11Screen::defaultPlace() {
+  s_->x->finishStart();
   State& s = *s_;
   // The pointer, and without a window manager the root's windows, asked for with the
   // monitors' last round; the first window's were asked for while connecting.
@@ -85,16 +91,25 @@ DefaultPlace X11Screen::defaultPlace() {
   else if (!s.x->managerCheck) tops = AskTopLevels(*s.x);
   s.x->startPointer.reset();
   s.x->startTree.reset();
-  if (!s.monitorsKnown) {
-    s.monitors = QueryMonitors(*s.x);
-    s.monitorsKnown = true;
+  // The first window is placed by the places of the monitors RandR 1.5 lists, without
+  // waiting for the rest of what is known of them (asked for last while connecting):
+  // their millimetres are first wanted once the program's font is loaded.
+  std::vector<MonitorInfo> placing;
+  if (!s.monitorsKnown)
+    for (const gdi::Rect& r : StartMonitorPlaces(*s.x)) placing.push_back(MonitorInfo{r});
+  if (placing.empty()) {
+    if (!s.monitorsKnown) {
+      s.monitors = QueryMonitors(*s.x);
+      s.monitorsKnown = true;
+    }
+    placing = s.monitors;
   }
   int px = -1, py = -1;
   if (auto p = TakeReply(s.x->xcb, pointer, xcb_query_pointer_reply)) {
     px = p->root_x;
     py = p->root_y;
   }
-  DefaultPlace place{PlacementMonitor(s.monitors, px, py, screenRect()), std::nullopt};
+  DefaultPlace place{PlacementMonitor(placing, px, py, screenRect()), std::nullopt};
   // With a window manager it finds the place; without one the newest top-level window
   // of any copy of ours is where the next one cascades from.
   if (tops) place.last = NewestTopLevelOfOurs(*s.x, *tops);
@@ -128,6 +143,7 @@ void X11Screen::State::updateMenuGrab() {
 }
 
 void X11Screen::windowChanged(const TopLevel& t) {
+  s_->x->finishStart();
   State& s = *s_;
   XWin* w = s.find(t.hwnd);
   if (!w) {
@@ -167,6 +183,7 @@ void X11Screen::windowChanged(const TopLevel& t) {
 }
 
 void X11Screen::windowDestroyed(HWND hwnd) {
+  s_->x->finishStart();
   State& s = *s_;
   XWin* w = s.find(hwnd);
   if (!w) return;
@@ -202,6 +219,7 @@ void X11Screen::State::keepMenusOnTop(::Window changed) {
 }
 
 void X11Screen::restack(const std::vector<HWND>& stacking) {
+  s_->x->finishStart();
   s_->order = stacking;
   s_->applyStacking();
 }
@@ -237,6 +255,7 @@ Cursor X11Screen::State::cursorFor(PointerShape shape) {
 }
 
 void X11Screen::setCursor(HWND hwnd, PointerShape shape) {
+  s_->x->finishStart();
   State& s = *s_;
   XWin* w = s.find(hwnd);
   if (!w) return;
@@ -253,6 +272,7 @@ void X11Screen::State::giveFocus(XWin& w) {
 }
 
 void X11Screen::focusWindow(HWND hwnd) {
+  s_->x->finishStart();
   State& s = *s_;
   XWin* w = s.find(hwnd);
   if (!w || w->kind == WindowKind::Menu || !w->visible) return;
@@ -268,6 +288,7 @@ bool X11Screen::beginHostResize(HWND hwnd, ResizeEdge edge, int x, int y) {
 }
 
 bool X11Screen::hostDrag(HWND hwnd, long direction, int x, int y) {
+  s_->x->finishStart();
   State& s = *s_;
   XWin* w = s.find(hwnd);
   if (!w || !w->mapped || w->kind == WindowKind::Menu || !s.x->managerSupports(kNetWmMoveResize)) return false;

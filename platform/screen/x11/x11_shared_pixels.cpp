@@ -17,22 +17,12 @@ gdi::Pixel* SharedPixels::allocate(size_t count) {
     shmctl(segment.shmid, IPC_RMID, nullptr);
     return nullptr;
   }
-  // Whether the server could attach it: a checked request, whose error, if any, comes
-  // back to us here rather than to the connection's error handler.
+  // Its answer is read with the first picture's (attached).
   segment.id = xcb_generate_id(xcb_);
-  xcb_generic_error_t* refused =
-      xcb_request_check(xcb_, xcb_shm_attach_checked(xcb_, segment.id, static_cast<uint32_t>(segment.shmid), 1));
-  // Marked for removal once the server has it: the segment goes when the last of us
-  // lets go, however we end.
+  segment.attach = xcb_shm_attach_checked(xcb_, segment.id, static_cast<uint32_t>(segment.shmid), 1);
+  // Marked for removal at once: the segment goes when the last of us and the server
+  // lets go, however we end; the server attaches it by its id before that.
   shmctl(segment.shmid, IPC_RMID, nullptr);
-  if (refused) {
-    // A server on this machine that cannot see our memory after all (another IPC
-    // namespace, say): it will not be asked again.
-    std::free(refused);
-    shmdt(segment.address);
-    usable_ = false;
-    return nullptr;
-  }
   auto* pixels = reinterpret_cast<gdi::Pixel*>(segment.address);
   segments_[pixels] = segment;
   return pixels;
@@ -43,9 +33,29 @@ void SharedPixels::release(gdi::Pixel* pixels) {
   if (it == segments_.end()) return;
   // The server keeps its own attachment until it has read the detach request, so our
   // mapping can go at once.
-  if (dpy_) xcb_shm_detach(xcb_, it->second.id);
+  if (dpy_ && !it->second.refused) {
+    if (it->second.attach) xcb_discard_reply(xcb_, it->second.attach->sequence);
+    xcb_shm_detach(xcb_, it->second.id);
+  }
   shmdt(it->second.address);
   segments_.erase(it);
+}
+
+bool SharedPixels::attached(Segment& segment) {
+  if (segment.attach) {
+    // The round trip of waitForServer came after the attach: its error, if any, is
+    // here already, and reading it asks the server nothing.
+    xcb_generic_error_t* refused = xcb_request_check(xcb_, *segment.attach);
+    segment.attach.reset();
+    if (refused) {
+      // A server on this machine that cannot see our memory after all (another IPC
+      // namespace, say): it will not be asked again.
+      std::free(refused);
+      segment.refused = true;
+      usable_ = false;
+    }
+  }
+  return !segment.refused;
 }
 
 void SharedPixels::waitForServer() {

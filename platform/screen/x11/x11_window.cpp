@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cstring>
 #include <iterator>
 
 #include <string>
@@ -56,7 +58,17 @@ void CreateXWindow(Connection& c, XWin& w, const TopLevel& t, ::Window ownerId, 
   hints.flags = InputHint | StateHint;
   hints.input = True;
   hints.initial_state = NormalState;
-  XSetWMProperties(c.dpy, w.id, nullptr, nullptr, nullptr, 0, nullptr, &hints, &cls);
+  // What XSetWMProperties writes, but for its own question for WM_LOCALE_NAME's atom,
+  // a wait for the server's answer: ours was interned with the others.
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0 && *host)
+    XChangeProperty(c.dpy, w.id, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(host), static_cast<int>(std::strlen(host)));
+  XSetWMHints(c.dpy, w.id, &hints);
+  XSetClassHint(c.dpy, w.id, &cls);
+  if (const char* locale = std::setlocale(LC_CTYPE, nullptr))
+    XChangeProperty(c.dpy, w.id, c.atom(kWmLocaleName), XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(locale), static_cast<int>(std::strlen(locale)));
   SetNormalHints(c, w, t);
 
   long pid = static_cast<long>(getpid());
@@ -82,7 +94,9 @@ void CreateXWindow(Connection& c, XWin& w, const TopLevel& t, ::Window ownerId, 
       SetCardinals(c, w.id, c.atom(kNetWmSyncRequestCounter), XA_CARDINAL, &value, 1);
       count = 3;
     }
-    XSetWMProtocols(c.dpy, w.id, protocols, count);
+    // Written as XSetWMProtocols would, without its question for WM_PROTOCOLS's atom.
+    XChangeProperty(c.dpy, w.id, c.atom(kWmProtocols), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(protocols), count);
   }
   // The launcher's startup, which the manager may use to place and focus the window.
   if (t.kind == WindowKind::Normal && !c.startupId.empty()) {
