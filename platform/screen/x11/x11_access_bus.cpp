@@ -15,6 +15,7 @@ namespace screen {
 // does not know yet means no client ever set the property.
 size_t X11Screen::accessibilityBusAddress(char* out, size_t size) {
   if (size) *out = 0;
+  s_->x->finishStart();  // as every use of the screen does (x11_connection.h)
   Connection& c = *s_->x;
   static constexpr char kName[] = "AT_SPI_BUS";
   XcbReply<xcb_intern_atom_reply_t> atom =
