@@ -8,6 +8,8 @@ add_library(platform_gdi STATIC
   ${_gdi_dir}/fill.cpp
   ${_gdi_dir}/font.cpp
   ${_gdi_dir}/font_face.cpp
+  ${_gdi_dir}/glyph_file.cpp
+  ${_gdi_dir}/glyph_render.cpp
   ${_gdi_dir}/icon.cpp
   ${_gdi_dir}/pattern.cpp
   ${_gdi_dir}/region.cpp
