@@ -33,15 +33,6 @@ const FontFace& SystemFace() {
   return systemFace;
 }
 
-// What a remembered file must hold to be taken for `face` at `dpi` now.
-bool Holds(const GlyphOrigin& file, const FontFace& face, int dpi) {
-  return file.facePath == face.path && file.faceIndex == face.index && file.dpi == dpi &&
-         file.loadFlags == GlyphLoadFlags() && file.renderMode == GlyphRenderMode() &&
-         file.program == ProgramIdentity() && file.faceStamp == StampOf(face.path) &&
-         file.faceStamp.inode != 0 && !file.rendererPath.empty() && file.rendererPath[0] == '/' &&
-         file.rendererStamp == StampOf(file.rendererPath) && file.rendererStamp.inode != 0;
-}
-
 class SystemFont {
  public:
   // The font at the scale in force (gdi/scale.h).
@@ -60,16 +51,8 @@ class SystemFont {
  private:
   // The glyphs of the remembered file, when it holds for the face at this density.
   bool TakeFile(const FontFace& face) {
-    size_t size = 0;
-    const uint8_t* data = MapGlyphFile(GlyphFilePath(dpi_), size);
-    GlyphOrigin origin;
-    if (data && ParseGlyphFile(data, size, origin, set_) && Holds(origin, face, dpi_)) {
-      mapped_ = data;
-      return true;
-    }
-    UnmapGlyphFile(data, size);
-    set_ = GlyphSet();
-    return false;
+    mapped_ = TakeRememberedGlyphs(face, dpi_, GlyphLoadFlags(), GlyphRenderMode(), set_);
+    return mapped_ != nullptr;
   }
 
   void RenderAndRemember() {
@@ -103,6 +86,7 @@ class SystemFont {
 // of them would be destroyed at exit and leave them unreachable).
 SystemFont* newestFont = nullptr;  // a few: one for each output's scale at most
 SystemFont* lastFont = nullptr;
+SystemFont* forgottenFonts = nullptr;  // ForgetSystemFontsForTesting's, kept reachable
 
 SystemFont& Font() {
   if (lastFont && lastFont->dpi() == Dpi()) return *lastFont;
@@ -121,6 +105,17 @@ const FontMetrics& SystemFontMetrics() { return Font().metrics(); }
 const Glyph& GlyphFor(unsigned char c) { return Font().Glyph(c); }
 
 bool SystemFontFromFile() { return Font().fromFile(); }
+
+void ForgetSystemFontsForTesting() {
+  if (newestFont) {
+    SystemFont* oldest = newestFont;
+    while (oldest->next) oldest = oldest->next;
+    oldest->next = forgottenFonts;
+    forgottenFonts = newestFont;
+  }
+  newestFont = lastFont = nullptr;
+  systemFaceFound = systemFaceRemembered = false;
+}
 
 int TextWidth(const char* text, int count) {
   if (!text) return 0;

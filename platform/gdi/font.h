@@ -26,6 +26,10 @@ const Glyph& GlyphFor(unsigned char c);
 // rendered it in this process).
 bool SystemFontFromFile();
 
+// For tests: the next use finds the face and the fonts anew, as a start does (the
+// fonts made so far are kept, unused, as glyphs may still point into them).
+void ForgetSystemFontsForTesting();
+
 // The default character, drawn for bytes that have no character of their own.
 constexpr unsigned char kDefaultChar = 127;
 

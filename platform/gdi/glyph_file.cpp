@@ -263,6 +263,23 @@ const uint8_t* MapGlyphFile(const std::string& path, size_t& size) {
   return static_cast<const uint8_t*>(mapped);
 }
 
+const uint8_t* TakeRememberedGlyphs(const FontFace& face, int dpi, uint32_t loadFlags, uint32_t renderMode,
+                                    GlyphSet& set) {
+  size_t size = 0;
+  const uint8_t* data = MapGlyphFile(GlyphFilePath(dpi), size);
+  GlyphOrigin file;
+  // The stamps last: a file of another face or density costs no stat.
+  if (data && ParseGlyphFile(data, size, file, set) && file.facePath == face.path && file.faceIndex == face.index &&
+      file.dpi == dpi && file.loadFlags == loadFlags && file.renderMode == renderMode &&
+      file.program == ProgramIdentity() && !file.rendererPath.empty() && file.rendererPath[0] == '/' &&
+      file.faceStamp.inode != 0 && file.faceStamp == StampOf(face.path) && file.rendererStamp.inode != 0 &&
+      file.rendererStamp == StampOf(file.rendererPath))
+    return data;
+  UnmapGlyphFile(data, size);
+  set = GlyphSet();
+  return nullptr;
+}
+
 void UnmapGlyphFile(const uint8_t* data, size_t size) {
   if (data) munmap(const_cast<uint8_t*>(data), size);
 }

@@ -22,6 +22,7 @@
 
 #include "platform/gdi/draw.h"
 #include "platform/gdi/font.h"
+#include "platform/gdi/font_face.h"
 
 namespace gdi {
 
@@ -102,6 +103,12 @@ std::vector<uint8_t> GlyphFileImage(const GlyphOrigin& origin, const GlyphSet& s
 // whole one of this version (every length and offset is checked against the size);
 // else `set`'s coverage points into `data`.
 bool ParseGlyphFile(const uint8_t* data, size_t size, GlyphOrigin& origin, GlyphSet& set);
+
+// The remembered glyphs of `face` at `dpi`, mapped, when the file holds: whole, made
+// by this build of the program from the face's file as it is now, with the FreeType
+// library file as it is now and these flags. Else nullptr, nothing kept.
+const uint8_t* TakeRememberedGlyphs(const FontFace& face, int dpi, uint32_t loadFlags, uint32_t renderMode,
+                                    GlyphSet& set);
 
 // Maps the file read-only and shared; nullptr (and nothing kept) when it cannot be.
 // The mapping is never undone: the font that takes it lasts as long as the process.
