@@ -1,8 +1,6 @@
 #include "platform/gdi/glyph_file.h"
 
-#include <elf.h>
 #include <fcntl.h>
-#include <link.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +12,8 @@
 
 #include "platform/gdi/font_face.h"
 #include "platform/gdi/scale.h"
+// TAVRINEL_GLYPH_CODE_IDENTITY, made at build time (glyph_code_identity.cmake)
+#include "glyph_code_identity.h"
 
 namespace gdi {
 
@@ -46,77 +46,6 @@ StoredText PutText(std::vector<uint8_t>& image, const std::string& text) {
   return stored;
 }
 
-// ---- the program's identity -----------------------------------------------------------
-
-struct ObjectSearch {
-  uintptr_t address;  // of this code
-  bool found = false;
-  std::string name;   // of the object holding it; "" for the program itself
-  std::string buildId;
-};
-
-std::string Hex(const uint8_t* bytes, size_t n) {
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s += digits[bytes[i] >> 4];
-    s += digits[bytes[i] & 15];
-  }
-  return s;
-}
-
-// The GNU build identity among an object's notes, "" when it has none.
-std::string BuildIdOf(const dl_phdr_info* info) {
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-    if (ph.p_type != PT_NOTE) continue;
-    const uint8_t* at = reinterpret_cast<const uint8_t*>(info->dlpi_addr + ph.p_vaddr);
-    const uint8_t* end = at + ph.p_memsz;
-    while (end - at >= static_cast<ptrdiff_t>(sizeof(ElfW(Nhdr)))) {
-      ElfW(Nhdr) note;
-      std::memcpy(&note, at, sizeof note);
-      const size_t name = (note.n_namesz + 3) & ~size_t{3}, desc = (note.n_descsz + 3) & ~size_t{3};
-      const uint8_t* payload = at + sizeof note;
-      if (static_cast<size_t>(end - payload) < name + desc) break;
-      if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && std::memcmp(payload, "GNU", 4) == 0)
-        return Hex(payload + name, note.n_descsz);
-      at = payload + name + desc;
-    }
-  }
-  return "";
-}
-
-int FindObject(dl_phdr_info* info, size_t, void* data) {
-  ObjectSearch& search = *static_cast<ObjectSearch*>(data);
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-    const uintptr_t start = info->dlpi_addr + ph.p_vaddr;
-    if (ph.p_type != PT_LOAD || search.address < start || search.address - start >= ph.p_memsz) continue;
-    search.found = true;
-    search.name = info->dlpi_name ? info->dlpi_name : "";
-    search.buildId = BuildIdOf(info);
-    return 1;
-  }
-  return 0;
-}
-
-std::string StampText(const StoredStamp& s) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%llu %llu %lld %lld.%09lld", static_cast<unsigned long long>(s.device),
-                static_cast<unsigned long long>(s.inode), static_cast<long long>(s.size),
-                static_cast<long long>(s.seconds), static_cast<long long>(s.nanoseconds));
-  return buf;
-}
-
-std::string FindProgramIdentity() {
-  ObjectSearch search{reinterpret_cast<uintptr_t>(&FindObject)};
-  dl_iterate_phdr(FindObject, &search);
-  if (!search.buildId.empty()) return "build-id " + search.buildId;
-  // No build identity (a link without --build-id): the file's stamp stands in for it.
-  std::string file = search.found && !search.name.empty() ? search.name : "/proc/self/exe";
-  return "stamp " + StampText(StampOf(file));
-}
-
 std::string Folder(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
@@ -140,15 +69,7 @@ bool operator==(const GlyphOrigin& a, const GlyphOrigin& b) {
          a.dpi == b.dpi && a.loadFlags == b.loadFlags && a.renderMode == b.renderMode;
 }
 
-namespace {
-// Found once (on the window system's one thread).
-std::string programIdentity;
-}  // namespace
-
-const std::string& ProgramIdentity() {
-  if (programIdentity.empty()) programIdentity = FindProgramIdentity();
-  return programIdentity;
-}
+const char* ProgramIdentity() { return "code " TAVRINEL_GLYPH_CODE_IDENTITY; }
 
 std::string GlyphFilePath(int dpi) {
   std::string face = RememberedFaceFile();

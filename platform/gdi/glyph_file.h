@@ -8,7 +8,7 @@
 // shared, so every running copy shares its pages) and never loads FreeType. The file
 // holds everything the pixels depend on (the face file's path, index and stamp, the
 // stamp of the FreeType library that rendered them, the build identity of the code
-// that asked for them, the density, FreeType's load and render flags) beside the
+// that rendered them, the density, FreeType's load and render flags) beside the
 // metrics and all 256 Latin-1 glyphs; a file in which any of it differs from now, or
 // which is damaged, is never drawn and is made anew.
 #ifndef TAVRINEL_GDI_GLYPH_FILE_H
@@ -80,9 +80,11 @@ struct GlyphOrigin {
 };
 bool operator==(const GlyphOrigin& a, const GlyphOrigin& b);
 
-// The code that renders: the GNU build identity of the object this code is linked
-// into, else the stamp of its file. A rebuilt or upgraded program differs.
-const std::string& ProgramIdentity();
+// The code that renders: a hash of gdi's sources and of the compiler, its version
+// and the flags that built them (glyph_code_identity.cmake). Every program and test
+// of one build shares it, and so the files; a program rebuilt from other sources or
+// with another compiler or flags, or upgraded, has another.
+const char* ProgramIdentity();
 
 // A font at one density: its metrics and 256 glyphs, whose coverage points into
 // memory the holder keeps (a mapped file, or the font's own).
