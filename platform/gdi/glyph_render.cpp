@@ -44,11 +44,13 @@ bool Take(void* library, const char* name, F& to) {
   return to != nullptr;
 }
 
+void* freeType = nullptr;  // the library's handle while it is loaded
+
 void LoadFreeType() {
-  static bool loaded = false;
-  if (loaded) return;
-  void* so = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
-  if (!so) FailSystemFont("FreeType not found (the Debian package libfreetype6 provides it)");
+  if (freeType) return;
+  freeType = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!freeType) FailSystemFont("FreeType not found (the Debian package libfreetype6 provides it)");
+  void* so = freeType;
   bool complete = true;
   complete &= Take(so, "FT_New_Library", ft.FT_New_Library);
   complete &= Take(so, "FT_Add_Default_Modules", ft.FT_Add_Default_Modules);
@@ -62,8 +64,16 @@ void LoadFreeType() {
   complete &= Take(so, "FT_Render_Glyph", ft.FT_Render_Glyph);
   if (!complete) FailSystemFont("FreeType lacks a call the system font needs (libfreetype6 too old?)");
   Dl_info info;
-  if (dladdr(reinterpret_cast<void*>(ft.FT_Load_Glyph), &info) && info.dli_fname) freeTypeFile = info.dli_fname;
-  loaded = true;
+  freeTypeFile = dladdr(reinterpret_cast<void*>(ft.FT_Load_Glyph), &info) && info.dli_fname ? info.dli_fname : "";
+}
+
+// Nothing of FreeType is kept once a font is rendered: the library and those under it
+// (libpng, zlib, brotli) go, and a copy that had to render holds no more than one that
+// took the file.
+void UnloadFreeType() {
+  ft = FreeTypeLibrary();
+  dlclose(freeType);
+  freeType = nullptr;
 }
 
 void* FtAlloc(FT_Memory, long size) { return std::malloc(static_cast<size_t>(size)); }
@@ -155,6 +165,7 @@ bool RenderSystemFont(const FontFace& face, int dpi, RenderedFont& out) {
   FT_Face opened = nullptr;
   if (ft.FT_New_Face(library, face.path.c_str(), face.index, &opened)) {
     ft.FT_Done_Library(library);
+    UnloadFreeType();
     return false;
   }
   if (!FT_IS_SCALABLE(opened)) FailSystemFont(("not a scalable font: " + face.path).c_str());
@@ -176,9 +187,10 @@ bool RenderSystemFont(const FontFace& face, int dpi, RenderedFont& out) {
   for (int c = 32; c <= 126; ++c) widest = std::max(widest, Advance(opened, static_cast<unsigned char>(c)));
   metrics.aveCharWidth = out.set.glyphs['x'].advance;  // the average character width is the width of 'x'
   metrics.maxCharWidth = widest;
-  // Everything is rendered: FreeType's memory goes back.
+  // Everything is rendered: FreeType's memory goes back, and FreeType itself.
   ft.FT_Done_Face(opened);
   ft.FT_Done_Library(library);
+  UnloadFreeType();
   return true;
 }
 

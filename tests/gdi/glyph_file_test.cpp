@@ -6,6 +6,7 @@
 // (ForgetSystemFontsForTesting) or, where what is mapped matters, a child process.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -232,9 +233,29 @@ TEST_F(GlyphFileTest, ACacheThatCannotBeWrittenCostsOnlyTheRendering) {
 
 // ---- what a start maps -----------------------------------------------------------------
 
+// How many objects the dynamic loader has loaded so far, unloaded ones included.
+unsigned long long LoadedObjects() {
+  unsigned long long adds = 0;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t size, void* data) {
+        if (size >= offsetof(dl_phdr_info, dlpi_adds) + sizeof info->dlpi_adds)
+          *static_cast<unsigned long long*>(data) = info->dlpi_adds;
+        return 1;
+      },
+      &adds);
+  return adds;
+}
+
 bool FreeTypeMapped() {
   std::string maps = Read("/proc/self/maps");
   return maps.find("libfreetype") != std::string::npos;
+}
+
+// What `start` returns, plus 10 when it loaded a shared object and 20 when it loaded none.
+int LoadsOf(const std::function<int()>& start) {
+  const unsigned long long before = LoadedObjects();
+  const int result = start();
+  return result + (LoadedObjects() == before ? 20 : 10);
 }
 
 // Runs `body` in a child process; its exit status.
@@ -248,23 +269,31 @@ int InChild(const std::function<int()>& body) {
 
 TEST_F(GlyphFileTest, AStartWithAValidFileMapsNoFreeType) {
   ASSERT_FALSE(FreeTypeMapped());
-  // 0: rendered, with FreeType mapped; 1: from the file, no FreeType; anything else: wrong.
+  // Whether a start loaded any library at all, FreeType unloaded again included, shows in
+  // the dynamic loader's count of loads (LoadsOf). 0: rendered; 1: from the file;
+  // anything else: wrong. Either way nothing of FreeType is left mapped once the font is
+  // set up.
   auto start = [] {
     gdi::SystemFontMetrics();
     gdi::TextWidth("640 pixels by 480 pixels", -1);
     if (gdi::GlyphFor('A').width == 0) return 9;
-    const bool fromFile = gdi::SystemFontFromFile(), mapped = FreeTypeMapped();
-    return fromFile && !mapped ? 1 : !fromFile && mapped ? 0 : 8;
+    if (FreeTypeMapped()) return 8;
+    return gdi::SystemFontFromFile() ? 1 : 0;
   };
-  EXPECT_EQ(InChild(start), 0);
-  EXPECT_EQ(InChild(start), 1);
-  // A density without its file: FreeType is loaded then, for that one.
+  // The first start asks fontconfig, which is linked to FreeType and stays loaded.
+  EXPECT_EQ(InChild([] {
+              gdi::SystemFontMetrics();
+              return gdi::SystemFontFromFile() ? 1 : 0;
+            }),
+            0);
+  EXPECT_EQ(InChild([&] { return LoadsOf(start); }), 20 + 1);  // from the file: never loaded
+  // A density without its file: FreeType is loaded then, for that one, and unloaded.
   EXPECT_EQ(InChild([&] {
               if (start() != 1) return 7;
               gdi::SetDpi(144);
-              return start();
+              return LoadsOf(start);
             }),
-            0);
+            10 + 0);
 }
 
 }  // namespace
