@@ -280,12 +280,7 @@ TEST_F(GlyphFileTest, AStartWithAValidFileMapsNoFreeType) {
     if (FreeTypeMapped()) return 8;
     return gdi::SystemFontFromFile() ? 1 : 0;
   };
-  // The first start asks fontconfig, which is linked to FreeType and stays loaded.
-  EXPECT_EQ(InChild([] {
-              gdi::SystemFontMetrics();
-              return gdi::SystemFontFromFile() ? 1 : 0;
-            }),
-            0);
+  EXPECT_EQ(InChild([&] { return LoadsOf(start); }), 10 + 0);  // fontconfig asked, FreeType rendered
   EXPECT_EQ(InChild([&] { return LoadsOf(start); }), 20 + 1);  // from the file: never loaded
   // A density without its file: FreeType is loaded then, for that one, and unloaded.
   EXPECT_EQ(InChild([&] {
