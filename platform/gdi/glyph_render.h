@@ -1,6 +1,6 @@
 // The system font rendered by FreeType: DejaVu Sans at one density, its metrics and all
-// 256 Latin-1 glyphs at once. FreeType is loaded (dlopen) only when this is first
-// called, that is only when no remembered file holds the glyphs (glyph_file.h).
+// 256 Latin-1 glyphs at once. FreeType is loaded (dlopen) only for this, that is only
+// when no remembered file holds the glyphs (glyph_file.h), and unloaded again after.
 //
 // The pixel size is the one at which the character height, ascent plus descent each
 // rounded to the nearest pixel from the font's own ascender and descender, is exactly
