@@ -1,9 +1,10 @@
 # The system libraries under the window system, as two targets that everything links
 # to, never to the libraries themselves, so that no program has two copies of one:
 #
-#   tavrinel_fonts   FreeType, and fontconfig's header, for the system font: fontconfig
-#                    itself is loaded only when the face must be asked for
-#                    (gdi/font_face.cpp)
+#   tavrinel_fonts   FreeType's and fontconfig's headers, for the system font: neither
+#                    library is linked; fontconfig is loaded only when the face must be
+#                    asked for (gdi/font_face.cpp), FreeType only when the glyphs must
+#                    be rendered (gdi/glyph_render.cpp)
 #   tavrinel_xlib    libX11 (and Xcursor's header) for the X11 screen, and xcb beside
 #                    it on the same connection (libX11-xcb, with xcb's RandR, MIT-SHM
 #                    and SYNC) for the extensions and for requests whose answers are
@@ -15,8 +16,9 @@
 find_package(Freetype REQUIRED)
 find_package(Fontconfig REQUIRED)
 add_library(tavrinel_fonts INTERFACE)
-target_link_libraries(tavrinel_fonts INTERFACE Freetype::Freetype ${CMAKE_DL_LIBS})
-target_include_directories(tavrinel_fonts INTERFACE $<TARGET_PROPERTY:Fontconfig::Fontconfig,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(tavrinel_fonts INTERFACE ${CMAKE_DL_LIBS})
+target_include_directories(tavrinel_fonts INTERFACE $<TARGET_PROPERTY:Freetype::Freetype,INTERFACE_INCLUDE_DIRECTORIES>
+                                                    $<TARGET_PROPERTY:Fontconfig::Fontconfig,INTERFACE_INCLUDE_DIRECTORIES>)
 
 if(TAVRINEL_X11)
   find_package(X11 REQUIRED)

@@ -159,37 +159,45 @@ bool Take(void* library, const char* name, F& to) {
   return to != nullptr;
 }
 
+void* fontconfig = nullptr;  // the library's handle while it is loaded
+
+// fontconfig is asked once, at most twice, in a run: it goes again after each time,
+// with the libraries under it (expat, FreeType, libpng, zlib, brotli).
+void UnloadFontconfig() {
+  fc = FontconfigLibrary();
+  if (fontconfig) dlclose(fontconfig);
+  fontconfig = nullptr;
+}
+
 // Loaded and complete, or false (the library missing, or one without a call we make).
 bool LoadFontconfig() {
-  static bool tried = false, complete = false;
-  if (!tried) {
-    tried = true;
-    if (void* so = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL)) {
-      complete = true;  // and false with the first call it lacks (nothing of it is then called)
-      complete &= Take(so, "FcConfigDestroy", fc.FcConfigDestroy);
-      complete &= Take(so, "FcConfigGetCacheDirs", fc.FcConfigGetCacheDirs);
-      complete &= Take(so, "FcConfigGetConfigDirs", fc.FcConfigGetConfigDirs);
-      complete &= Take(so, "FcConfigGetConfigFiles", fc.FcConfigGetConfigFiles);
-      complete &= Take(so, "FcConfigGetFontDirs", fc.FcConfigGetFontDirs);
-      complete &= Take(so, "FcConfigSubstitute", fc.FcConfigSubstitute);
-      complete &= Take(so, "FcDefaultSubstitute", fc.FcDefaultSubstitute);
-      complete &= Take(so, "FcFini", fc.FcFini);
-      complete &= Take(so, "FcFontList", fc.FcFontList);
-      complete &= Take(so, "FcFontMatch", fc.FcFontMatch);
-      complete &= Take(so, "FcFontSetDestroy", fc.FcFontSetDestroy);
-      complete &= Take(so, "FcInitLoadConfigAndFonts", fc.FcInitLoadConfigAndFonts);
-      complete &= Take(so, "FcObjectSetBuild", fc.FcObjectSetBuild);
-      complete &= Take(so, "FcObjectSetDestroy", fc.FcObjectSetDestroy);
-      complete &= Take(so, "FcPatternAddInteger", fc.FcPatternAddInteger);
-      complete &= Take(so, "FcPatternAddString", fc.FcPatternAddString);
-      complete &= Take(so, "FcPatternCreate", fc.FcPatternCreate);
-      complete &= Take(so, "FcPatternDestroy", fc.FcPatternDestroy);
-      complete &= Take(so, "FcPatternGetInteger", fc.FcPatternGetInteger);
-      complete &= Take(so, "FcPatternGetString", fc.FcPatternGetString);
-      complete &= Take(so, "FcStrListDone", fc.FcStrListDone);
-      complete &= Take(so, "FcStrListNext", fc.FcStrListNext);
-    }
-  }
+  if (fontconfig) return true;
+  void* so = fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!so) return false;
+  bool complete = true;  // and false with the first call it lacks (nothing of it is then called)
+  complete &= Take(so, "FcConfigDestroy", fc.FcConfigDestroy);
+  complete &= Take(so, "FcConfigGetCacheDirs", fc.FcConfigGetCacheDirs);
+  complete &= Take(so, "FcConfigGetConfigDirs", fc.FcConfigGetConfigDirs);
+  complete &= Take(so, "FcConfigGetConfigFiles", fc.FcConfigGetConfigFiles);
+  complete &= Take(so, "FcConfigGetFontDirs", fc.FcConfigGetFontDirs);
+  complete &= Take(so, "FcConfigSubstitute", fc.FcConfigSubstitute);
+  complete &= Take(so, "FcDefaultSubstitute", fc.FcDefaultSubstitute);
+  complete &= Take(so, "FcFini", fc.FcFini);
+  complete &= Take(so, "FcFontList", fc.FcFontList);
+  complete &= Take(so, "FcFontMatch", fc.FcFontMatch);
+  complete &= Take(so, "FcFontSetDestroy", fc.FcFontSetDestroy);
+  complete &= Take(so, "FcInitLoadConfigAndFonts", fc.FcInitLoadConfigAndFonts);
+  complete &= Take(so, "FcObjectSetBuild", fc.FcObjectSetBuild);
+  complete &= Take(so, "FcObjectSetDestroy", fc.FcObjectSetDestroy);
+  complete &= Take(so, "FcPatternAddInteger", fc.FcPatternAddInteger);
+  complete &= Take(so, "FcPatternAddString", fc.FcPatternAddString);
+  complete &= Take(so, "FcPatternCreate", fc.FcPatternCreate);
+  complete &= Take(so, "FcPatternDestroy", fc.FcPatternDestroy);
+  complete &= Take(so, "FcPatternGetInteger", fc.FcPatternGetInteger);
+  complete &= Take(so, "FcPatternGetString", fc.FcPatternGetString);
+  complete &= Take(so, "FcStrListDone", fc.FcStrListDone);
+  complete &= Take(so, "FcStrListNext", fc.FcStrListNext);
+  if (!complete) UnloadFontconfig();
   return complete;
 }
 
@@ -333,6 +341,7 @@ FaceSource FindSystemFace(FontFace& face, bool askAgain) {
   if (found && !file.empty()) Remember(file, face, Dependencies(config, face));
   if (config) fc.FcConfigDestroy(config);
   fc.FcFini();  // nothing else asks fontconfig anything
+  UnloadFontconfig();
   if (!found) face = FontFace();
   return found ? FaceSource::Matched : FaceSource::Missing;
 }

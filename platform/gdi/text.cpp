@@ -77,7 +77,7 @@ int DrawTextLine(DeviceContext& dc, int x, int y, const char* text, int count, C
     ForEachVisibleArea(dc, box, [&](const Rect& p) {
       for (int py = p.top; py < p.bottom; ++py)
         BlendRow(surface.pixel(p.left, py),
-                 g.coverage.data() + static_cast<size_t>(py - box.top) * g.width + (p.left - box.left), p.width(),
+                 g.coverage + static_cast<size_t>(py - box.top) * g.width + (p.left - box.left), p.width(),
                  table);
     });
     pen += g.advance;
