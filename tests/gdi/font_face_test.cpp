@@ -17,20 +17,15 @@
 
 #include "platform/gdi/draw.h"
 #include "platform/gdi/font_face.h"
+#include "tests/gdi/font_environment.h"
 #include "tests/support/private_dir.h"
 
 namespace {
 
+using fonttest::Read;
+using fonttest::Write;
+
 constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/";
-
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::trunc) << text; }
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void Copy(const std::string& from, const std::string& to) { Write(to, Read(from)); }
 
@@ -47,13 +42,7 @@ class FontFaceTest : public testing::Test {
   void SetUp() override {
     ASSERT_FALSE(dir.path().empty());
     for (const char* sub : {"a", "b", "home", "cache", "fccache"}) ASSERT_EQ(mkdir((dir / sub).c_str(), 0700), 0);
-    setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
-    unsetenv("FONTCONFIG_PATH");
-    unsetenv("FONTCONFIG_SYSROOT");
-    setenv("HOME", (dir / "home").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("XDG_DATA_HOME");
+    fonttest::UseFontEnvironmentOf(dir);
   }
 
   void Put(const char* file, const char* folder) { Copy(std::string(kDejaVu) + file, dir / folder + "/" + file); }

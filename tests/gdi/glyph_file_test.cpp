@@ -28,20 +28,13 @@
 #include "platform/gdi/glyph_file.h"
 #include "platform/gdi/glyph_render.h"
 #include "platform/gdi/scale.h"
+#include "tests/gdi/font_environment.h"
 #include "tests/support/private_dir.h"
 
 namespace {
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Write(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using fonttest::Read;
+using fonttest::Write;
 
 bool SameGlyph(const gdi::Glyph& a, const gdi::Glyph& b) {
   const size_t n = static_cast<size_t>(a.width) * a.height;
@@ -63,13 +56,7 @@ class GlyphFileTest : public testing::Test {
     Write(dir / "fonts/DejaVuSans.ttf", Read("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     Write(dir / "fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + (dir / "fonts") + "</dir><cachedir>" +
                                   (dir / "fccache") + "</cachedir></fontconfig>\n");
-    setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
-    unsetenv("FONTCONFIG_PATH");
-    unsetenv("FONTCONFIG_SYSROOT");
-    setenv("HOME", (dir / "home").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("XDG_DATA_HOME");
+    fonttest::UseFontEnvironmentOf(dir);
     gdi::ForgetSystemFontsForTesting();
   }
   void TearDown() override { gdi::SetDpi(gdi::kBaseDpi); }
