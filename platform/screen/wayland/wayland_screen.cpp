@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "platform/base/end_signals.h"
 #include "platform/base/wait_watch.h"
 #include "platform/screen/wayland/wayland_activation.h"
+#include "platform/screen/wayland/wayland_rounding.h"
 #include "platform/screen/wayland/wayland_state.h"
 
 namespace screen {
@@ -238,8 +238,8 @@ void WaylandScreen::State::settleFocus() {
   push(e);
 }
 
-int WlWin::toLogical(int v) const { return static_cast<int>(std::lround(static_cast<double>(v) * kScaleOne / scale120)); }
-int WlWin::toOurs(double logical) const { return static_cast<int>(std::floor(logical * scale120 / kScaleOne)); }
+int WlWin::toLogical(int v) const { return RoundedToInt(static_cast<double>(v) * kScaleOne / scale120); }
+int WlWin::toOurs(double logical) const { return FlooredToInt(logical * scale120 / kScaleOne); }
 
 // ---- input -------------------------------------------------------------------------------
 
