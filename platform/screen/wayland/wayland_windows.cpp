@@ -242,8 +242,11 @@ void WaylandScreen::State::show(WlWin& w) {
       zxdg_toplevel_decoration_v1_set_mode(w.decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
     }
   }
-  // The first commit carries no buffer: the compositor answers with a configure.
+  // The first commit carries no buffer: the compositor answers with a configure. Sent
+  // at once, so that the configure is on its way while the window system paints the
+  // first picture, which waits for it.
   wl_surface_commit(w.surface);
+  flushOut();
 }
 
 void WaylandScreen::State::sendSizeLimits(WlWin& w) {
