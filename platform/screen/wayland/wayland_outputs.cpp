@@ -239,14 +239,19 @@ void WaylandScreen::State::changeScale(WlWin& w, int to120) {
 }
 
 gdi::Rect WaylandScreen::screenRect() {
+  s_->settle();
   gdi::Rect all;
   for (const Monitor& m : s_->monitors()) all = all.unite(m.rect);
   return all;
 }
 
-gdi::Rect WaylandScreen::primaryMonitorRect() { return s_->monitors().front().rect; }
+gdi::Rect WaylandScreen::primaryMonitorRect() {
+  s_->settle();
+  return s_->monitors().front().rect;
+}
 
 int WaylandScreen::dpi() {
+  s_->settle();
   // As changeScale says it when the scale changes.
   char scaled[16];
   std::snprintf(scaled, sizeof scaled, "%d", RoundedToInt(s_->density * 96));
@@ -254,6 +259,7 @@ int WaylandScreen::dpi() {
 }
 
 Metrics WaylandScreen::metricsAt(const gdi::Rect& where) {
+  s_->settle();
   std::vector<Monitor> list = s_->monitors();
   const Monitor* m = MonitorUnder(list, where);
   Metrics metrics = MetricsOf(m ? *m : list.front());

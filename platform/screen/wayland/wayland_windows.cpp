@@ -418,6 +418,7 @@ void WaylandScreen::present(HWND hwnd, const gdi::Surface& surface, const gdi::R
 
 void WaylandScreen::windowChanged(const TopLevel& t) {
   State& s = *s_;
+  s.settle();
   WlWin* w = s.find(t.hwnd);
   if (!w) {
     auto made = std::make_unique<WlWin>();
@@ -472,6 +473,7 @@ void WaylandScreen::restack(const std::vector<HWND>&) {
 
 bool WaylandScreen::beginHostMove(HWND hwnd, int, int) {
   State& s = *s_;
+  s.settle();
   WlWin* w = s.find(hwnd);
   if (!w || !w->toplevel || !s.seat || !s.buttonSerial) return false;
   xdg_toplevel_move(w->toplevel, s.seat, s.buttonSerial);
@@ -481,6 +483,7 @@ bool WaylandScreen::beginHostMove(HWND hwnd, int, int) {
 
 bool WaylandScreen::beginHostResize(HWND hwnd, ResizeEdge edge, int, int) {
   State& s = *s_;
+  s.settle();
   WlWin* w = s.find(hwnd);
   if (!w || !w->toplevel || !s.seat || !s.buttonSerial || w->kind == WindowKind::Dialog) return false;
   w->resizeEdge = edge;
@@ -491,6 +494,7 @@ bool WaylandScreen::beginHostResize(HWND hwnd, ResizeEdge edge, int, int) {
 
 void WaylandScreen::setCursor(HWND hwnd, PointerShape shape) {
   State& s = *s_;
+  s.settle();
   WlWin* w = s.find(hwnd);
   if (!w) return;
   w->pointerShape = shape;
