@@ -17,9 +17,13 @@ bool ParseDpi(const char* text, int& dpi) {
   double value = std::strtod(text, &end);
   while (*end == ' ' || *end == '\t') ++end;
   if (*end || !std::isfinite(value)) return false;
-  double rounded = std::floor(value + 0.5);
-  if (rounded < gdi::kMinDpi || rounded > gdi::kMaxDpi) return false;
-  dpi = static_cast<int>(rounded);
+  // Rounded half up, and compared before it is rounded: the value rounds to less than
+  // the least density where it is below it, to more than the most from one above it.
+  // Truncation then rounds down as floor does (the value is positive), without libm,
+  // which the screen modules do not load.
+  const double halfUp = value + 0.5;
+  if (!(halfUp >= gdi::kMinDpi && halfUp < gdi::kMaxDpi + 1)) return false;
+  dpi = static_cast<int>(halfUp);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <cstdio>
 #include <map>
 #include <regex>
@@ -296,17 +297,45 @@ TEST_F(WaylandProgram, EndsWithZeroOnSigterm) {
 
 // On a compositor the X11 screen, a module of its own, is never loaded, nor the
 // libraries it needs.
-TEST_F(WaylandProgram, LoadsNoX11Library) {
-  ASSERT_TRUE(Launch()) << child_.err();
-  std::ifstream maps("/proc/" + std::to_string(child_.pid()) + "/maps");
+// The lines of the process's maps that name any of `names`.
+std::vector<std::string> MappedOf(pid_t pid, std::initializer_list<const char*> names) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::vector<std::string> found;
   std::string line;
   int lines = 0;
   for (; std::getline(maps, line); ++lines) {
-    for (const char* name : {"tavrinel-x11", "libX11", "libxcb", "libXcursor", "libXau", "libXdmcp"})
-      EXPECT_EQ(line.find(name), std::string::npos) << line;
-    ASSERT_LT(lines, 100000);
+    for (const char* name : names)
+      if (line.find(name) != std::string::npos) found.push_back(line);
+    if (lines > 100000) break;
   }
   EXPECT_GT(lines, 0);
+  return found;
+}
+
+TEST_F(WaylandProgram, LoadsNoX11Library) {
+  ASSERT_TRUE(Launch()) << child_.err();
+  for (const std::string& line :
+       MappedOf(child_.pid(), {"tavrinel-x11", "libX11", "libxcb", "libXcursor", "libXau", "libXdmcp"}))
+    ADD_FAILURE() << line;
+}
+
+// The first frame needs no pointer shape, no keymap and no libm: the cursor library
+// comes with the pointer, onto the window.
+TEST_F(WaylandProgram, FirstFrameMapsNoCursorKeymapOrMathLibrary) {
+  ASSERT_TRUE(Launch()) << child_.err();
+  for (const std::string& line : MappedOf(child_.pid(), {"libwayland-cursor", "libxkbcommon", "/libm.so"}))
+    ADD_FAILURE() << line;
+  gdi::Rect shown = Shown(weston_.grab(), weston_.width(), weston_.height(), weston_.background());
+  ASSERT_FALSE(shown.empty());
+  ASSERT_EQ(Xdotool({"mousemove", std::to_string((shown.left + shown.right) / 2),
+                     std::to_string((shown.top + shown.bottom) / 2)}),
+            0);
+  bool loaded = false;
+  for (int i = 0; i < 50 && !loaded; ++i) {
+    x11test::WaitIdle(child_.pid(), 100);
+    loaded = !MappedOf(child_.pid(), {"libwayland-cursor"}).empty();
+  }
+  EXPECT_TRUE(loaded);
 }
 
 // A drag of the frame's corner is the compositor's resize: the window follows it, and

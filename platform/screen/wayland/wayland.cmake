@@ -2,10 +2,11 @@
 #
 #   platform_wayland_objects  the Wayland backend (wayland_*.cpp), compiled once, as
 #                       position-independent code, for the two below
-#   platform_wayland    static library of them, on Debian's shared libwayland-client
-#                       and libwayland-cursor, for the tests that link the backend
-#                       directly; libxkbcommon is loaded when the first keymap is
-#                       compiled (wayland_xkb.h), so only its headers are used here
+#   platform_wayland    static library of them, on Debian's shared libwayland-client,
+#                       for the tests that link the backend directly; libxkbcommon is
+#                       loaded when the first keymap is compiled (wayland_xkb.h) and
+#                       libwayland-cursor when the pointer first comes (wayland_cursor.h),
+#                       so only their headers are used here
 #   platform_wayland_inside  the same with the backend's inner headers, for its tests
 #   tavrinel-wayland    the module tavrinel loads when it shows its windows on a
 #                       compositor (wayland_module.cpp): the backend, with its
@@ -18,7 +19,8 @@
 # library's include path alone, and its headers are included by their file name
 # ("xdg-shell-client-protocol.h").
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client wayland-cursor)
+pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client)
+pkg_check_modules(WAYLAND_CURSOR REQUIRED wayland-cursor)
 pkg_check_modules(XKBCOMMON REQUIRED xkbcommon)
 pkg_check_modules(WAYLAND_PROTOCOLS REQUIRED wayland-protocols)
 pkg_get_variable(_wl_protocols_dir wayland-protocols pkgdatadir)
@@ -56,8 +58,10 @@ add_library(platform_wayland_objects OBJECT
   ${_wl_dir}/wayland_outputs.cpp
   ${_wl_dir}/wayland_activation.cpp
   ${_wl_dir}/wayland_xkb.cpp
+  ${_wl_dir}/wayland_cursor.cpp
   ${_wl_generated})
-target_include_directories(platform_wayland_objects PRIVATE ${_wl_gen} ${XKBCOMMON_INCLUDE_DIRS})
+target_include_directories(platform_wayland_objects PRIVATE ${_wl_gen} ${XKBCOMMON_INCLUDE_DIRS}
+                           ${WAYLAND_CURSOR_INCLUDE_DIRS})
 target_link_libraries(platform_wayland_objects PRIVATE PkgConfig::WAYLAND)
 # Only the module's door is seen from outside the module.
 set_target_properties(platform_wayland_objects PROPERTIES POSITION_INDEPENDENT_CODE ON
@@ -76,7 +80,8 @@ if(TAVRINEL_X11)
 endif()
 # For tests of the backend's own handlers: what its files share (wayland_state.h).
 add_library(platform_wayland_inside INTERFACE)
-target_include_directories(platform_wayland_inside INTERFACE ${_wl_gen} ${XKBCOMMON_INCLUDE_DIRS})
+target_include_directories(platform_wayland_inside INTERFACE ${_wl_gen} ${XKBCOMMON_INCLUDE_DIRS}
+                           ${WAYLAND_CURSOR_INCLUDE_DIRS})
 target_link_libraries(platform_wayland_inside INTERFACE platform_wayland PkgConfig::WAYLAND)
 # The generated C code is wayland-scanner's, not ours: no warnings of ours for it.
 set_source_files_properties(${_wl_generated} PROPERTIES COMPILE_OPTIONS "-w")

@@ -7,13 +7,13 @@
 // A window that the compositor shows on another output is moved onto that output's
 // place in the virtual screen, so that it measures by that output.
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 
 #include "platform/screen/dpi_setting.h"
 #include "platform/screen/monitors.h"
 
+#include "platform/screen/wayland/wayland_rounding.h"
 #include "platform/screen/wayland/wayland_state.h"
 
 namespace screen {
@@ -68,7 +68,7 @@ const zxdg_output_v1_listener kXdgOutputListener = {OnXdgPosition, OnXdgLogicalS
 // KWin's nested output does): as an X server makes them for a screen whose monitor
 // gave none, from the density the desktop uses, 96 dots per inch times the scale.
 int FallbackMm(int pixels, int scale120) {
-  return static_cast<int>(std::lround(pixels * 25.4 * kScaleOne / (96.0 * scale120)));
+  return RoundedToInt(pixels * 25.4 * kScaleOne / (96.0 * scale120));
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ int WaylandScreen::State::outputScale120(const Output* o) const {
   // The logical size corrects the integer scale only where a buffer can be shown at
   // another scale than a whole one.
   if (!viewporter || o->logicalWidth <= 0 || o->shownWidth() <= 0) return integer;
-  int measured = static_cast<int>(std::lround(static_cast<double>(o->shownWidth()) * kScaleOne / o->logicalWidth));
+  int measured = RoundedToInt(static_cast<double>(o->shownWidth()) * kScaleOne / o->logicalWidth);
   // A logical size rounded to whole pixels is no other scale.
   return std::abs(measured - integer) <= 1 ? integer : std::clamp(measured, kScaleOne / 4, 8 * kScaleOne);
 }
@@ -128,8 +128,8 @@ std::vector<Monitor> WaylandScreen::State::monitors() {
     if (o->modeWidth <= 0 || o->modeHeight <= 0) continue;
     const int scale = outputScale120(o.get());
     Monitor m;
-    m.rect = {left, 0, left + static_cast<int>(std::lround(o->shownWidth() * density * kScaleOne / scale)),
-              static_cast<int>(std::lround(o->shownHeight() * density * kScaleOne / scale))};
+    m.rect = {left, 0, left + RoundedToInt(o->shownWidth() * density * kScaleOne / scale),
+              RoundedToInt(o->shownHeight() * density * kScaleOne / scale)};
     m.widthMm = o->shownWidthMm() > 0 ? o->shownWidthMm() : FallbackMm(o->shownWidth(), scale);
     m.heightMm = o->shownHeightMm() > 0 ? o->shownHeightMm() : FallbackMm(o->shownHeight(), scale);
     list.push_back(m);
@@ -228,7 +228,7 @@ void WaylandScreen::State::changeScale(WlWin& w, int to120) {
   e.window = hwnd;
   e.screenToo = screenToo;
   char scaled[16];
-  std::snprintf(scaled, sizeof scaled, "%d", static_cast<int>(std::lround(96.0 * to120 / kScaleOne)));
+  std::snprintf(scaled, sizeof scaled, "%d", RoundedToInt(96.0 * to120 / kScaleOne));
   e.dpi = DpiSetting(scaled, "the Wayland output's scale");
   e.from = from120;
   e.to = to120;
@@ -239,21 +239,27 @@ void WaylandScreen::State::changeScale(WlWin& w, int to120) {
 }
 
 gdi::Rect WaylandScreen::screenRect() {
+  s_->settle();
   gdi::Rect all;
   for (const Monitor& m : s_->monitors()) all = all.unite(m.rect);
   return all;
 }
 
-gdi::Rect WaylandScreen::primaryMonitorRect() { return s_->monitors().front().rect; }
+gdi::Rect WaylandScreen::primaryMonitorRect() {
+  s_->settle();
+  return s_->monitors().front().rect;
+}
 
 int WaylandScreen::dpi() {
+  s_->settle();
   // As changeScale says it when the scale changes.
   char scaled[16];
-  std::snprintf(scaled, sizeof scaled, "%d", static_cast<int>(std::lround(s_->density * 96)));
+  std::snprintf(scaled, sizeof scaled, "%d", RoundedToInt(s_->density * 96));
   return DpiSetting(scaled, "the Wayland output's scale");
 }
 
 Metrics WaylandScreen::metricsAt(const gdi::Rect& where) {
+  s_->settle();
   std::vector<Monitor> list = s_->monitors();
   const Monitor* m = MonitorUnder(list, where);
   Metrics metrics = MetricsOf(m ? *m : list.front());

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "platform/base/end_signals.h"
 #include "platform/base/wait_watch.h"
 #include "platform/screen/wayland/wayland_activation.h"
+#include "platform/screen/wayland/wayland_rounding.h"
 #include "platform/screen/wayland/wayland_state.h"
 
 namespace screen {
@@ -66,6 +66,17 @@ void OnGlobalRemove(void* data, wl_registry*, uint32_t name) {
 
 const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
 
+// The outputs have said what they are: the density they give is ours until a window
+// is shown.
+void OnSettled(void* data, wl_callback* callback, uint32_t) {
+  auto& s = *static_cast<WaylandScreen::State*>(data);
+  wl_callback_destroy(callback);
+  s.settling = nullptr;
+  s.chooseDensity();
+}
+
+const wl_callback_listener kSettledListener = {OnSettled};
+
 // The socket that wl_display_connect reaches for this name: an absolute path as it
 // stands, else one in $XDG_RUNTIME_DIR; written without links or doubled slashes where
 // it exists, so that every way of naming one socket gives one path.
@@ -100,8 +111,9 @@ std::unique_ptr<WaylandScreen> WaylandScreen::Open(const char* displayName, std:
   auto screen = std::unique_ptr<WaylandScreen>(new WaylandScreen(std::move(state)));
   s.registry = wl_display_get_registry(display);
   wl_registry_add_listener(s.registry, &kRegistryListener, &s);
-  // The globals, then what the outputs and the seat say about themselves.
-  if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) {
+  // The globals; what the outputs and the seat say about themselves comes while the
+  // program starts (settle).
+  if (wl_display_roundtrip(display) < 0) {
     error = "tavrinel: the Wayland compositor on \"" + shown + "\" broke the connection";
     return nullptr;
   }
@@ -110,7 +122,9 @@ std::unique_ptr<WaylandScreen> WaylandScreen::Open(const char* displayName, std:
     error = "tavrinel: the Wayland compositor on \"" + shown + "\" offers no " + missing;
     return nullptr;
   }
-  s.chooseDensity();
+  s.settling = wl_display_sync(display);
+  wl_callback_add_listener(s.settling, &kSettledListener, &s);
+  s.flushOut();
   if (s.activation) s.startupToken = TakeActivationToken();
   return screen;
 }
@@ -122,6 +136,7 @@ WaylandScreen::~WaylandScreen() {
   for (auto& [h, w] : s.windows) s.hide(*w);
   s.windows.clear();
   s.releaseSeat();
+  if (s.settling) wl_callback_destroy(s.settling);
   for (auto& o : s.outputs) {
     if (o->xdgOutput) zxdg_output_v1_destroy(o->xdgOutput);
     wl_output_destroy(o->output);
@@ -145,6 +160,13 @@ std::string WaylandScreen::displayName() const { return s_->meetingName; }
 std::string WaylandScreen::MeetingName(const char* displayName) {
   const char* name = displayName ? displayName : std::getenv("WAYLAND_DISPLAY");
   return "wayland:" + SocketPath(name);
+}
+
+// Every call of the window system that reads the outputs, the seat or the density
+// waits here first for the round trip Open left running.
+void WaylandScreen::State::settle() {
+  while (settling)
+    if (wl_display_dispatch(display) < 0) broken();
 }
 
 void WaylandScreen::State::broken() {
@@ -238,8 +260,8 @@ void WaylandScreen::State::settleFocus() {
   push(e);
 }
 
-int WlWin::toLogical(int v) const { return static_cast<int>(std::lround(static_cast<double>(v) * kScaleOne / scale120)); }
-int WlWin::toOurs(double logical) const { return static_cast<int>(std::floor(logical * scale120 / kScaleOne)); }
+int WlWin::toLogical(int v) const { return RoundedToInt(static_cast<double>(v) * kScaleOne / scale120); }
+int WlWin::toOurs(double logical) const { return FlooredToInt(logical * scale120 / kScaleOne); }
 
 // ---- input -------------------------------------------------------------------------------
 
@@ -256,6 +278,7 @@ void NoteHandedOut(WaylandScreen::State& s, const InputEvent& e) {
 
 InputEvent WaylandScreen::waitForInput() {
   State& s = *s_;
+  s.settle();
   // Every picture is presented by now: a size the window system was given and did not
   // paint as asked (it keeps a minimum) is answered as it stands.
   for (auto& [h, w] : s.windows)
@@ -279,6 +302,7 @@ InputEvent WaylandScreen::waitForInput() {
 
 bool WaylandScreen::pollInput(InputEvent& event) {
   State& s = *s_;
+  s.settle();
   if (s.pending.empty()) {
     s.readAvailable(0);
     s.settleFocus();

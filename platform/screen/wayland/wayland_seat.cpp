@@ -6,11 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/screen/cursor_theme.h"
 #include "platform/screen/keysym_keys.h"
 #include "platform/screen/pointer_shapes.h"
+#include "platform/screen/wayland/wayland_cursor.h"
+#include "platform/screen/wayland/wayland_rounding.h"
 #include "platform/screen/wayland/wayland_state.h"
 #include "platform/screen/wayland/wayland_xkb.h"
 
@@ -251,7 +252,7 @@ void State::bindSeat(uint32_t name, uint32_t version) {
 
 void State::releaseSeat() {
   if (cursorSurface) wl_surface_destroy(cursorSurface);
-  if (cursorTheme) wl_cursor_theme_destroy(cursorTheme);
+  if (cursorTheme) WaylandCursor().themeDestroy(cursorTheme);
   if (pointer) wl_pointer_release(pointer);
   if (keyboard) wl_keyboard_release(keyboard);
   if (seat) wl_seat_release(seat);
@@ -281,29 +282,30 @@ void State::onRepeatTimer() {
 }
 
 // The pointer's shape from the desktop's cursor theme (libwayland-cursor has an arrow
-// of its own where the theme is missing); the theme is loaded when the pointer first
-// comes, so the first picture does not wait for it to be read from disk.
+// of its own where the theme is missing); the library and the theme are loaded when
+// the pointer first comes, so the first picture waits for neither.
 void State::showPointer(PointerShape shape) {
   if (!pointer || !pointerEnterSerial) return;
   shownShape = shape;
   if (!cursorTried) {
     cursorTried = true;
     CursorTheme t = DesktopCursorTheme();
-    cursorScale = std::max(1, static_cast<int>(std::ceil(density)));
-    cursorTheme = wl_cursor_theme_load(t.name.empty() ? nullptr : t.name.c_str(), t.size * cursorScale, shm);
+    cursorScale = std::max(1, CeiledToInt(density));
+    if (WaylandCursor().loaded())
+      cursorTheme = WaylandCursor().themeLoad(t.name.empty() ? nullptr : t.name.c_str(), t.size * cursorScale, shm);
     if (cursorTheme) cursorSurface = wl_compositor_create_surface(compositor);
   }
   wl_cursor* cursor = nullptr;
   for (PointerShape s : {shape, PointerShape::Arrow})
     if (cursorTheme && !cursor)
       for (const char* name : ThemeNamesOf(s))
-        if (!cursor) cursor = wl_cursor_theme_get_cursor(cursorTheme, name);
+        if (!cursor) cursor = WaylandCursor().themeGetCursor(cursorTheme, name);
   if (!cursor || cursor->image_count == 0 || !cursorSurface) {
     wl_pointer_set_cursor(pointer, pointerEnterSerial, nullptr, 0, 0);
     return;
   }
   wl_cursor_image* image = cursor->images[0];
-  wl_buffer* buffer = wl_cursor_image_get_buffer(image);
+  wl_buffer* buffer = WaylandCursor().imageGetBuffer(image);
   wl_surface_set_buffer_scale(cursorSurface, cursorScale);
   wl_surface_attach(cursorSurface, buffer, 0, 0);
   wl_surface_damage_buffer(cursorSurface, 0, 0, static_cast<int32_t>(image->width), static_cast<int32_t>(image->height));

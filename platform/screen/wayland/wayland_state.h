@@ -136,6 +136,10 @@ struct WaylandScreen::State {
   zxdg_output_manager_v1* xdgOutputs = nullptr;
   std::string socketName;  // for messages
   std::string meetingName;
+  // The round trip after the globals', which brings what the outputs and the seat say
+  // of themselves: sent by Open and waited for (settle) only where its answers are
+  // first needed, so that the program's start goes on meanwhile. Null once answered.
+  wl_callback* settling = nullptr;
 
   std::vector<std::unique_ptr<Output>> outputs;
   // Our screen's pixels per logical pixel of the compositor, in 120ths and as a
@@ -196,6 +200,7 @@ struct WaylandScreen::State {
   }
 
   // wayland_screen.cpp
+  void settle();
   [[noreturn]] void broken();
   void flushOut();
   void readAvailable(int timeoutMs);

@@ -242,8 +242,11 @@ void WaylandScreen::State::show(WlWin& w) {
       zxdg_toplevel_decoration_v1_set_mode(w.decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
     }
   }
-  // The first commit carries no buffer: the compositor answers with a configure.
+  // The first commit carries no buffer: the compositor answers with a configure. Sent
+  // at once, so that the configure is on its way while the window system paints the
+  // first picture, which waits for it.
   wl_surface_commit(w.surface);
+  flushOut();
 }
 
 void WaylandScreen::State::sendSizeLimits(WlWin& w) {
@@ -415,6 +418,7 @@ void WaylandScreen::present(HWND hwnd, const gdi::Surface& surface, const gdi::R
 
 void WaylandScreen::windowChanged(const TopLevel& t) {
   State& s = *s_;
+  s.settle();
   WlWin* w = s.find(t.hwnd);
   if (!w) {
     auto made = std::make_unique<WlWin>();
@@ -469,6 +473,7 @@ void WaylandScreen::restack(const std::vector<HWND>&) {
 
 bool WaylandScreen::beginHostMove(HWND hwnd, int, int) {
   State& s = *s_;
+  s.settle();
   WlWin* w = s.find(hwnd);
   if (!w || !w->toplevel || !s.seat || !s.buttonSerial) return false;
   xdg_toplevel_move(w->toplevel, s.seat, s.buttonSerial);
@@ -478,6 +483,7 @@ bool WaylandScreen::beginHostMove(HWND hwnd, int, int) {
 
 bool WaylandScreen::beginHostResize(HWND hwnd, ResizeEdge edge, int, int) {
   State& s = *s_;
+  s.settle();
   WlWin* w = s.find(hwnd);
   if (!w || !w->toplevel || !s.seat || !s.buttonSerial || w->kind == WindowKind::Dialog) return false;
   w->resizeEdge = edge;
@@ -488,6 +494,7 @@ bool WaylandScreen::beginHostResize(HWND hwnd, ResizeEdge edge, int, int) {
 
 void WaylandScreen::setCursor(HWND hwnd, PointerShape shape) {
   State& s = *s_;
+  s.settle();
   WlWin* w = s.find(hwnd);
   if (!w) return;
   w->pointerShape = shape;
