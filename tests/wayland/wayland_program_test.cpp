@@ -320,11 +320,19 @@ TEST_F(WaylandProgram, LoadsNoX11Library) {
 }
 
 // The first frame needs no pointer shape, no keymap and no libm: the cursor library
-// comes with the pointer, onto the window.
+// comes with the pointer, onto the window. (A program built with the sanitizers maps
+// libm for their runtime and the C++ library's, whatever the screen needs.)
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kMathLibrary = nullptr;
+#else
+constexpr const char* kMathLibrary = "/libm.so";
+#endif
 TEST_F(WaylandProgram, FirstFrameMapsNoCursorKeymapOrMathLibrary) {
   ASSERT_TRUE(Launch()) << child_.err();
-  for (const std::string& line : MappedOf(child_.pid(), {"libwayland-cursor", "libxkbcommon", "/libm.so"}))
+  for (const std::string& line : MappedOf(child_.pid(), {"libwayland-cursor", "libxkbcommon"}))
     ADD_FAILURE() << line;
+  if (kMathLibrary)
+    for (const std::string& line : MappedOf(child_.pid(), {kMathLibrary})) ADD_FAILURE() << line;
   gdi::Rect shown = Shown(weston_.grab(), weston_.width(), weston_.height(), weston_.background());
   ASSERT_FALSE(shown.empty());
   ASSERT_EQ(Xdotool({"mousemove", std::to_string((shown.left + shown.right) / 2),
