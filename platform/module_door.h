@@ -63,7 +63,7 @@ struct AccessQueries;
 struct pollfd;
 struct AccessBridgeCalls;
 
-inline constexpr uint32_t kModuleDoorVersion = 4;
+inline constexpr uint32_t kModuleDoorVersion = 5;
 
 extern "C" {
 

@@ -173,6 +173,11 @@ class ScreenBackend {
   // whole length, 0 where the display names none. May wait for the server: asked only
   // after the first frame, by the accessibility bridge.
   virtual size_t accessibilityBusAddress(char* /*out*/, size_t /*size*/) { return 0; }
+  // Whether a picture of the program's has gone to the display. A screen whose first
+  // picture waits for the display's answer (Wayland's first configure) says false until
+  // then, so that what the program starts once its first frame is shown (the
+  // accessibility watch) does not come between that answer and the picture.
+  virtual bool frameShown() { return true; }
 };
 
 // The backend that the task start-up made; always set while WinMain runs.

@@ -77,7 +77,7 @@ void NextMessage(MSG* msg, HWND hwnd, WORD filterMin, WORD filterMax) {
     }
     PresentAll();
     // The first frame is shown: what the program starts only then (access_door.h).
-    if (access_door::FirstFrameHook hook = access_door::firstFrameHook) {
+    if (access_door::FirstFrameHook hook = access_door::firstFrameHook; hook && screen::Backend().frameShown()) {
       access_door::firstFrameHook = nullptr;
       hook();
     }

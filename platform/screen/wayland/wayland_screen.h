@@ -41,6 +41,7 @@ class WaylandScreen : public ScreenBackend {
   bool beginHostResize(HWND hwnd, ResizeEdge edge, int x, int y) override;
   void focusWindow(HWND hwnd) override;
   void setCursor(HWND hwnd, PointerShape shape) override;
+  bool frameShown() override;
 
   struct State;
 

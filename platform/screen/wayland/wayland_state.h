@@ -135,6 +135,7 @@ struct WaylandScreen::State {
   zxdg_decoration_manager_v1* decorations = nullptr;
   zxdg_output_manager_v1* xdgOutputs = nullptr;
   std::string socketName;  // for messages
+  bool frameCommitted = false;  // a toplevel's buffer has been committed (frameShown)
   std::string meetingName;
   // The round trip after the globals', which brings what the outputs and the seat say
   // of themselves: sent by Open and waited for (settle) only where its answers are

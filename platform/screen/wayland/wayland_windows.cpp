@@ -375,6 +375,7 @@ void WaylandScreen::State::commit(WlWin& w) {
   w.frame = wl_surface_frame(w.surface);
   wl_callback_add_listener(w.frame, &kFrameListener, &w);
   wl_surface_commit(w.surface);
+  frameCommitted = true;
   w.buffers.committed(b, w.pendingDamage);
   w.pending = nullptr;
   w.pendingDamage.clear();
@@ -382,6 +383,8 @@ void WaylandScreen::State::commit(WlWin& w) {
   w.mapped = true;
   if (first) mappedFirst(w);
 }
+
+bool WaylandScreen::frameShown() { return s_->frameCommitted; }
 
 void WaylandScreen::present(HWND hwnd, const gdi::Surface& surface, const gdi::Rect& dirty) {
   State& s = *s_;
