@@ -879,6 +879,16 @@ class WaylandTwoOutputs : public WaylandProgram {
     const COLORREF c = examine::CaptionColor(true);
     return Coloured(weston_.grab(), weston_.width(), weston_.height(), (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF));
   }
+  // The same once a window has come with one: mutter shows a new window at its next
+  // frame, which may come after both it and the program have gone idle.
+  gdi::Rect ComingActiveCaption() {
+    gdi::Rect caption = ActiveCaption();
+    for (int i = 0; i < 100 && caption.empty(); ++i) {
+      x11test::WaitIdle(weston_.pid(), 50);
+      caption = ActiveCaption();
+    }
+    return caption;
+  }
 };
 
 // The Units dialog, dragged onto the second output, is laid out and drawn there as one
@@ -896,7 +906,7 @@ TEST_F(WaylandTwoOutputs, EachWindowDrawsAtTheDensityOfTheOutputItIsOn) {
   ASSERT_EQ(Xdotool({"key", "F10", "Right", "Return"}), 0);
   x11test::WaitIdle(child_.pid());
   x11test::WaitIdle(weston_.pid());
-  const gdi::Rect caption = ActiveCaption();
+  const gdi::Rect caption = ComingActiveCaption();
   ASSERT_FALSE(caption.empty()) << "no dialog";
   ASSERT_LT(caption.left, secondLeft);
   ASSERT_NO_FATAL_FAILURE(Drag(caption.left + caption.width() / 2, caption.top + caption.height() / 2,
