@@ -1,7 +1,8 @@
 # The small generic pieces any layer of the window system may use, and nothing of it:
 # the sorted map (sorted_map.h), the owned file descriptor (unique_fd.h), the signals
 # that ask the program to end (end_signals), the descriptors a wait watches beside its
-# own (wait_watch), the stack pages below the running frame given back (unused_stack.h).
+# own (wait_watch), the stack pages below the running frame given back (unused_stack.h),
+# a library's calls taken by name when it is opened on demand (library_call.h).
 # Included from platform/CMakeLists.txt.
 #
 #   platform_base         the pieces above; every other platform library is on it

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/library_call.h"
+
 namespace gdi {
 
 namespace {
@@ -153,12 +155,6 @@ struct FontconfigLibrary {
 };
 FontconfigLibrary fc;
 
-template <typename F>
-bool Take(void* library, const char* name, F& to) {
-  to = reinterpret_cast<F>(dlsym(library, name));
-  return to != nullptr;
-}
-
 void* fontconfig = nullptr;  // the library's handle while it is loaded
 
 // fontconfig is asked once, at most twice, in a run: it goes again after each time,
@@ -175,28 +171,28 @@ bool LoadFontconfig() {
   void* so = fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
   if (!so) return false;
   bool complete = true;  // and false with the first call it lacks (nothing of it is then called)
-  complete &= Take(so, "FcConfigDestroy", fc.FcConfigDestroy);
-  complete &= Take(so, "FcConfigGetCacheDirs", fc.FcConfigGetCacheDirs);
-  complete &= Take(so, "FcConfigGetConfigDirs", fc.FcConfigGetConfigDirs);
-  complete &= Take(so, "FcConfigGetConfigFiles", fc.FcConfigGetConfigFiles);
-  complete &= Take(so, "FcConfigGetFontDirs", fc.FcConfigGetFontDirs);
-  complete &= Take(so, "FcConfigSubstitute", fc.FcConfigSubstitute);
-  complete &= Take(so, "FcDefaultSubstitute", fc.FcDefaultSubstitute);
-  complete &= Take(so, "FcFini", fc.FcFini);
-  complete &= Take(so, "FcFontList", fc.FcFontList);
-  complete &= Take(so, "FcFontMatch", fc.FcFontMatch);
-  complete &= Take(so, "FcFontSetDestroy", fc.FcFontSetDestroy);
-  complete &= Take(so, "FcInitLoadConfigAndFonts", fc.FcInitLoadConfigAndFonts);
-  complete &= Take(so, "FcObjectSetBuild", fc.FcObjectSetBuild);
-  complete &= Take(so, "FcObjectSetDestroy", fc.FcObjectSetDestroy);
-  complete &= Take(so, "FcPatternAddInteger", fc.FcPatternAddInteger);
-  complete &= Take(so, "FcPatternAddString", fc.FcPatternAddString);
-  complete &= Take(so, "FcPatternCreate", fc.FcPatternCreate);
-  complete &= Take(so, "FcPatternDestroy", fc.FcPatternDestroy);
-  complete &= Take(so, "FcPatternGetInteger", fc.FcPatternGetInteger);
-  complete &= Take(so, "FcPatternGetString", fc.FcPatternGetString);
-  complete &= Take(so, "FcStrListDone", fc.FcStrListDone);
-  complete &= Take(so, "FcStrListNext", fc.FcStrListNext);
+  complete &= base::TakeCall(so, "FcConfigDestroy", fc.FcConfigDestroy);
+  complete &= base::TakeCall(so, "FcConfigGetCacheDirs", fc.FcConfigGetCacheDirs);
+  complete &= base::TakeCall(so, "FcConfigGetConfigDirs", fc.FcConfigGetConfigDirs);
+  complete &= base::TakeCall(so, "FcConfigGetConfigFiles", fc.FcConfigGetConfigFiles);
+  complete &= base::TakeCall(so, "FcConfigGetFontDirs", fc.FcConfigGetFontDirs);
+  complete &= base::TakeCall(so, "FcConfigSubstitute", fc.FcConfigSubstitute);
+  complete &= base::TakeCall(so, "FcDefaultSubstitute", fc.FcDefaultSubstitute);
+  complete &= base::TakeCall(so, "FcFini", fc.FcFini);
+  complete &= base::TakeCall(so, "FcFontList", fc.FcFontList);
+  complete &= base::TakeCall(so, "FcFontMatch", fc.FcFontMatch);
+  complete &= base::TakeCall(so, "FcFontSetDestroy", fc.FcFontSetDestroy);
+  complete &= base::TakeCall(so, "FcInitLoadConfigAndFonts", fc.FcInitLoadConfigAndFonts);
+  complete &= base::TakeCall(so, "FcObjectSetBuild", fc.FcObjectSetBuild);
+  complete &= base::TakeCall(so, "FcObjectSetDestroy", fc.FcObjectSetDestroy);
+  complete &= base::TakeCall(so, "FcPatternAddInteger", fc.FcPatternAddInteger);
+  complete &= base::TakeCall(so, "FcPatternAddString", fc.FcPatternAddString);
+  complete &= base::TakeCall(so, "FcPatternCreate", fc.FcPatternCreate);
+  complete &= base::TakeCall(so, "FcPatternDestroy", fc.FcPatternDestroy);
+  complete &= base::TakeCall(so, "FcPatternGetInteger", fc.FcPatternGetInteger);
+  complete &= base::TakeCall(so, "FcPatternGetString", fc.FcPatternGetString);
+  complete &= base::TakeCall(so, "FcStrListDone", fc.FcStrListDone);
+  complete &= base::TakeCall(so, "FcStrListNext", fc.FcStrListNext);
   if (!complete) UnloadFontconfig();
   return complete;
 }

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/base/library_call.h"
+
 namespace gdi {
 
 namespace {
@@ -38,12 +40,6 @@ struct FreeTypeLibrary {
 FreeTypeLibrary ft;
 std::string freeTypeFile;  // the library's file, as the dynamic loader found it
 
-template <typename F>
-bool Take(void* library, const char* name, F& to) {
-  to = reinterpret_cast<F>(dlsym(library, name));
-  return to != nullptr;
-}
-
 void* freeType = nullptr;  // the library's handle while it is loaded
 
 void LoadFreeType() {
@@ -52,16 +48,16 @@ void LoadFreeType() {
   if (!freeType) FailSystemFont("FreeType not found (the Debian package libfreetype6 provides it)");
   void* so = freeType;
   bool complete = true;
-  complete &= Take(so, "FT_New_Library", ft.FT_New_Library);
-  complete &= Take(so, "FT_Add_Default_Modules", ft.FT_Add_Default_Modules);
-  complete &= Take(so, "FT_Done_Library", ft.FT_Done_Library);
-  complete &= Take(so, "FT_New_Face", ft.FT_New_Face);
-  complete &= Take(so, "FT_Done_Face", ft.FT_Done_Face);
-  complete &= Take(so, "FT_Set_Char_Size", ft.FT_Set_Char_Size);
-  complete &= Take(so, "FT_Get_Char_Index", ft.FT_Get_Char_Index);
-  complete &= Take(so, "FT_Get_Advance", ft.FT_Get_Advance);
-  complete &= Take(so, "FT_Load_Glyph", ft.FT_Load_Glyph);
-  complete &= Take(so, "FT_Render_Glyph", ft.FT_Render_Glyph);
+  complete &= base::TakeCall(so, "FT_New_Library", ft.FT_New_Library);
+  complete &= base::TakeCall(so, "FT_Add_Default_Modules", ft.FT_Add_Default_Modules);
+  complete &= base::TakeCall(so, "FT_Done_Library", ft.FT_Done_Library);
+  complete &= base::TakeCall(so, "FT_New_Face", ft.FT_New_Face);
+  complete &= base::TakeCall(so, "FT_Done_Face", ft.FT_Done_Face);
+  complete &= base::TakeCall(so, "FT_Set_Char_Size", ft.FT_Set_Char_Size);
+  complete &= base::TakeCall(so, "FT_Get_Char_Index", ft.FT_Get_Char_Index);
+  complete &= base::TakeCall(so, "FT_Get_Advance", ft.FT_Get_Advance);
+  complete &= base::TakeCall(so, "FT_Load_Glyph", ft.FT_Load_Glyph);
+  complete &= base::TakeCall(so, "FT_Render_Glyph", ft.FT_Render_Glyph);
   if (!complete) FailSystemFont("FreeType lacks a call the system font needs (libfreetype6 too old?)");
   Dl_info info;
   freeTypeFile = dladdr(reinterpret_cast<void*>(ft.FT_Load_Glyph), &info) && info.dli_fname ? info.dli_fname : "";

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/base/library_call.h"
 #include "platform/screen/cursor_theme.h"
 #include "platform/screen/x11/x11_dpi.h"
 
@@ -31,11 +32,6 @@ struct CursorLibrary {
   bool loaded() const { return getTheme && getDefaultSize && libraryLoadImages && imagesLoadCursor && imagesDestroy; }
 };
 
-template <typename F>
-void Take(void* library, const char* name, F& to) {
-  to = reinterpret_cast<F>(dlsym(library, name));
-}
-
 // Loaded once, on first use (on the window system's one thread), and kept.
 CursorLibrary cursorLibrary;
 bool cursorLibraryTried = false;
@@ -44,11 +40,11 @@ const CursorLibrary& Xcursor() {
   if (!cursorLibraryTried) {
     cursorLibraryTried = true;
     if (void* so = dlopen("libXcursor.so.1", RTLD_LAZY | RTLD_LOCAL)) {
-      Take(so, "XcursorGetTheme", cursorLibrary.getTheme);
-      Take(so, "XcursorGetDefaultSize", cursorLibrary.getDefaultSize);
-      Take(so, "XcursorLibraryLoadImages", cursorLibrary.libraryLoadImages);
-      Take(so, "XcursorImagesLoadCursor", cursorLibrary.imagesLoadCursor);
-      Take(so, "XcursorImagesDestroy", cursorLibrary.imagesDestroy);
+      base::TakeCall(so, "XcursorGetTheme", cursorLibrary.getTheme);
+      base::TakeCall(so, "XcursorGetDefaultSize", cursorLibrary.getDefaultSize);
+      base::TakeCall(so, "XcursorLibraryLoadImages", cursorLibrary.libraryLoadImages);
+      base::TakeCall(so, "XcursorImagesLoadCursor", cursorLibrary.imagesLoadCursor);
+      base::TakeCall(so, "XcursorImagesDestroy", cursorLibrary.imagesDestroy);
     }
   }
   return cursorLibrary;

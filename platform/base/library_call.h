@@ -1,0 +1,21 @@
+// A call of a library opened on demand (dlopen): taken by its name into a pointer of
+// the call's own type, as each such library's record of calls holds them
+// (decltype(&the_call)). Used by every part that loads a system library only when it
+// is first needed.
+#ifndef TAVRINEL_BASE_LIBRARY_CALL_H
+#define TAVRINEL_BASE_LIBRARY_CALL_H
+
+#include <dlfcn.h>
+
+namespace base {
+
+// Sets `to` to the library's `name` (null when it has none); whether it was there.
+template <typename F>
+bool TakeCall(void* library, const char* name, F& to) {
+  to = reinterpret_cast<F>(dlsym(library, name));
+  return to != nullptr;
+}
+
+}  // namespace base
+
+#endif
