@@ -149,13 +149,16 @@ const AccessQueries& Queries();
 // client of the display, and a bus address may name a program for the bus library to
 // run (unixexec:) or a host to reach. For the program, which loads the watch where
 // there is one, and the watch (platform/access/access_watch.cpp), which joins it.
+// Whether a bus address is one the program takes: a local socket (unix:), never a
+// program to run or a host to reach (NamedBus says why).
+inline bool IsUnixAddress(const char* address) { return address && std::strncmp(address, "unix:", 5) == 0; }
+
 inline std::string NamedBus(const AccessQueries& queries) {
-  auto unixAddress = [](const char* a) { return std::strncmp(a, "unix:", 5) == 0; };
   const char* env = std::getenv("AT_SPI_BUS_ADDRESS");
-  if (env && *env) return unixAddress(env) ? env : "";
+  if (env && *env) return IsUnixAddress(env) ? env : "";
   char address[1024];
   size_t n = queries.screenBusAddress(address, sizeof address);
-  return n > 0 && n < sizeof address && unixAddress(address) ? address : "";
+  return n > 0 && n < sizeof address && IsUnixAddress(address) ? address : "";
 }
 
 }  // namespace access_door

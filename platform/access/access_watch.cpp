@@ -54,8 +54,6 @@ struct Watch {
 
 Watch* watch = nullptr;
 
-bool UnixAddress(const char* address) { return address && std::strncmp(address, "unix:", 5) == 0; }
-
 std::string NamedBus() { return access_door::NamedBus(*module_door::Services()->access); }
 
 // The bridge's module, beside this one, loaded once through the same door.
@@ -88,7 +86,7 @@ int OnAddress(sd_bus_message* reply, void*, sd_bus_error*) {
   const char* address = nullptr;
   if (!watch || !watch->joined || Connected()) return 0;
   if (!sd_bus_message_is_method_error(reply, nullptr) && sd_bus_message_read(reply, "s", &address) >= 0 &&
-      UnixAddress(address))
+      access_door::IsUnixAddress(address))
     Join(address);
   return 0;
 }
