@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <sstream>
 
 #include "platform/kernel/task.h"
@@ -24,6 +25,7 @@ class Recorder : public screen::InputSource {
 
   screen::InputEvent next() override {
     noteWhatHappened();
+    notePictureChange();
     screen::InputEvent e = runner_.next();
     Action a;
     switch (e.kind) {
@@ -50,6 +52,7 @@ class Recorder : public screen::InputSource {
     a.x = e.x;
     a.y = e.y;
     a.vk = e.vk;
+    lastInput_ = rec_.actions.size();
     rec_.actions.push_back(a);
     return e;
   }
@@ -58,6 +61,15 @@ class Recorder : public screen::InputSource {
   std::string errors() const { return err_.str(); }
 
  private:
+  // Whether the last input changed the picture: the window system asks for the next
+  // one once everything it caused has been drawn.
+  void notePictureChange() {
+    std::vector<gdi::Pixel> now = screen_.picture();
+    if (lastInput_ != SIZE_MAX) rec_.actions[lastInput_].changesPicture = now != lastPicture_;
+    lastInput_ = SIZE_MAX;
+    lastPicture_ = std::move(now);
+  }
+
   // What the last step did, seen when the window system next waits: a size the runner
   // gave the main window, or a print, where the screen is as it should be.
   void noteWhatHappened() {
@@ -102,6 +114,8 @@ class Recorder : public screen::InputSource {
   bool haveRect_ = false;
   bool lastWasWake_ = false;
   size_t printedSize_ = 0;
+  size_t lastInput_ = SIZE_MAX;          // the input action not yet judged by notePictureChange
+  std::vector<gdi::Pixel> lastPicture_;  // the picture when the window system last asked for input
 };
 
 }  // namespace

@@ -33,6 +33,10 @@ struct Action {
   WORD vk = 0;            // keys
   gdi::Rect rect;         // Resize: the main window's new rectangle
   size_t checkpoint = 0;  // Check: index into Recording::checkpoints
+  // Input: whether the headless picture, once the program had handled it, differed
+  // from the one before it (a menu opened, a dialog closed, an item lit). The real
+  // side waits for its own picture to change before the next input goes to it.
+  bool changesPicture = false;
 };
 
 struct Recording {

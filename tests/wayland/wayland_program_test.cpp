@@ -33,6 +33,15 @@ using scenario::Action;
 using scenario::Checkpoint;
 using scenario::Recording;
 
+// The smallest rectangle holding every pixel of `colour`.
+gdi::Rect Coloured(const std::vector<gdi::Pixel>& p, int w, int h, gdi::Pixel colour) {
+  gdi::Rect r;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (p[static_cast<size_t>(y) * w + x] == colour) r = r.unite({x, y, x + 1, y + 1});
+  return r;
+}
+
 class WaylandProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,9 +59,16 @@ class WaylandProgram : public ::testing::Test {
 
   int Xdotool(const std::vector<std::string>& args) { return x11test::Xdotool(weston_.xDisplay(), args); }
 
+  // The pointer to where it waits while the picture is looked at.
+  void Park() {
+    pointerX_ = weston_.parkX();
+    pointerY_ = weston_.parkY();
+    Xdotool({"mousemove", std::to_string(pointerX_), std::to_string(pointerY_)});
+  }
+
   // Starts the program and waits until it shows something and waits for input.
   bool Launch(std::vector<std::string> env = {}) {
-    Xdotool({"mousemove", std::to_string(weston_.parkX()), std::to_string(weston_.parkY())});
+    Park();
     if (options_.desktop == Desktop::Mutter) {
       // mutter draws its own background, a gradient, and its pointer: the desktop as it
       // is before the program comes is what our windows are told apart from.
@@ -69,10 +85,60 @@ class WaylandProgram : public ::testing::Test {
     for (int i = 0; i < 60; ++i) {
       if (child_.wait(50)) return false;
       std::vector<gdi::Pixel> now = weston_.grab();
-      if (now == last) return !ShownIn(now).empty();
+      if (now == last) {
+        // And until its caption says it has the keyboard, so that the first key goes to it.
+        ComingActiveCaption();
+        return !ShownIn(weston_.grab()).empty();
+      }
       last = std::move(now);
     }
     return false;
+  }
+
+  // A drag with the left button from (x, y) by (dx, dy), in a few steps, each heard by
+  // the program and the compositor before the next: the press has the program ask the
+  // compositor to move or size the window, and a motion the compositor takes before
+  // that request moves nothing.
+  void Drag(int x, int y, int dx, int dy) {
+    ASSERT_EQ(Xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"}), 0);
+    x11test::WaitIdle(child_.pid());
+    x11test::WaitIdle(weston_.pid());
+    for (int step = 1; step <= 4; ++step) {
+      ASSERT_EQ(Xdotool({"mousemove", std::to_string(x + dx * step / 4), std::to_string(y + dy * step / 4)}), 0);
+      x11test::WaitIdle(child_.pid());
+      x11test::WaitIdle(weston_.pid());
+    }
+    ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
+    Park();
+    x11test::WaitIdle(child_.pid());
+    x11test::WaitIdle(weston_.pid());
+  }
+
+  // One key (xdotool's name for it), then until the compositor shows what it changed: a
+  // menu opened, an item lit, a dialog come or gone. A key sent before that may go to
+  // the window that had the keyboard before.
+  void KeyAndAwait(const std::string& key) {
+    const std::vector<gdi::Pixel> before = weston_.grab();
+    ASSERT_EQ(Xdotool({"key", key}), 0);
+    x11test::WaitIdle(child_.pid());
+    x11test::WaitIdle(weston_.pid());
+    AwaitChange(before, {});
+  }
+
+  // The active caption's pixels in the compositor's picture.
+  gdi::Rect ActiveCaption() {
+    const COLORREF c = examine::CaptionColor(true);
+    return Coloured(weston_.grab(), weston_.width(), weston_.height(), (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF));
+  }
+  // The same once a window has come with one: mutter shows a new window at its next
+  // frame, which may come after both it and the program have gone idle.
+  gdi::Rect ComingActiveCaption() {
+    gdi::Rect caption = ActiveCaption();
+    for (int i = 0; i < 100 && caption.empty(); ++i) {
+      x11test::WaitIdle(weston_.pid(), 50);
+      caption = ActiveCaption();
+    }
+    return caption;
   }
 
   // Whether `a` and `b` are clearly different colours: the gradient's pixels shift
@@ -82,14 +148,16 @@ class WaylandProgram : public ::testing::Test {
       if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 32) return true;
     return false;
   }
-  // The smallest rectangle of `picture` that holds all that is not the desktop.
+  // The smallest rectangle of `picture` that holds all that is not the desktop. mutter's
+  // parked pointer is left out: the desktop may have been taken before mutter drew it.
   gdi::Rect ShownIn(const std::vector<gdi::Pixel>& picture) const {
     if (desktop_.empty()) return Shown(picture, weston_.width(), weston_.height(), weston_.background());
+    const gdi::Rect parked = PointerBox(weston_.parkX(), weston_.parkY());
     gdi::Rect r;
     for (int y = 0; y < weston_.height(); ++y)
       for (int x = 0; x < weston_.width(); ++x) {
         const size_t at = static_cast<size_t>(y) * weston_.width() + x;
-        if (Unlike(picture[at], desktop_[at])) r = r.unite({x, y, x + 1, y + 1});
+        if (Unlike(picture[at], desktop_[at]) && !parked.contains(x, y)) r = r.unite({x, y, x + 1, y + 1});
       }
     return r;
   }
@@ -106,7 +174,7 @@ class WaylandProgram : public ::testing::Test {
   // Finds every window of the checkpoint in weston's picture, at most a few seconds.
   bool Locate(const Checkpoint& c, std::vector<gdi::Pixel>& shown) {
     int w = weston_.width(), h = weston_.height();
-    Xdotool({"mousemove", std::to_string(weston_.parkX()), std::to_string(weston_.parkY())});
+    Park();
     for (int attempt = 0; attempt < 60; ++attempt) {
       shown = weston_.grab();
       // Top to bottom: what a window above covers, here or there, is not compared.
@@ -137,7 +205,7 @@ class WaylandProgram : public ::testing::Test {
       // Kept to be measured: the pointer parked, the compositor's picture of what the
       // program drew, once it holds still and, where the headless picture changed
       // since the last checkpoint, has changed too.
-      Xdotool({"mousemove", std::to_string(weston_.parkX()), std::to_string(weston_.parkY())});
+      Park();
       const bool changes = !shots_.empty() && c.picture != lastHeadless_;
       std::vector<gdi::Pixel> last;
       for (int attempt = 0; attempt < 60; ++attempt) {
@@ -192,12 +260,60 @@ class WaylandProgram : public ::testing::Test {
         continue;
       }
       ASSERT_NE(a.type, Action::Type::Resize) << "a Wayland client is not sized from outside";
+      const size_t first = i;
       ASSERT_NO_FATAL_FAILURE(scenario::AppendXdotoolInput(acts, i, args, [this](int& x, int& y) { ToWeston(x, y); }));
+      const bool changes =
+          std::any_of(acts.begin() + first, acts.begin() + i, [](const Action& k) { return k.changesPicture; });
+      const std::vector<gdi::Pixel> before = changes ? weston_.grab() : std::vector<gdi::Pixel>{};
+      const int fromX = pointerX_, fromY = pointerY_;
+      for (size_t k = 0; k + 2 < args.size(); ++k)
+        if (args[k] == "mousemove") {
+          pointerX_ = std::stoi(args[k + 1]);
+          pointerY_ = std::stoi(args[k + 2]);
+        }
       ASSERT_EQ(Xdotool(args), 0);
       // What the program made of it, and then weston's picture of that (a menu it
       // opened, say, shown before the next click goes to it).
       x11test::WaitIdle(child_.pid());
       x11test::WaitIdle(weston_.pid());
+      if (changes) AwaitChange(before, {PointerBox(fromX, fromY), PointerBox(pointerX_, pointerY_)});
+    }
+  }
+
+  // Where the compositor may draw its pointer, when at x, y.
+  static gdi::Rect PointerBox(int x, int y) { return {x - 32, y - 32, x + 64, y + 64}; }
+
+  // Whether two of the compositor's pictures clearly differ somewhere outside `pointer`
+  // (where it may have drawn its pointer) and the parked pointer's corner.
+  bool Differs(const std::vector<gdi::Pixel>& a, const std::vector<gdi::Pixel>& b,
+               std::initializer_list<gdi::Rect> pointer = {}) const {
+    const int w = weston_.width(), h = weston_.height();
+    if (a.size() != b.size() || a.size() != static_cast<size_t>(w) * h) return false;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const size_t at = static_cast<size_t>(y) * w + x;
+        if (!Unlike(a[at], b[at]) || kPointerCorner.contains(x, y)) continue;
+        if (std::none_of(pointer.begin(), pointer.end(), [&](const gdi::Rect& r) { return r.contains(x, y); }))
+          return true;
+      }
+    return false;
+  }
+
+  // Until the compositor's picture differs from `before` outside `pointer` and then
+  // holds still: the program's idleness and the compositor's say only that both have
+  // handled what they were sent, not that the compositor has shown it; a compositor
+  // that places its surfaces when it next draws (mutter) gives the next click to what
+  // was under it before. A few seconds at most; the checkpoints tell what is wrong.
+  void AwaitChange(const std::vector<gdi::Pixel>& before, std::initializer_list<gdi::Rect> pointer) {
+    std::vector<gdi::Pixel> last;
+    bool changed = false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::vector<gdi::Pixel> now = weston_.grab();
+      if (changed && now == last) return;
+      changed = changed || Differs(now, before, pointer);
+      last = std::move(now);
+      x11test::WaitIdle(child_.pid(), 100);
+      x11test::WaitIdle(weston_.pid(), 100);
     }
   }
 
@@ -217,7 +333,13 @@ class WaylandProgram : public ::testing::Test {
     gdi::Rect shown = ShownIn(weston_.grab());
     placed_ = {{main, shown.left - main.left, shown.top - main.top}};
     Play(rec);
-    ASSERT_TRUE(child_.wait(5000)) << "still running after the system menu's Close";
+    if (!child_.wait(5000)) {
+      std::string file = std::string("wayland-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                         "-still-running.png";
+      std::replace(file.begin(), file.end(), '/', '-');
+      screen::WritePng(file, weston_.grab(), weston_.width(), weston_.height());
+      FAIL() << "still running after the system menu's Close (the compositor's picture: " << file << ")";
+    }
     EXPECT_EQ(child_.status(), 0);
     EXPECT_EQ(child_.err(), "");
     if (out) *out = std::move(rec);
@@ -233,6 +355,7 @@ class WaylandProgram : public ::testing::Test {
   process::Child child_;
   std::vector<Placed> placed_;
   size_t missing_ = 0;  // the last window Locate looked for in vain
+  int pointerX_ = -100, pointerY_ = -100;  // where Play last moved the pointer
   // Whether checkpoints compare the picture with the headless one; if not, each one's
   // picture is kept in shots_.
   bool compare_ = true;
@@ -283,12 +406,47 @@ TEST_F(WaylandProgram, EndsWithZeroOnAltF4) {
   EXPECT_EQ(child_.err(), "");
 }
 
+// A menu opened by a key stays open when the key has come up before the program asked
+// the compositor for the menu's grab: the program held stopped while the whole of
+// Alt+Space reaches it, as on a loaded machine. On each compositor, which grants a grab
+// only for a device's newest serial.
+class WaylandQuickKey : public WaylandProgram, public ::testing::WithParamInterface<Desktop> {
+ protected:
+  WaylandQuickKey() { options_.desktop = GetParam(); }
+};
+
+TEST_P(WaylandQuickKey, AMenuOpenedByAQuickKeyStaysOpen) {
+  ASSERT_TRUE(Launch()) << child_.err();
+  const std::vector<gdi::Pixel> before = weston_.grab();
+  kill(child_.pid(), SIGSTOP);
+  ASSERT_EQ(Xdotool({"key", "alt+space"}), 0);
+  x11test::WaitIdle(weston_.pid());
+  kill(child_.pid(), SIGCONT);
+  x11test::WaitIdle(child_.pid());
+  AwaitChange(before, {});
+  // Long enough for a dismissal to have come and been drawn.
+  x11test::WaitIdle(child_.pid(), 300);
+  x11test::WaitIdle(weston_.pid(), 300);
+  EXPECT_TRUE(Differs(weston_.grab(), before)) << "the menu did not stay open";
+  // Out of the menu, then out of the menu bar, and closed.
+  ASSERT_EQ(Xdotool({"key", "Escape", "Escape", "alt+F4"}), 0);
+  ASSERT_TRUE(child_.wait(5000));
+  EXPECT_EQ(child_.status(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandQuickKey,
+                         ::testing::Values(Desktop::Weston, Desktop::Mutter, Desktop::KWin),
+                         [](const ::testing::TestParamInfo<Desktop>& i) {
+                           return std::string(i.param == Desktop::Weston  ? "Weston"
+                                              : i.param == Desktop::Mutter ? "Mutter"
+                                                                           : "KWin");
+                         });
+
 // Asked to end from outside, the program ends as a close would: the open About box
 // cancelled, the main window closed, status 0.
 TEST_F(WaylandProgram, EndsWithZeroOnSigterm) {
   ASSERT_TRUE(Launch()) << child_.err();
-  ASSERT_EQ(Xdotool({"key", "alt+space", "Up", "Return"}), 0);  // the About box
-  x11test::WaitIdle(child_.pid());
+  for (const char* key : {"alt+space", "Up", "Return"}) ASSERT_NO_FATAL_FAILURE(KeyAndAwait(key));  // the About box
   kill(child_.pid(), SIGTERM);
   ASSERT_TRUE(child_.wait(5000)) << "still running";
   EXPECT_EQ(child_.status(), 0);
@@ -353,14 +511,7 @@ TEST_F(WaylandProgram, FrameDragResizesAndTheLineFollows) {
   gdi::Rect before = Shown(weston_.grab(), weston_.width(), weston_.height(), weston_.background());
   ASSERT_FALSE(before.empty());
   int x = before.right - 2, y = before.bottom - 2;
-  // The compositor takes the drag over once our answer to the press has reached it.
-  ASSERT_EQ(Xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"}), 0);
-  x11test::WaitIdle(child_.pid(), 200);
-  ASSERT_EQ(Xdotool({"mousemove", std::to_string(x - 60), std::to_string(y - 40), "mousemove", std::to_string(x - 120),
-                     std::to_string(y - 80)}),
-            0);
-  x11test::WaitIdle(child_.pid(), 200);
-  ASSERT_EQ(Xdotool({"mouseup", "1", "mousemove", std::to_string(weston_.parkX()), std::to_string(weston_.parkY())}), 0);
+  ASSERT_NO_FATAL_FAILURE(Drag(x, y, -120, -80));
   gdi::Rect after;
   for (int i = 0; i < 60; ++i) {
     x11test::WaitIdle(child_.pid(), 100);
@@ -438,13 +589,17 @@ TEST_P(WaylandBackendChoice, WaylandOverX11UnlessToldOtherwise) {
   const bool forceX11 = GetParam().forceX11;
   std::vector<std::string> env = {"DISPLAY=" + weston_.xDisplay()};
   if (forceX11) env.push_back("TAVRINEL_BACKEND=x11");
+  // weston draws its pointer into its picture: parked, it is left out of it.
+  Park();
   child_ = process::Child({TAVRINEL_X11}, {.env = Env(env), .output = process::Stream::Null});
   bool onWeston = false, onX = false;
   for (int i = 0; i < 100 && !onWeston && !onX; ++i) {
     x11test::WaitIdle(child_.pid(), 50);
+    // An X window of ours would show in the same picture: only without one is it
+    // weston's. The picture first: a window it shows is already mapped when asked for.
+    const bool shown = !Shown(weston_.grab(), weston_.width(), weston_.height(), weston_.background()).empty();
     onX = !x11test::WindowsOf(weston_.xConnection(), child_.pid()).empty();
-    // An X window of ours would show in the same picture: only without one is it weston's.
-    onWeston = !onX && !Shown(weston_.grab(), weston_.width(), weston_.height(), weston_.background()).empty();
+    onWeston = !onX && shown;
   }
   EXPECT_EQ(onX, forceX11);
   if (!forceX11) {
@@ -638,10 +793,7 @@ TEST_P(WaylandDesktop, RightAtItsScale) {
   ASSERT_TRUE(Launch({"WAYLAND_DEBUG=client"})) << child_.err();
   if (options_.desktop == Desktop::Mutter) {
     // The About box, for its activation.
-    ASSERT_EQ(Xdotool({"key", "alt+space", "Up", "Return"}), 0);
-    x11test::WaitIdle(child_.pid());
-    ASSERT_EQ(Xdotool({"key", "Escape"}), 0);
-    x11test::WaitIdle(child_.pid());
+    for (const char* key : {"alt+space", "Up", "Return", "Escape"}) ASSERT_NO_FATAL_FAILURE(KeyAndAwait(key));
   }
   ASSERT_EQ(Xdotool({"key", "alt+F4"}), 0);
   ASSERT_TRUE(child_.wait(5000));
@@ -673,15 +825,6 @@ gdi::Rect Changed(const std::vector<gdi::Pixel>& a, const std::vector<gdi::Pixel
     for (int x = 0; x < w; ++x)
       if (a[static_cast<size_t>(y) * w + x] != b[static_cast<size_t>(y) * w + x] && !kPointerCorner.contains(x, y))
         r = r.unite({x, y, x + 1, y + 1});
-  return r;
-}
-
-// The smallest rectangle holding every pixel of `colour`.
-gdi::Rect Coloured(const std::vector<gdi::Pixel>& p, int w, int h, gdi::Pixel colour) {
-  gdi::Rect r;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (p[static_cast<size_t>(y) * w + x] == colour) r = r.unite({x, y, x + 1, y + 1});
   return r;
 }
 
@@ -849,20 +992,6 @@ class WaylandTwoOutputs : public WaylandProgram {
     options_.scale120 = 120;
     options_.secondScale120 = 240;
   }
-  // A drag with the left button from (x, y) by (dx, dy), in a few steps, each heard by
-  // the program before the next.
-  void Drag(int x, int y, int dx, int dy) {
-    ASSERT_EQ(Xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"}), 0);
-    x11test::WaitIdle(child_.pid(), 200);
-    for (int step = 1; step <= 4; ++step) {
-      ASSERT_EQ(Xdotool({"mousemove", std::to_string(x + dx * step / 4), std::to_string(y + dy * step / 4)}), 0);
-      x11test::WaitIdle(child_.pid(), 200);
-    }
-    ASSERT_EQ(Xdotool({"mouseup", "1", "mousemove", std::to_string(weston_.parkX()), std::to_string(weston_.parkY())}),
-              0);
-    x11test::WaitIdle(child_.pid());
-    x11test::WaitIdle(weston_.pid());
-  }
   // The compositor's picture once it holds still.
   std::vector<gdi::Pixel> Still() {
     std::vector<gdi::Pixel> last = weston_.grab();
@@ -873,21 +1002,6 @@ class WaylandTwoOutputs : public WaylandProgram {
       last = std::move(now);
     }
     return last;
-  }
-  // The active caption's pixels in the compositor's picture.
-  gdi::Rect ActiveCaption() {
-    const COLORREF c = examine::CaptionColor(true);
-    return Coloured(weston_.grab(), weston_.width(), weston_.height(), (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF));
-  }
-  // The same once a window has come with one: mutter shows a new window at its next
-  // frame, which may come after both it and the program have gone idle.
-  gdi::Rect ComingActiveCaption() {
-    gdi::Rect caption = ActiveCaption();
-    for (int i = 0; i < 100 && caption.empty(); ++i) {
-      x11test::WaitIdle(weston_.pid(), 50);
-      caption = ActiveCaption();
-    }
-    return caption;
   }
 };
 
@@ -903,9 +1017,7 @@ TEST_F(WaylandTwoOutputs, EachWindowDrawsAtTheDensityOfTheOutputItIsOn) {
   // Small enough for the second output's logical pixels.
   ASSERT_NO_FATAL_FAILURE(Drag(before.right - 2, before.bottom - 2, 170 - before.width(), 130 - before.height()));
   // The dialog from the menu bar, by its caption onto the second output, and closed.
-  ASSERT_EQ(Xdotool({"key", "F10", "Right", "Return"}), 0);
-  x11test::WaitIdle(child_.pid());
-  x11test::WaitIdle(weston_.pid());
+  for (const char* key : {"F10", "Right", "Return"}) ASSERT_NO_FATAL_FAILURE(KeyAndAwait(key));
   const gdi::Rect caption = ComingActiveCaption();
   ASSERT_FALSE(caption.empty()) << "no dialog";
   ASSERT_LT(caption.left, secondLeft);
@@ -913,9 +1025,7 @@ TEST_F(WaylandTwoOutputs, EachWindowDrawsAtTheDensityOfTheOutputItIsOn) {
                                secondLeft + 20 - caption.left, 4 - caption.top));
   const std::vector<gdi::Pixel> dialogShot = Still();
   EXPECT_GE(ActiveCaption().left, secondLeft) << "the dialog is not on the second output";
-  ASSERT_EQ(Xdotool({"key", "Escape"}), 0);
-  x11test::WaitIdle(child_.pid());
-  x11test::WaitIdle(weston_.pid());
+  ASSERT_NO_FATAL_FAILURE(KeyAndAwait("Escape"));
   // The main window.
   const gdi::Rect small = ShownIn(weston_.grab());
   ASSERT_NO_FATAL_FAILURE(Drag(small.left + small.width() / 2, small.top + 4, secondLeft + 10 - small.left, 0));

@@ -169,9 +169,12 @@ struct WaylandScreen::State {
   WlWin* pointerOn = nullptr;
   int pointerX = 0, pointerY = 0;  // our coordinates
   uint32_t pointerEnterSerial = 0;
-  uint32_t pressSerial = 0;      // the last button or key press: for grabs, moves, resizes
-  uint32_t buttonSerial = 0;     // the last button press
+  uint32_t buttonSerial = 0;     // the last button press: for moves and resizes
   uint32_t inputSerial = 0;      // the last press, or the keyboard coming to us
+  // What a pop-up's grab is asked with: the last button press, or the keyboard's last
+  // key, up or down. A compositor grants a grab only for the newest of a device's
+  // serials, and a key typed quickly is up before the menu it opens asks.
+  uint32_t grabSerial = 0;
   wl_cursor_theme* cursorTheme = nullptr;
   wl_surface* cursorSurface = nullptr;
   bool cursorTried = false;

@@ -226,7 +226,7 @@ void WaylandScreen::State::show(WlWin& w) {
     xdg_popup_add_listener(w.popup, &kPopupListener, &w);
     // The grab of the press or key that opened it: keys come to the menu, and a press
     // anywhere else closes it.
-    if (pressSerial) xdg_popup_grab(w.popup, seat, pressSerial);
+    if (grabSerial) xdg_popup_grab(w.popup, seat, grabSerial);
   } else {
     w.toplevel = xdg_surface_get_toplevel(w.xdgSurface);
     xdg_toplevel_add_listener(w.toplevel, &kToplevelListener, &w);
