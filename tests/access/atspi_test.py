@@ -788,38 +788,45 @@ def case_orca(s):
                XDG_DATA_HOME=os.path.join(s.runtime, "data"), GSETTINGS_BACKEND="memory")
     orca = subprocess.Popen(["orca", "--user-prefs", prefs, "--debug-file", log], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def settle():
+        # Orca speaks only the newest of the focus changes it has not yet taken up: before
+        # the next key, until the program and Orca have both gone quiet.
+        wait_idle(s.proc.pid, 500)
+        wait_idle(orca.pid, 2000)
+
     try:
         wait_for(orca_apps, "Orca on the desktop")
         s.start()
         app = wait_for(our_app, "Tavrinel on the desktop")
         frame = frame_of(app)
         line = find(frame, "text")
-        wait_idle(s.proc.pid)
+        settle()
         # The line after a resize.
         subprocess.run(["xdotool", "windowsize", s.window, "520", "410"], check=True)
         wait_for(lambda: "520" not in text_of(line) and text_of(line) != "" and
                  extents(line)[2] < 520, "the new line")
         resized = text_of(line)
-        wait_idle(s.proc.pid)
+        settle()
         # The menus with their check state: F10 selects Colors, Down opens it.
         subprocess.run(["xdotool", "key", "F10"], check=True)
-        wait_idle(s.proc.pid)
+        settle()
         subprocess.run(["xdotool", "key", "Down"], check=True)
         colors = find(find(frame, "menu bar"), "menu", "Colors")
         wait_for(lambda: "selected" in states(colors[0]), "Black on White selected")
-        wait_idle(s.proc.pid, 500)
+        settle()
         subprocess.run(["xdotool", "key", "Escape", "Escape"], check=True)
-        wait_idle(s.proc.pid)
+        settle()
         # The dialog's controls.
         find(find(frame, "menu bar"), "menu item", "Units").queryAction().doAction(0)
         dialog = wait_for(lambda: find(our_app(), "dialog"), "the Units dialog")
         wait_for(lambda: any("focused" in states(c) for c in dialog), "a control of the dialog focused")
-        wait_idle(s.proc.pid, 500)
+        settle()
         subprocess.run(["xdotool", "key", "Tab"], check=True)
-        wait_idle(s.proc.pid, 500)
+        settle()
         find(dialog, "push button", "Cancel").queryAction().doAction(0)
         wait_for(lambda: find(our_app(), "dialog") is None, "the dialog gone")
-        wait_idle(s.proc.pid, 500)
+        settle()
     finally:
         # Orca writes its log in full only as it ends, which takes it some seconds.
         orca.send_signal(signal.SIGTERM)

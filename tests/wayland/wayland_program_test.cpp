@@ -406,32 +406,46 @@ TEST_F(WaylandProgram, EndsWithZeroOnAltF4) {
   EXPECT_EQ(child_.err(), "");
 }
 
-// A menu opened by a key stays open when the key has come up before the program asked
-// the compositor for the menu's grab: the program held stopped while the whole of
-// Alt+Space reaches it, as on a loaded machine. On each compositor, which grants a grab
-// only for a device's newest serial.
+// A menu opened by a key stays open when keys have come up before the program asked
+// the compositor for the menu's grab: the program held stopped while Alt+Space reaches
+// it, as on a loaded machine, with Space up last, or with Alt up while Space is held.
+// On each compositor, each with its own rule for the serials it grants a grab for.
 class WaylandQuickKey : public WaylandProgram, public ::testing::WithParamInterface<Desktop> {
  protected:
   WaylandQuickKey() { options_.desktop = GetParam(); }
 };
 
 TEST_P(WaylandQuickKey, AMenuOpenedByAQuickKeyStaysOpen) {
-  ASSERT_TRUE(Launch()) << child_.err();
-  const std::vector<gdi::Pixel> before = weston_.grab();
-  kill(child_.pid(), SIGSTOP);
-  ASSERT_EQ(Xdotool({"key", "alt+space"}), 0);
-  x11test::WaitIdle(weston_.pid());
-  kill(child_.pid(), SIGCONT);
-  x11test::WaitIdle(child_.pid());
-  AwaitChange(before, {});
-  // Long enough for a dismissal to have come and been drawn.
-  x11test::WaitIdle(child_.pid(), 300);
-  x11test::WaitIdle(weston_.pid(), 300);
-  EXPECT_TRUE(Differs(weston_.grab(), before)) << "the menu did not stay open";
-  // Out of the menu, then out of the menu bar, and closed.
-  ASSERT_EQ(Xdotool({"key", "Escape", "Escape", "alt+F4"}), 0);
-  ASSERT_TRUE(child_.wait(5000));
-  EXPECT_EQ(child_.status(), 0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> whileHeld, after;  // xdotool's arguments
+  };
+  const std::vector<Case> cases = {
+      {"Space up last", {"key", "alt+space"}, {}},
+      {"Alt up first", {"keydown", "Alt_L", "keydown", "space", "keyup", "Alt_L"}, {"keyup", "space"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Launch()) << child_.err();
+    const std::vector<gdi::Pixel> before = weston_.grab();
+    kill(child_.pid(), SIGSTOP);
+    ASSERT_EQ(Xdotool(c.whileHeld), 0);
+    x11test::WaitIdle(weston_.pid());
+    kill(child_.pid(), SIGCONT);
+    x11test::WaitIdle(child_.pid());
+    AwaitChange(before, {});
+    if (!c.after.empty()) {
+      ASSERT_EQ(Xdotool(c.after), 0);
+    }
+    // Long enough for a dismissal to have come and been drawn.
+    x11test::WaitIdle(child_.pid(), 300);
+    x11test::WaitIdle(weston_.pid(), 300);
+    EXPECT_TRUE(Differs(weston_.grab(), before)) << "the menu did not stay open";
+    // Out of the menu, then out of the menu bar, and closed.
+    ASSERT_EQ(Xdotool({"key", "Escape", "Escape", "alt+F4"}), 0);
+    ASSERT_TRUE(child_.wait(5000));
+    EXPECT_EQ(child_.status(), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandQuickKey,

@@ -66,7 +66,7 @@ void OnPointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t time, ui
   int b = button == BTN_LEFT ? 1 : button == BTN_MIDDLE ? 2 : button == BTN_RIGHT ? 3 : 0;
   if (!b) return;  // extra buttons
   bool down = state == WL_POINTER_BUTTON_STATE_PRESSED;
-  if (down) s.buttonSerial = s.inputSerial = s.grabSerial = serial;
+  if (down) s.buttonSerial = s.inputSerial = s.grabSerial = s.pressSerial = serial;
   InputEvent e;
   e.kind = down ? Kind::ButtonDown : Kind::ButtonUp;
   e.x = s.pointerX;
@@ -178,7 +178,7 @@ void OnKey(void* data, wl_keyboard*, uint32_t serial, uint32_t time, uint32_t ke
   auto& s = *static_cast<State*>(data);
   bool down = state == WL_KEYBOARD_KEY_STATE_PRESSED;
   s.lastKeyTime = time;
-  if (down) s.inputSerial = serial;
+  if (down) s.inputSerial = s.pressSerial = serial;
   s.grabSerial = serial;
   if (!down && key == s.repeatKey) StopRepeat(s);
   InputEvent e;

@@ -85,6 +85,7 @@ struct WlWin {
   int bufferScale = 1;           // without a viewport: as last set
   wl_callback* frame = nullptr;  // asked for with the last commit, not yet done
   HWND parent = 0;               // Menu: the window whose surface it is placed against
+  uint32_t grabbedWith = 0;      // Menu: the serial its grab was asked with
 
   // Configuring: the first configure must be acked before any buffer; one that sizes
   // the window is acked with the first picture of the new size.
@@ -171,10 +172,13 @@ struct WaylandScreen::State {
   uint32_t pointerEnterSerial = 0;
   uint32_t buttonSerial = 0;     // the last button press: for moves and resizes
   uint32_t inputSerial = 0;      // the last press, or the keyboard coming to us
-  // What a pop-up's grab is asked with: the last button press, or the keyboard's last
-  // key, up or down. A compositor grants a grab only for the newest of a device's
-  // serials, and a key typed quickly is up before the menu it opens asks.
+  // A pop-up's grab is asked with the newest of the keyboard's keys, up or down, or the
+  // last button press: weston grants one only for a device's newest serial, and a key
+  // typed quickly is up before the menu it opens asks. mutter grants the release of a
+  // key only where it is the last key pressed; refused, the grab is asked again with
+  // the last press.
   uint32_t grabSerial = 0;
+  uint32_t pressSerial = 0;      // the last key or button press
   wl_cursor_theme* cursorTheme = nullptr;
   wl_surface* cursorSurface = nullptr;
   bool cursorTried = false;
@@ -216,6 +220,8 @@ struct WaylandScreen::State {
   // wayland_windows.cpp
   void show(WlWin& w);
   void hide(WlWin& w);
+  bool makePopup(WlWin& w, uint32_t grabWith);
+  bool askGrabAgain(WlWin& w);  // false where the menu cannot be shown again
   void sendSizeLimits(WlWin& w);  // xdg_toplevel's, at the window's scale
   void commit(WlWin& w);
   void onSurfaceConfigure(WlWin& w, uint32_t serial);

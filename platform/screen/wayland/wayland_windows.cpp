@@ -75,9 +75,13 @@ void OnPopupConfigure(void* data, xdg_popup*, int32_t x, int32_t y, int32_t, int
 }
 
 void OnPopupDone(void* data, xdg_popup*) {
+  auto& w = *static_cast<WlWin*>(data);
+  // Taken away before it was ever configured: its grab was refused. Once more with the
+  // last press, where that is not what was refused.
+  WaylandScreen::State& s = *w.state;
+  if (!w.configured && s.pressSerial && w.grabbedWith != s.pressSerial && s.askGrabAgain(w)) return;
   // The compositor took the menu away (a press outside our windows, say): to the window
   // system that is a press away from the menus, which closes them.
-  auto& w = *static_cast<WlWin*>(data);
   InputEvent e;
   e.kind = Kind::ButtonDown;
   e.x = e.y = -32768;
@@ -195,38 +199,7 @@ void WaylandScreen::State::show(WlWin& w) {
   w.pending = nullptr;
   w.pendingDamage.clear();
   if (w.kind == WindowKind::Menu) {
-    // Placed against the parent's window geometry, which is our whole window: the menu
-    // bar item or system-menu box that opened it is the anchor, and the compositor may
-    // slide or flip the menu to keep it on its output.
-    WlWin* parent = nullptr;
-    for (auto& [h, o] : windows)
-      if (o.get() != &w && o->kind == WindowKind::Menu && o->popup && o->owner == w.owner) parent = o.get();
-    if (!parent) parent = find(w.owner);
-    if (!parent || !parent->xdgSurface) return;
-    w.parent = parent->hwnd;
-    // At the scale of the window it opens from, as the window system lays it out.
-    if (WlWin* o = find(w.owner)) w.scale120 = o->scale120;
-    int ox = parent->rect.left + parent->shownArea.left, oy = parent->rect.top + parent->shownArea.top;
-    gdi::Rect a = w.anchor.empty() ? gdi::Rect{w.rect.left, w.rect.top, w.rect.left + 1, w.rect.top + 1} : w.anchor;
-    xdg_positioner* pos = xdg_wm_base_create_positioner(wmBase);
-    xdg_positioner_set_size(pos, std::max(w.logicalSize(w.rect.width()), 1),
-                            std::max(w.logicalSize(w.rect.height()), 1));
-    int ax = parent->toLogical(a.left - ox), ay = parent->toLogical(a.top - oy);
-    xdg_positioner_set_anchor_rect(pos, ax, ay, std::max(parent->toLogical(a.width()), 1),
-                                   std::max(parent->toLogical(a.height()), 1));
-    // Our own placement, as an offset from the anchor's bottom-left corner.
-    xdg_positioner_set_anchor(pos, XDG_POSITIONER_ANCHOR_BOTTOM_LEFT);
-    xdg_positioner_set_gravity(pos, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
-    xdg_positioner_set_offset(pos, parent->toLogical(w.rect.left - a.left), parent->toLogical(w.rect.top - a.bottom));
-    xdg_positioner_set_constraint_adjustment(pos, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X |
-                                                      XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_Y |
-                                                      XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y);
-    w.popup = xdg_surface_get_popup(w.xdgSurface, parent->xdgSurface, pos);
-    xdg_positioner_destroy(pos);
-    xdg_popup_add_listener(w.popup, &kPopupListener, &w);
-    // The grab of the press or key that opened it: keys come to the menu, and a press
-    // anywhere else closes it.
-    if (grabSerial) xdg_popup_grab(w.popup, seat, grabSerial);
+    if (!makePopup(w, grabSerial)) return;
   } else {
     w.toplevel = xdg_surface_get_toplevel(w.xdgSurface);
     xdg_toplevel_add_listener(w.toplevel, &kToplevelListener, &w);
@@ -247,6 +220,58 @@ void WaylandScreen::State::show(WlWin& w) {
   // first picture, which waits for it.
   wl_surface_commit(w.surface);
   flushOut();
+}
+
+// A menu's role on its xdg_surface, asked to grab with `grabWith`; false where the
+// window it opens from is not shown.
+bool WaylandScreen::State::makePopup(WlWin& w, uint32_t grabWith) {
+  // Placed against the parent's window geometry, which is our whole window: the menu
+  // bar item or system-menu box that opened it is the anchor, and the compositor may
+  // slide or flip the menu to keep it on its output.
+  WlWin* parent = nullptr;
+  for (auto& [h, o] : windows)
+    if (o.get() != &w && o->kind == WindowKind::Menu && o->popup && o->owner == w.owner) parent = o.get();
+  if (!parent) parent = find(w.owner);
+  if (!parent || !parent->xdgSurface) return false;
+  w.parent = parent->hwnd;
+  // At the scale of the window it opens from, as the window system lays it out.
+  if (WlWin* o = find(w.owner)) w.scale120 = o->scale120;
+  int ox = parent->rect.left + parent->shownArea.left, oy = parent->rect.top + parent->shownArea.top;
+  gdi::Rect a = w.anchor.empty() ? gdi::Rect{w.rect.left, w.rect.top, w.rect.left + 1, w.rect.top + 1} : w.anchor;
+  xdg_positioner* pos = xdg_wm_base_create_positioner(wmBase);
+  xdg_positioner_set_size(pos, std::max(w.logicalSize(w.rect.width()), 1),
+                          std::max(w.logicalSize(w.rect.height()), 1));
+  int ax = parent->toLogical(a.left - ox), ay = parent->toLogical(a.top - oy);
+  xdg_positioner_set_anchor_rect(pos, ax, ay, std::max(parent->toLogical(a.width()), 1),
+                                 std::max(parent->toLogical(a.height()), 1));
+  // Our own placement, as an offset from the anchor's bottom-left corner.
+  xdg_positioner_set_anchor(pos, XDG_POSITIONER_ANCHOR_BOTTOM_LEFT);
+  xdg_positioner_set_gravity(pos, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
+  xdg_positioner_set_offset(pos, parent->toLogical(w.rect.left - a.left), parent->toLogical(w.rect.top - a.bottom));
+  xdg_positioner_set_constraint_adjustment(pos, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X |
+                                                    XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_Y |
+                                                    XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y);
+  w.popup = xdg_surface_get_popup(w.xdgSurface, parent->xdgSurface, pos);
+  xdg_positioner_destroy(pos);
+  xdg_popup_add_listener(w.popup, &kPopupListener, &w);
+  // The grab of the press or key that opened it: keys come to the menu, and a press
+  // anywhere else closes it.
+  w.grabbedWith = grabWith;
+  if (grabWith) xdg_popup_grab(w.popup, seat, grabWith);
+  return true;
+}
+
+bool WaylandScreen::State::askGrabAgain(WlWin& w) {
+  // Nothing has been attached yet: the surface takes a new xdg_surface and pop-up.
+  xdg_popup_destroy(w.popup);
+  w.popup = nullptr;
+  xdg_surface_destroy(w.xdgSurface);
+  w.xdgSurface = xdg_wm_base_get_xdg_surface(wmBase, w.surface);
+  xdg_surface_add_listener(w.xdgSurface, &kXdgSurfaceListener, &w);
+  if (!makePopup(w, pressSerial)) return false;
+  wl_surface_commit(w.surface);
+  flushOut();
+  return true;
 }
 
 void WaylandScreen::State::sendSizeLimits(WlWin& w) {
