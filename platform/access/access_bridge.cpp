@@ -1,10 +1,10 @@
 #include "platform/access/access_bridge.h"
 
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
+#include "platform/access/bus_timeout.h"
 #include "platform/screen/title_text.h"
 #include "platform/winsys.h"
 
@@ -18,9 +18,6 @@ constexpr const char* kRegistryPath = "/org/a11y/atspi/registry";
 constexpr const char* kRegistryInterface = "org.a11y.atspi.Registry";
 constexpr const char* kCachePath = "/org/a11y/atspi/cache";
 constexpr const char* kCacheInterface = "org.a11y.atspi.Cache";
-// A call the desktop has not answered in this long has failed; the program never
-// waits for one.
-constexpr uint64_t kCallTimeoutUsec = 5'000'000;
 
 // An event's name as the registry's listeners may spell it: lower case, without the
 // dashes ("Object:StateChanged:Focused" and "object:state-changed:focused" alike).

@@ -41,7 +41,6 @@ constexpr const char* kA11yBus = "org.a11y.Bus";
 constexpr const char* kA11yBusPath = "/org/a11y/bus";
 constexpr const char* kStatus = "org.a11y.Status";
 constexpr const char* kBridgeModule = "tavrinel-access-bridge.so";
-constexpr uint64_t kCallTimeoutUsec = 5'000'000;
 
 struct Watch {
   sd_bus* session = nullptr;  // null: no session bus, the named bus is the one sign
