@@ -117,13 +117,7 @@ class WaylandProgram : public ::testing::Test {
   // One key (xdotool's name for it), then until the compositor shows what it changed: a
   // menu opened, an item lit, a dialog come or gone. A key sent before that may go to
   // the window that had the keyboard before.
-  void KeyAndAwait(const std::string& key) {
-    const std::vector<gdi::Pixel> before = weston_.grab();
-    ASSERT_EQ(Xdotool({"key", key}), 0);
-    x11test::WaitIdle(child_.pid());
-    x11test::WaitIdle(weston_.pid());
-    AwaitChange(before, {});
-  }
+  void KeyAndAwait(const std::string& key) { SendAndAwait({"key", key}, true, {}); }
 
   // The active caption's pixels in the compositor's picture.
   gdi::Rect ActiveCaption() {
@@ -198,6 +192,15 @@ class WaylandProgram : public ::testing::Test {
     return false;
   }
 
+  // A file name of this test's own, for a picture it leaves beside itself:
+  // wayland-<test>-<what>.
+  static std::string OwnFileName(const std::string& what) {
+    std::string name =
+        std::string("wayland-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + what;
+    std::replace(name.begin(), name.end(), '/', '-');
+    return name;
+  }
+
   void ExpectScreen(const Checkpoint& c, size_t index) {
     SCOPED_TRACE("checkpoint " + std::to_string(index) + " (" + c.printed + ")");
     std::vector<gdi::Pixel> shown;
@@ -221,9 +224,7 @@ class WaylandProgram : public ::testing::Test {
       return;
     }
     if (!Locate(c, shown)) {
-      std::string base = std::string("wayland-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                         "-" + std::to_string(index);
-      std::replace(base.begin(), base.end(), '/', '-');
+      const std::string base = OwnFileName(std::to_string(index));
       screen::WritePng(base + "-weston.png", shown, weston_.width(), weston_.height());
       screen::WritePng(base + "-headless.png", c.picture, headWidth_, headHeight_);
       const gdi::Rect& r = c.windows[missing_];
@@ -264,20 +265,25 @@ class WaylandProgram : public ::testing::Test {
       ASSERT_NO_FATAL_FAILURE(scenario::AppendXdotoolInput(acts, i, args, [this](int& x, int& y) { ToWeston(x, y); }));
       const bool changes =
           std::any_of(acts.begin() + first, acts.begin() + i, [](const Action& k) { return k.changesPicture; });
-      const std::vector<gdi::Pixel> before = changes ? weston_.grab() : std::vector<gdi::Pixel>{};
       const int fromX = pointerX_, fromY = pointerY_;
       for (size_t k = 0; k + 2 < args.size(); ++k)
         if (args[k] == "mousemove") {
           pointerX_ = std::stoi(args[k + 1]);
           pointerY_ = std::stoi(args[k + 2]);
         }
-      ASSERT_EQ(Xdotool(args), 0);
-      // What the program made of it, and then weston's picture of that (a menu it
-      // opened, say, shown before the next click goes to it).
-      x11test::WaitIdle(child_.pid());
-      x11test::WaitIdle(weston_.pid());
-      if (changes) AwaitChange(before, {PointerBox(fromX, fromY), PointerBox(pointerX_, pointerY_)});
+      ASSERT_NO_FATAL_FAILURE(SendAndAwait(args, changes, {PointerBox(fromX, fromY), PointerBox(pointerX_, pointerY_)}));
     }
+  }
+
+  // xdotool's `args`, then until the program and the compositor have handled them and,
+  // where they change the picture, the compositor shows what they changed (a menu
+  // opened, say, shown before the next click goes to it).
+  void SendAndAwait(const std::vector<std::string>& args, bool changes, std::initializer_list<gdi::Rect> pointer) {
+    const std::vector<gdi::Pixel> before = changes ? weston_.grab() : std::vector<gdi::Pixel>{};
+    ASSERT_EQ(Xdotool(args), 0);
+    x11test::WaitIdle(child_.pid());
+    x11test::WaitIdle(weston_.pid());
+    if (changes) AwaitChange(before, pointer);
   }
 
   // Where the compositor may draw its pointer, when at x, y.
@@ -334,9 +340,7 @@ class WaylandProgram : public ::testing::Test {
     placed_ = {{main, shown.left - main.left, shown.top - main.top}};
     Play(rec);
     if (!child_.wait(5000)) {
-      std::string file = std::string("wayland-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                         "-still-running.png";
-      std::replace(file.begin(), file.end(), '/', '-');
+      const std::string file = OwnFileName("still-running.png");
       screen::WritePng(file, weston_.grab(), weston_.width(), weston_.height());
       FAIL() << "still running after the system menu's Close (the compositor's picture: " << file << ")";
     }
