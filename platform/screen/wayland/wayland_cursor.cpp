@@ -23,14 +23,6 @@ CursorLibrary Load() {
 
 }  // namespace
 
-const CursorLibrary& WaylandCursor() {
-  static CursorLibrary library;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    library = Load();
-  }
-  return library;
-}
+const CursorLibrary& WaylandCursor() { return base::LoadedOnce<CursorLibrary, Load>(); }
 
 }  // namespace screen

@@ -30,14 +30,6 @@ XkbLibrary Load() {
 
 }  // namespace
 
-const XkbLibrary& Xkb() {
-  static XkbLibrary library;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    library = Load();
-  }
-  return library;
-}
+const XkbLibrary& Xkb() { return base::LoadedOnce<XkbLibrary, Load>(); }
 
 }  // namespace screen
